@@ -1,0 +1,39 @@
+// ByteSource, the shape of every pipeline layer, and the parameter block that builds a pipeline.
+//
+// A layer reads from the one below it ("lower") and carries its two operations in
+// itself. Closing a layer releases what it holds and closes the layer below, so
+// closing the top closes the whole pipeline.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kernel/types.h"
+#include "shell/status.h"
+
+inline constexpr std::uint16_t kMaxReadCount = 32768;
+
+struct ByteSource {
+  // Delivers up to count bytes (at most 32768) into destination and sets count to the
+  // number delivered. The full count unless the data ends first; then what is left,
+  // possibly nothing, with status 0. On a non-zero status count is not to be used.
+  using ReadOperation = StatusCode (*)(ByteSource* self, std::uint8_t* destination,
+                                       std::uint16_t& count);
+  using CloseOperation = StatusCode (*)(ByteSource* self);
+
+  ByteSource* lower = nullptr;  // who I read from; null for the file source
+  ReadOperation Read = nullptr;
+  CloseOperation Close = nullptr;
+};
+
+// What the pipeline builder is given. Each creation step takes source as the layer
+// below it, writes itself back into source and clears the flag bits it serves.
+struct PipelineParams {
+  win::HFILE file = win::HFILE_ERROR;  // the archive, positioned at the first payload byte
+  ByteSource* source = nullptr;        // the top of the pipeline built so far
+  std::uint16_t flags = 0;             // entryFlags; cipher kind and compression still to serve
+  const char* password = nullptr;      // zero-terminated; only read when the entry is encrypted
+  std::uint16_t keyBits = 0;           // as the entry header records it
+};
+
+// Reads exactly count bytes: the source's status if non-zero, 38 if fewer arrived, else 0.
+StatusCode ReadSourceExact(ByteSource* source, std::uint8_t* destination, std::uint16_t count);

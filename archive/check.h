@@ -1,0 +1,13 @@
+// Checking an entry without extracting it: the whole content read through the pipeline.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/walk.h"
+
+// A visitor for WalkArchive (context: the zero-terminated password) that builds the
+// entry's pipeline and reads all fileSize bytes of content, writing nothing. For a
+// compressed entry the zlib stream must then end, its check value correct, with no
+// content beyond fileSize (which counts as damaged data, -3). The status of the first
+// failure, or 0.
+StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);

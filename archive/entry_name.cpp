@@ -1,0 +1,29 @@
+// Which entry names can be extracted.
+#include "archive/entry_name.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasParentComponent(const char* name) {
+  const char* component = name;
+  for (const char* at = name;; ++at) {
+    if (*at == '\0' || IsSeparator(*at)) {
+      if (at - component == 2 && component[0] == '.' && component[1] == '.') return true;
+      if (*at == '\0') return false;
+      component = at + 1;
+    }
+  }
+}
+
+}  // namespace
+
+const char* EntryNameProblem(const char* name) {
+  if (name[0] == '\0') return "the name is empty";
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return "the name starts with a drive";
+  if (IsSeparator(name[0])) return "the name starts with a slash or backslash";
+  if (HasParentComponent(name)) return "the name has a \"..\" component";
+  return nullptr;
+}

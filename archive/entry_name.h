@@ -1,0 +1,7 @@
+// Which entry names can be extracted: a plain name inside the destination directory.
+#pragma once
+
+// Null when name may be created in the current directory; otherwise why not. A name
+// is refused when it is empty, starts with a drive letter and colon or with a slash
+// or backslash, or has a path component that is exactly "..".
+const char* EntryNameProblem(const char* name);

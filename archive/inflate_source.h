@@ -1,0 +1,22 @@
+// The inflating layer: the top of a compressed entry's pipeline, reading a zlib stream from below.
+#pragma once
+
+#include <zlib.h>
+
+#include "archive/byte_source.h"
+
+struct InflateSource : ByteSource {
+  std::uint16_t streamEnded = 0;         // non-zero once inflate reported the stream's end
+  std::uint8_t* inputBuffer = nullptr;   // 32768 bytes of compressed input from lower
+  z_stream stream{};                     // input points into inputBuffer, output into the caller's
+};
+
+// Re-initialises the one inflating layer over params.source and clears the compression
+// flag. 8 when the input buffer cannot be had (params.source unchanged); otherwise the
+// layer becomes params.source and the inflater's initialisation result is returned
+// (-4 when out of memory), which the builder answers by closing the pipeline.
+StatusCode CreateInflateSource(PipelineParams& params);
+
+// Whether the current inflating layer has met the end of its zlib stream, with the
+// stream's check value verified.
+bool InflateStreamEnded();

@@ -1,0 +1,12 @@
+// Stacking the pipeline's layers over an entry's payload according to its flags.
+#pragma once
+
+#include "archive/byte_source.h"
+
+// Builds the pipeline for one entry: the file source, then the decrypting layer while
+// a cipher kind remains in params.flags, then the inflating layer while the
+// compression bit remains; decryption therefore always sits below inflation. On
+// success top is the layer to read the content from. On failure what had been built
+// is closed, top is not written and the status says why (86 for a wrong password).
+// One pipeline exists at a time: the previous one must be closed first.
+StatusCode BuildPipeline(PipelineParams& params, ByteSource*& top);

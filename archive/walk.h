@@ -1,0 +1,27 @@
+// Finding the archive at the end of the program's own file and handing its entry to a visitor.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/records.h"
+#include "platform/kernel/types.h"
+#include "shell/status.h"
+
+// Called once per walk with the program's file open for reading and positioned at the
+// entry's first payload byte, the entry's header and zero-terminated name, and the
+// walk's context unchanged. The visitor may read from the file but must not close it;
+// the header, the name and the handle are valid only during the call. Its status
+// becomes the walk's.
+using EntryVisitor = StatusCode (*)(win::HFILE file, const EntryHeader& header, const char* name,
+                                    void* context);
+
+// Opens the program's own executable, follows trailer -> record -> header from its end,
+// reads the name and calls the visitor; closes the file on every path. Each walk opens
+// the file afresh and keeps everything local, so walks may nest.
+//   126 (BadArchive): the file cannot be opened, or a magic is wrong;
+//   38 (EndOfData):   a record or the name lies (partly) outside the file;
+//   otherwise the visitor's status.
+StatusCode WalkArchive(EntryVisitor visitor, void* context);
+
+// Reads exactly count bytes: 0 when all arrived, 38 otherwise (a read error included).
+StatusCode ReadFileExact(win::HFILE file, void* buffer, std::uint16_t count);

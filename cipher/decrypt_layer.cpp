@@ -1,0 +1,169 @@
+// The decrypting layer and the password check.
+//
+// The payload of an encrypted entry is one CBC chain with an all-zero initialisation
+// vector: the key-check block, then the content, padded to whole blocks. The check
+// block is read through the layers like any content, so a wrong password is known
+// before a single content byte reaches the consumer, and nothing has been created.
+#include "cipher/decrypt_layer.h"
+
+#include <cstring>
+
+#include "archive/memory.h"
+#include "archive/records.h"
+#include "cipher/des.h"
+#include "cipher/digest.h"
+
+namespace {
+
+constexpr std::uint16_t kBlockSize = 8;
+constexpr std::uint8_t kTwoKeyCipherKind = 3;
+constexpr std::uint16_t kLongCheckKeyBits = 40;  // adds 8 more skipped bytes
+constexpr std::uint16_t kCheckValueSize = 4;
+constexpr std::uint16_t kMaxSkipped = 255 + 8 + 8;
+
+DecryptLayer theDecryptLayer;
+BlockBufferLayer theBlockBuffer;
+
+// --- DecryptLayer -----------------------------------------------------------------
+
+// Callers ask for whole blocks (the block buffer does), which keeps the chain aligned.
+// Only where the file ends does a block arrive in part; it is decrypted whole, and
+// only the delivered count is reported.
+StatusCode ReadDecrypted(ByteSource* self, std::uint8_t* destination, std::uint16_t& count) {
+  const std::uint16_t wanted = count;
+  if (StatusCode status = self->lower->Read(self->lower, destination, count)) return status;
+  for (std::uint32_t at = 0; at < count && at + kBlockSize <= wanted; at += kBlockSize) {
+    CbcDecryptStep(destination + at);
+  }
+  return Ok;
+}
+
+StatusCode CloseLower(ByteSource* self) { return self->lower->Close(self->lower); }
+
+// --- BlockBufferLayer -------------------------------------------------------------
+
+// Moves up to wanted bytes from carry to destination; the number moved.
+std::uint16_t TakeFromCarry(BlockBufferLayer& self, std::uint8_t* destination, std::uint16_t wanted) {
+  const std::uint16_t taken = self.carryCount < wanted ? self.carryCount : wanted;
+  CopyBytes(destination, self.carry + self.carryOffset, taken);
+  self.carryOffset = static_cast<std::uint16_t>(self.carryOffset + taken);
+  self.carryCount = static_cast<std::uint16_t>(self.carryCount - taken);
+  return taken;
+}
+
+// Reads one block into carry and delivers its first `remaining` bytes (1 to 7); the
+// rest waits. A block cut short by the end of the data delivers what it brought.
+StatusCode ServeFromNewBlock(BlockBufferLayer& self, std::uint8_t* destination,
+                             std::uint16_t& remaining) {
+  std::uint16_t received = kBlockSize;
+  if (StatusCode status = self.lower->Read(self.lower, self.carry, received)) return status;
+  const std::uint16_t delivered = received < remaining ? received : remaining;
+  CopyBytes(destination, self.carry, delivered);
+  self.carryOffset = delivered;
+  self.carryCount = static_cast<std::uint16_t>(received - delivered);
+  remaining = static_cast<std::uint16_t>(remaining - delivered);
+  return Ok;
+}
+
+StatusCode ReadBuffered(ByteSource* base, std::uint8_t* destination, std::uint16_t& count) {
+  auto& self = *static_cast<BlockBufferLayer*>(base);
+  const std::uint16_t wanted = count;
+  std::uint16_t remaining = wanted;
+  if (self.carryCount > 0) remaining = static_cast<std::uint16_t>(remaining - TakeFromCarry(self, destination, remaining));
+
+  if (remaining >= kBlockSize) {
+    std::uint16_t direct = static_cast<std::uint16_t>(remaining & ~(kBlockSize - 1));
+    const std::uint16_t asked = direct;
+    if (StatusCode status = self.lower->Read(self.lower, destination + (wanted - remaining), direct)) {
+      count = static_cast<std::uint16_t>(wanted - remaining);
+      return status;
+    }
+    remaining = static_cast<std::uint16_t>(remaining - direct);
+    if (direct < asked) {  // the data below has ended
+      count = static_cast<std::uint16_t>(wanted - remaining);
+      return Ok;
+    }
+  }
+
+  if (remaining > 0) {
+    if (StatusCode status = ServeFromNewBlock(self, destination + (wanted - remaining), remaining)) {
+      count = static_cast<std::uint16_t>(wanted - remaining);
+      return status;
+    }
+  }
+  count = static_cast<std::uint16_t>(wanted - remaining);
+  return Ok;
+}
+
+// --- Key check --------------------------------------------------------------------
+
+std::uint16_t TextLength(const char* text) {
+  std::uint16_t length = 0;
+  while (length < 0xFFFF && text[length] != '\0') ++length;
+  return length;
+}
+
+// The digest and the check value must not outlive the check.
+void Forget(void* secret, std::size_t size) {
+  volatile auto* bytes = static_cast<volatile std::uint8_t*>(secret);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
+}
+
+void InstallKeysFromDigest(const std::uint8_t digest[kDigestSize], std::uint8_t cipherKind) {
+  InstallKey(digest, kBlockSize, DecryptionSchedule, 0);
+  // Kind 3 prepares a second key in slot 1. Nothing reads it: kind-3 payloads pass
+  // through the same single-key chain as every other kind.
+  if (cipherKind == kTwoKeyCipherKind) InstallKey(digest + kBlockSize, kBlockSize, EncryptionSchedule, 1);
+}
+
+// Reads the key-check block: skipCount, skipCount + 8 filler bytes (8 more for 40-bit
+// keys), then the check value, which must equal the digest's first four bytes.
+StatusCode VerifyKeyCheckBlock(ByteSource* source, std::uint16_t keyBits,
+                               const std::uint8_t expected[kCheckValueSize]) {
+  std::uint8_t bytes[kMaxSkipped];
+  if (StatusCode status = ReadSourceExact(source, bytes, 1)) return status;
+  const std::uint16_t skipped = static_cast<std::uint16_t>(bytes[0] + 8 + (keyBits == kLongCheckKeyBits ? 8 : 0));
+  if (StatusCode status = ReadSourceExact(source, bytes, skipped)) return status;
+  std::uint8_t checkValue[kCheckValueSize];
+  if (StatusCode status = ReadSourceExact(source, checkValue, kCheckValueSize)) return status;
+  return std::memcmp(checkValue, expected, kCheckValueSize) == 0 ? Ok : BadPassword;
+}
+
+}  // namespace
+
+StatusCode OpenBlockBufferLayer(PipelineParams& params, ByteSource*& top) {
+  theBlockBuffer.lower = params.source;
+  theBlockBuffer.Read = ReadBuffered;
+  theBlockBuffer.Close = CloseLower;
+  theBlockBuffer.carryCount = 0;
+  theBlockBuffer.carryOffset = 0;
+  top = &theBlockBuffer;
+  return Ok;
+}
+
+StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top) {
+  const auto cipherKind = static_cast<std::uint8_t>(params.flags & kCipherKindMask);
+  params.flags &= static_cast<std::uint16_t>(~kCipherKindMask);
+  theDecryptLayer.lower = params.source;
+  theDecryptLayer.Read = ReadDecrypted;
+  theDecryptLayer.Close = CloseLower;
+
+  std::uint8_t digest[kDigestSize];
+  const char* password = params.password != nullptr ? params.password : "";
+  PasswordDigest(reinterpret_cast<const std::uint8_t*>(password), TextLength(password), digest);
+  InstallKeysFromDigest(digest, cipherKind);
+
+  PipelineParams layerParams;
+  layerParams.source = &theDecryptLayer;
+  ByteSource* buffer = nullptr;
+  OpenBlockBufferLayer(layerParams, buffer);
+
+  const StatusCode status = KeySlotsReady() ? VerifyKeyCheckBlock(buffer, params.keyBits, digest) : NoMemory;
+  Forget(digest, sizeof digest);
+  if (status != Ok) {
+    buffer->Close(buffer);
+    return status;
+  }
+  top = buffer;
+  return Ok;
+}

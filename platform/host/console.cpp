@@ -1,0 +1,89 @@
+// The host's terminal.
+#include "platform/host/console.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr const char* kTerminal = "/dev/tty";
+
+// Echo is turned off for the read and always turned back on, whatever the read brings.
+class EchoOff {
+ public:
+  explicit EchoOff(int terminal) : terminal_(terminal) {
+    if (tcgetattr(terminal_, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    quiet.c_lflag |= ICANON;
+    active_ = tcsetattr(terminal_, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (active_) tcsetattr(terminal_, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  int terminal_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+bool ReadLine(int terminal, std::string& line) {
+  line.clear();
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(terminal, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return !line.empty();
+    if (c == '\n') return true;
+    if (c != '\r') line.push_back(c);
+  }
+}
+
+void WriteText(int terminal, const char* text) {
+  const std::size_t length = std::strlen(text);
+  std::size_t written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(terminal, text + written, length - written);
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+bool HasTerminal() {
+  const int terminal = ::open(kTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return false;
+  ::close(terminal);
+  return true;
+}
+
+bool ReadSecretLine(const char* prompt, std::string& line) {
+  const int terminal = ::open(kTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return false;
+  bool read = false;
+  {
+    WriteText(terminal, prompt);
+    EchoOff echoOff(terminal);
+    read = ReadLine(terminal, line);
+  }
+  WriteText(terminal, "\n");
+  ::close(terminal);
+  return read;
+}
+
+void ForgetSecret(std::string& secret) {
+  volatile char* bytes = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  secret.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// The host's terminal, for the command-line front ends: is one attached, and secret input.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Whether the process has a controlling terminal to prompt on.
+bool HasTerminal();
+
+// Writes prompt to the controlling terminal and reads one line there with echo off;
+// the line end is not kept. False when there is no terminal or the input ended.
+bool ReadSecretLine(const char* prompt, std::string& line);
+
+// Overwrites a secret before its memory is given back.
+void ForgetSecret(std::string& secret);
+
+}  // namespace host

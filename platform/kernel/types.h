@@ -1,0 +1,27 @@
+// Host forms of the integer and handle types that our Win16-style calls traffic in.
+#pragma once
+
+#include <cstdint>
+
+namespace win {
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using UINT = std::uint16_t;  // 16 bits, as the counts of the file calls are
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using BOOL = int;
+
+// A file handle is the host's descriptor; HFILE_ERROR is the one failure value.
+using HFILE = int;
+inline constexpr HFILE HFILE_ERROR = -1;
+
+// The running program's instance. There is only one; its value is never looked into.
+struct Instance;
+using HINSTANCE = const Instance*;
+
+struct GlobalBlock;
+using HGLOBAL = GlobalBlock*;
+using HLOCAL = void*;
+
+}  // namespace win

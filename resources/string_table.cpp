@@ -1,0 +1,35 @@
+// The stub's string table, block 1. The texts are the program's own and stay as they are.
+#include "resources/string_table.h"
+
+#include <array>
+
+namespace resources {
+namespace {
+
+constexpr std::array<const char*, 15> kStrings = {
+    nullptr,
+    /* 1 */ "Decrypting %s...",
+    /* 2 */ "The directory does not exist.  Should it be created?",
+    /* 3 */ "The directory is already in use as a file.  Choose another directory.",
+    /* 4 */ "Varkstone",
+    /* 5 */ "The password you typed is incorrect.  Please try again, or click on Cancel to quit.",
+    /* 6 */ "There are not enough resources to perform the decryption.  Close some applications, "
+            "and try again.",
+    /* 7 */ "There is insufficient space on the destination drive to perform the decryption.",
+    /* 8 */ "The archive file is corrupted or has an error.",
+    /* 9 */ "The decrypted file could not be created.",
+    /* 10 */ "The files have been decrypted, but the system was unable to execute an embedded "
+             "command.",
+    /* 11 */ "A file error occured during decryption.  The archive file may be corrupted.",
+    /* 12 */ "The file(s) have been decrypted.",
+    /* 13 */ "The file %s already exists in the destination directory.  Do you want to "
+             "overwrite the existing file?",
+    /* 14 */ "You are about to cancel the decryption operation.  Are you sure you want to do "
+             "this?",
+};
+
+}  // namespace
+
+const char* StringTableEntry(unsigned id) { return id < kStrings.size() ? kStrings[id] : nullptr; }
+
+}  // namespace resources

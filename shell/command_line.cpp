@@ -1,0 +1,168 @@
+// The stub's command line.
+//
+//   varkstone-stub --list  [ARCHIVE]   one line per entry, as the contents list shows it
+//   varkstone-stub --check [ARCHIVE]   read the whole content through the pipeline, write nothing
+//
+// ARCHIVE defaults to the program's own file, so an archive can check itself. Every
+// failure prints the same message that the dialogs would show for its status.
+#include "shell/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archive/check.h"
+#include "archive/walk.h"
+#include "platform/host/console.h"
+#include "platform/host/password_input.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/strings.h"
+#include "shell/contents_line.h"
+#include "shell/status_message.h"
+
+namespace {
+
+constexpr int kUsageError = 64;
+constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
+constexpr const char* kProgram = "varkstone-stub";
+
+enum class Mode { None, List, Check, Help, Version };
+
+struct Options {
+  Mode mode = Mode::None;
+  const char* archive = nullptr;
+  const char* passwordFile = nullptr;
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: %s --list [ARCHIVE]\n"
+               "       %s --check [--password-file PATH] [ARCHIVE]\n",
+               kProgram, kProgram);
+}
+
+void PrintHelp() {
+  std::printf("Varkstone self-decrypting archive.\n\n");
+  PrintUsage(stdout);
+  std::printf(
+      "\n"
+      "  --list                 print the archive's entry: its name and size in Kb\n"
+      "  --check                read the whole entry, decrypting and inflating it, and\n"
+      "                         verify it without writing anything\n"
+      "  --password-file PATH   the password is the first line of PATH; otherwise it\n"
+      "                         comes from VARKSTONE_PASSWORD or a prompt on the terminal\n"
+      "  --help, --version\n\n"
+      "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
+      "otherwise the status (86: wrong password, 126: no archive, 38: damaged).\n");
+}
+
+bool UsageError(const char* problem, const char* argument) {
+  std::fprintf(stderr, "%s: %s%s\n", kProgram, problem, argument);
+  PrintUsage(stderr);
+  return false;
+}
+
+bool SetMode(Options& options, Mode mode, const char* argument) {
+  if (options.mode != Mode::None) return UsageError("only one of --list and --check: ", argument);
+  options.mode = mode;
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--list") == 0) {
+      if (!SetMode(options, Mode::List, argument)) return false;
+    } else if (std::strcmp(argument, "--check") == 0) {
+      if (!SetMode(options, Mode::Check, argument)) return false;
+    } else if (std::strcmp(argument, "--help") == 0) {
+      options.mode = Mode::Help;
+      return true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      options.mode = Mode::Version;
+      return true;
+    } else if (std::strcmp(argument, "--password-file") == 0) {
+      if (++i == argc) return UsageError("--password-file needs a path", "");
+      options.passwordFile = argv[i];
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+      return UsageError("unknown option: ", argument);
+    } else if (options.archive != nullptr) {
+      return UsageError("one archive at a time: ", argument);
+    } else {
+      options.archive = argument;
+    }
+  }
+  if (options.passwordFile != nullptr && options.mode != Mode::Check) {
+    return UsageError("--password-file goes with --check", "");
+  }
+  return true;
+}
+
+// The final status as the user learns of it: the message the dialogs would show.
+int ReportFailure(StatusCode status) {
+  char text[1024] = "";
+  const StatusMessage message = MessageForStatus(status);
+  if (message.textId != kNoMessage) {
+    win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
+    std::fprintf(stderr, "%s: %s\n", kProgram, text);
+  }
+  return status & 0xFF;
+}
+
+StatusCode PrintEntry(win::HFILE, const EntryHeader& header, const char* name, void*) {
+  char line[kContentsLineSize];
+  FormatContentsLine(name, header.fileSize, line);
+  std::printf("%s\n", line);
+  return Ok;
+}
+
+// The header is needed for the password question (only encrypted entries ask) and
+// for the report, so the check walks twice, as the extraction does.
+StatusCode RememberHeader(win::HFILE, const EntryHeader& header, const char* name, void* context) {
+  auto* seen = static_cast<std::pair<EntryHeader, std::string>*>(context);
+  seen->first = header;
+  seen->second = name;
+  return Ok;
+}
+
+int Check(const Options& options) {
+  std::pair<EntryHeader, std::string> entry;
+  if (StatusCode status = WalkArchive(RememberHeader, &entry)) return ReportFailure(status);
+
+  std::string password;
+  if (CipherKindOf(entry.first) != 0) {
+    std::string error;
+    if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return kUsageError;
+    }
+    if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
+  }
+  const StatusCode status = WalkArchive(CheckEntry, password.data());
+  host::ForgetSecret(password);
+  if (status != Ok) return ReportFailure(status);
+  std::printf("%s: OK, %u bytes intact\n", entry.second.c_str(), static_cast<unsigned>(entry.first.fileSize));
+  return 0;
+}
+
+}  // namespace
+
+int RunStubCommandLine(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return kUsageError;
+  if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
+  switch (options.mode) {
+    case Mode::Help: PrintHelp(); return 0;
+    case Mode::Version: std::printf("%s %s\n", kProgram, VARKSTONE_VERSION); return 0;
+    case Mode::List: {
+      const StatusCode status = WalkArchive(PrintEntry, nullptr);
+      return status == Ok ? 0 : ReportFailure(status);
+    }
+    case Mode::Check: return Check(options);
+    case Mode::None: break;
+  }
+  if (options.archive != nullptr) return UsageError("what to do with it? ", options.archive), kUsageError;
+  std::fprintf(stderr, "%s: no display is available for the dialogs; use --list or --check (see --help)\n",
+               kProgram);
+  return 1;
+}

@@ -1,0 +1,11 @@
+// The contents list's line for an entry.
+#include "shell/contents_line.h"
+
+#include <cstdio>
+
+void FormatContentsLine(const char* name, std::uint32_t fileSize, char line[kContentsLineSize]) {
+  // size * 10 needs 36 bits, so the tenths are worked out in 64.
+  const std::uint64_t tenths = std::uint64_t{fileSize} * 10 / 1024;
+  std::snprintf(line, kContentsLineSize, "%s\t%u.%1u Kb", name, static_cast<unsigned>(tenths / 10),
+                static_cast<unsigned>(tenths % 10));
+}

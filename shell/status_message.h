@@ -1,0 +1,22 @@
+// Which message, and in which kind of box, tells the user about a final status.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/status.h"
+
+inline constexpr std::uint16_t kNoMessage = 0;
+
+// Box styles: buttons and icon as one value.
+inline constexpr std::uint16_t kStyleOkExclamation = 0x30;
+inline constexpr std::uint16_t kStyleRetryCancelExclamation = 0x35;
+inline constexpr std::uint16_t kStyleOkInformation = 0x40;
+
+struct StatusMessage {
+  std::uint16_t textId = kNoMessage;  // string table id; kNoMessage for a status shown to no one
+  std::uint16_t style = 0;
+};
+
+// The message for a final status: a pure function of the code. 125 (the user's own
+// choice) has none; codes without a message of their own share string 11.
+StatusMessage MessageForStatus(StatusCode status);

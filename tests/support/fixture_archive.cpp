@@ -1,0 +1,53 @@
+// Archives for tests.
+#include "tests/support/fixture_archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/kernel/module.h"
+
+Bytes FixtureStub(std::size_t size) {
+  Bytes stub(size);
+  for (std::size_t i = 0; i < size; ++i) stub[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return stub;
+}
+
+Bytes MakeArchive(const EntryOptions& options, const Bytes& content, const Bytes& stub, int skipCount) {
+  Bytes archive = stub;
+  std::size_t readAt = 0;
+  bool first = true;
+  std::uint8_t next = 0x5A;
+  const std::string problem = WriteEntry(
+      options, static_cast<std::uint32_t>(content.size()),
+      [&](std::uint8_t* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, content.size() - readAt);
+        std::memcpy(buffer, content.data() + readAt, n);
+        readAt += n;
+        return static_cast<long>(n);
+      },
+      [&](const std::uint8_t* bytes, std::size_t size) {
+        archive.insert(archive.end(), bytes, bytes + size);
+        return true;
+      },
+      [&](std::uint8_t* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+          bytes[i] = first ? static_cast<std::uint8_t>(skipCount) : next;
+          next = static_cast<std::uint8_t>(next * 5 + 1);
+          first = false;
+        }
+        return true;
+      });
+  if (!problem.empty()) throw std::runtime_error("fixture archive: " + problem);
+  return archive;
+}
+
+EntryOptions FixtureOptions(const std::string& name, const std::string& password) {
+  EntryOptions options;
+  options.name = name;
+  options.password = password;
+  return options;
+}
+
+ModuleFileOverride::ModuleFileOverride(const std::string& path) { win::SetModuleFileNameOverride(path.c_str()); }
+ModuleFileOverride::~ModuleFileOverride() { win::SetModuleFileNameOverride(nullptr); }

@@ -46,8 +46,16 @@ class CountingOutput : public Sink {
   std::uint64_t count_ = 0;
 };
 
+// The longest key-check block there can be: skipCount 255, 8 + 8 skipped, the check value.
+constexpr std::size_t kLongestKeyCheckBlock = 1 + 255 + 8 + 8 + 4;
+
 // CBC encryption under the key in slot 0; whole blocks go on, a partial one waits.
 // Finish pads the last block with random bytes, which the stub never delivers.
+//
+// A small payload is padded further, to hold the longest key-check block: under a
+// wrong password the stub decrypts skipCount to noise, and it must still find a
+// (wrong) check value to compare rather than run out of data, or the archive would
+// be reported as damaged instead of the password as wrong.
 class Encrypter : public Sink {
  public:
   Encrypter(Sink& next, const RandomFill& random) : next_(next), random_(random) { buffer_.reserve(kChunkSize); }
@@ -62,8 +70,11 @@ class Encrypter : public Sink {
     return true;
   }
   bool Finish() override {
-    const std::size_t padding = (kBlockSize - buffer_.size() % kBlockSize) % kBlockSize;
-    std::uint8_t filler[kBlockSize];
+    std::size_t padding = (kBlockSize - buffer_.size() % kBlockSize) % kBlockSize;
+    if (total_ + buffer_.size() + padding < kLongestKeyCheckBlock) {
+      padding = (kLongestKeyCheckBlock + kBlockSize - 1) / kBlockSize * kBlockSize - total_ - buffer_.size();
+    }
+    std::uint8_t filler[kLongestKeyCheckBlock + kBlockSize];
     if (!random_(filler, padding)) return false;
     buffer_.insert(buffer_.end(), filler, filler + padding);
     return Flush(buffer_.size()) && next_.Finish();
@@ -73,12 +84,14 @@ class Encrypter : public Sink {
   bool Flush(std::size_t size) {
     for (std::size_t at = 0; at < size; at += kBlockSize) CbcEncryptStep(buffer_.data() + at);
     const bool written = next_.Put(buffer_.data(), size);
+    total_ += size;
     buffer_.clear();
     return written;
   }
   Sink& next_;
   const RandomFill& random_;
   std::vector<std::uint8_t> buffer_;
+  std::size_t total_ = 0;  // bytes passed on so far
 };
 
 // A zlib stream (header, deflate data, Adler-32) of everything put in.

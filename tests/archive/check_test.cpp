@@ -1,1 +1,113 @@
+// Checking an entry: the whole content must arrive, and a compressed stream must end right there.
+#include "archive/check.h"
+
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+
+#include "platform/kernel/faults.h"
+#include "tests/support/fixture_archive.h"
+#include "tests/support/zlib_stream.h"
+
+namespace {
+
+using win::faults::Call;
+
+struct CheckCase {
+  const char* what;
+  std::function<Bytes()> archive;
+  StatusCode expected;
+};
+
+const Bytes kContent = SampleContent(70000, 11);
+
+// An unencrypted archive made by hand, so that its payload can be anything.
+Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed) {
+  RawArchive raw;
+  raw.header = MakeEntryHeader(40, compressed ? kCompressedFlag : 0, fileSize, 10);
+  raw.payload = payload;
+  return raw.Assemble();
+}
+
+Bytes FlipLast(Bytes bytes) {
+  bytes.back() ^= 0x01;
+  return bytes;
+}
+
+EntryOptions Encrypted() { return FixtureOptions("setup.exe", "secret"); }
+
+class CheckTest : public ::testing::TestWithParam<CheckCase> {
+ protected:
+  void SetUp() override { win::faults::Reset(); }
+  void TearDown() override {
+    win::faults::Reset();
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+  }
+  StatusCode Check(const Bytes& archive, const char* password = "secret") {
+    WriteFileBytes(scratch.File("archive.exe"), archive);
+    ModuleFileOverride module(scratch.File("archive.exe"));
+    return WalkArchive(CheckEntry, const_cast<char*>(password));
+  }
+  ScratchDirectory scratch;
+};
+
+TEST_P(CheckTest, GivesStatus) { EXPECT_EQ(Check(GetParam().archive()), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckTest,
+    ::testing::Values(
+        CheckCase{"encrypted and compressed", [] { return MakeArchive(Encrypted(), kContent); }, Ok},
+        CheckCase{"stored", [] { return StoredArchive(kContent, 70000, false); }, Ok},
+        CheckCase{"compressed", [] { return StoredArchive(Deflated(kContent), 70000, true); }, Ok},
+        CheckCase{"empty compressed", [] { return StoredArchive(Deflated({}), 0, true); }, Ok},
+        CheckCase{"stored shorter than its size", [] { return StoredArchive(kContent, 200000, false); }, EndOfData},
+        CheckCase{"stream shorter than its size", [] { return StoredArchive(Deflated(kContent), 70001, true); },
+                  EndOfData},
+        CheckCase{"content beyond its size", [] { return StoredArchive(Deflated(kContent), 69999, true); },
+                  StatusFromInflater(Z_DATA_ERROR)},
+        CheckCase{"wrong check value", [] { return StoredArchive(FlipLast(Deflated(kContent)), 70000, true); },
+                  StatusFromInflater(Z_DATA_ERROR)},
+        CheckCase{"stream cut before its check value",
+                  [] {
+                    Bytes stream = Deflated(kContent);
+                    stream.resize(stream.size() - 4);
+                    return StoredArchive(stream, 70000, true);
+                  },
+                  // The records behind the payload are read as the check value.
+                  StatusFromInflater(Z_DATA_ERROR)},
+        CheckCase{"no archive", [] { return FixtureStub(); }, BadArchive}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST_F(CheckTest, WrongPasswordIsBadPassword) {
+  EXPECT_EQ(Check(MakeArchive(Encrypted(), kContent), "Secret"), BadPassword);
+}
+
+TEST_F(CheckTest, EveryFailingAllocationEndsCleanly) {
+  const Bytes archive = MakeArchive(Encrypted(), kContent);
+  for (unsigned n = 1; n <= 8; ++n) {
+    win::faults::Reset();
+    win::faults::FailNthCall(Call::Allocation, n);
+    const StatusCode status = Check(archive);
+    const bool failed = win::faults::CallCount(Call::Allocation) >= n;
+    EXPECT_EQ(status != Ok, failed) << "allocation " << n << " gave " << status;
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0) << "allocation " << n;
+  }
+}
+
+TEST_F(CheckTest, EveryFailingReadEndsWithDiskFullOrShortRead) {
+  const Bytes archive = MakeArchive(Encrypted(), kContent);
+  for (unsigned n = 1; n <= 12; ++n) {
+    win::faults::Reset();
+    win::faults::FailNthCall(Call::Read, n);
+    const StatusCode status = Check(archive);
+    if (win::faults::CallCount(Call::Read) < n) {
+      EXPECT_EQ(status, Ok) << "read " << n << " never happened";
+    } else {
+      EXPECT_TRUE(status == DiskFull || status == EndOfData) << "read " << n << " gave " << status;
+    }
+  }
+}
+
+}  // namespace

@@ -51,3 +51,26 @@ EntryOptions FixtureOptions(const std::string& name, const std::string& password
 
 ModuleFileOverride::ModuleFileOverride(const std::string& path) { win::SetModuleFileNameOverride(path.c_str()); }
 ModuleFileOverride::~ModuleFileOverride() { win::SetModuleFileNameOverride(nullptr); }
+
+Bytes RawArchive::Assemble() const {
+  Bytes bytes = stub;
+  std::uint8_t buffer[kEntryHeaderSize];
+  EncodeEntryHeader(header, buffer);
+  bytes.insert(bytes.end(), buffer, buffer + kEntryHeaderSize);
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  ArchiveRecord finalRecord = record;
+  if (computeEntryOffset) {
+    finalRecord.entryOffset = -static_cast<std::int32_t>(kEntryHeaderSize + name.size() + payload.size());
+  }
+  EncodeRecord(finalRecord, buffer);
+  bytes.insert(bytes.end(), buffer, buffer + kRecordSize);
+  EncodeTrailer(trailer, buffer);
+  bytes.insert(bytes.end(), buffer, buffer + kTrailerSize);
+  return bytes;
+}
+
+Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize) {
+  const std::size_t start = stubSize + kEntryHeaderSize + options.name.size() + 1;
+  return Bytes(archive.begin() + static_cast<long>(start), archive.end() - kRecordSize - kTrailerSize);
+}

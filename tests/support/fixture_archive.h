@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/records.h"
 #include "tests/support/scratch.h"
 #include "tools/archive_writer.h"
 
@@ -28,3 +29,22 @@ class ModuleFileOverride {
   ModuleFileOverride(const ModuleFileOverride&) = delete;
   ModuleFileOverride& operator=(const ModuleFileOverride&) = delete;
 };
+
+// An archive put together field by field, for walks over well- and ill-formed files.
+// Assemble() computes the offsets that are left at their defaults from the sizes.
+struct RawArchive {
+  Bytes stub = FixtureStub();
+  EntryHeader header = MakeEntryHeader(40, 0x8002, 0, 10);
+  Bytes name = {'s', 'e', 't', 'u', 'p', '.', 'e', 'x', 'e', 0};
+  Bytes payload;
+  ArchiveRecord record = MakeArchiveRecord(0);
+  ArchiveTrailer trailer = MakeArchiveTrailer();
+  bool computeEntryOffset = true;  // entryOffset from the sizes, unless a test sets its own
+
+  Bytes Assemble() const;
+  std::size_t HeaderPosition() const { return stub.size(); }
+  std::size_t PayloadPosition() const { return stub.size() + kEntryHeaderSize + name.size(); }
+};
+
+// The payload of an archive that MakeArchive made over a stub of stubSize bytes.
+Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize = kFixtureStubSize);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <algorithm>
 
+#include <cctype>
 #include <cstdlib>
 
 ScratchDirectory::ScratchDirectory() {
@@ -59,4 +60,10 @@ Bytes SampleContent(std::size_t size, std::uint32_t seed) {
     for (const char* c = kWords[random() % 7]; *c != '\0' && bytes.size() < size; ++c) bytes.push_back(static_cast<std::uint8_t>(*c));
   }
   return bytes;
+}
+
+std::string CaseName(const std::string& description) {
+  std::string name = description;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }

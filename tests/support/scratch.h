@@ -30,3 +30,6 @@ bool FileExists(const std::string& path);
 
 // Bytes that look like real content and compress somewhat; the same for the same seed.
 Bytes SampleContent(std::size_t size, std::uint32_t seed = 1);
+
+// A test name made from a case's description: letters and digits kept, the rest '_'.
+std::string CaseName(const std::string& description);

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kUsageError = 64;
+constexpr int kNoPassword = 1;
 constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
 constexpr const char* kProgram = "varkstone-stub";
 
@@ -57,8 +58,7 @@ void PrintHelp() {
 }
 
 bool UsageError(const char* problem, const char* argument) {
-  std::fprintf(stderr, "%s: %s%s\n", kProgram, problem, argument);
-  PrintUsage(stderr);
+  std::fprintf(stderr, "%s: %s%s (see --help)\n", kProgram, problem, argument);
   return false;
 }
 
@@ -134,7 +134,7 @@ int Check(const Options& options) {
     std::string error;
     if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      return kUsageError;
+      return kNoPassword;
     }
     if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
   }
@@ -161,7 +161,10 @@ int RunStubCommandLine(int argc, char** argv) {
     case Mode::Check: return Check(options);
     case Mode::None: break;
   }
-  if (options.archive != nullptr) return UsageError("what to do with it? ", options.archive), kUsageError;
+  if (options.archive != nullptr) {
+    UsageError("say what to do with ", options.archive);
+    return kUsageError;
+  }
   std::fprintf(stderr, "%s: no display is available for the dialogs; use --list or --check (see --help)\n",
                kProgram);
   return 1;

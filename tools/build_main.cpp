@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "archive/entry_name.h"
@@ -32,7 +33,7 @@ struct Options {
   const char* output = nullptr;
   const char* file = nullptr;
   const char* passwordFile = nullptr;
-  std::string name;
+  std::optional<std::string> name;  // FILE's base name unless given
   EntryOptions entry;
 };
 
@@ -69,11 +70,7 @@ void PrintHelp() {
       "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
 }
 
-bool UsageError(const std::string& message) {
-  Fail(message);
-  PrintUsage(stderr);
-  return false;
-}
+bool UsageError(const std::string& message) { return Fail(message + " (see --help)"); }
 
 // --- Options ----------------------------------------------------------------------
 
@@ -185,12 +182,12 @@ std::string DefaultStub() {
 }
 
 bool CheckName(Options& options) {
-  if (options.name.empty() && std::strlen(options.file) > 0) options.name = BaseName(options.file);
-  options.entry.name = options.name;
-  if (const char* problem = EntryNameProblem(options.name.c_str())) {
-    return Fail("cannot store the file as \"" + options.name + "\": " + problem);
+  const std::string name = options.name.value_or(BaseName(options.file));
+  if (const char* problem = EntryNameProblem(name.c_str())) {
+    return Fail("cannot store the file as \"" + name + "\": " + problem);
   }
-  if (options.name.size() > kMaxNameBytes) return Fail("the entry name is longer than 254 bytes");
+  if (name.size() > kMaxNameBytes) return Fail("the entry name is longer than 254 bytes");
+  options.entry.name = name;
   return true;
 }
 

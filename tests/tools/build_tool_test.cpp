@@ -1,1 +1,177 @@
+// varkstone-build as its users run it: good archives, every kind of bad input, nothing half-written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+class BuildToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(scratch.File("content.txt"), SampleContent(50000));
+    WriteFileBytes(scratch.File("password"), Bytes{'o', 'p', 'e', 'n', ' ', 's', 'e', 's', 'a', 'm', 'e', '\n'});
+  }
+  ProgramRun Build(Args args, const std::vector<std::string>& environment = {}) {
+    return RunProgram(ProgramDirectory() + "/varkstone-build", args, environment);
+  }
+  ProgramRun Stub(const std::string& archive, Args args) { return RunProgram(archive, args); }
+  ScratchDirectory scratch;
+};
+
+struct GoodBuild {
+  const char* what;
+  Args options;
+  const char* listed;
+};
+
+class GoodBuildTest : public BuildToolTest, public ::testing::WithParamInterface<GoodBuild> {};
+
+TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
+  Args args = GetParam().options;
+  if (std::find(args.begin(), args.end(), "--no-encrypt") == args.end()) {
+    args.insert(args.end(), {"--password-file", scratch.File("password")});
+  }
+  args.insert(args.end(), {"-o", scratch.File("out.exe"), scratch.File("content.txt")});
+
+  const ProgramRun build = Build(args);
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_EQ(build.err, "");
+  struct stat status {};
+  ASSERT_EQ(::stat(scratch.File("out.exe").c_str(), &status), 0);
+  EXPECT_TRUE(status.st_mode & S_IXUSR) << "the archive is a program";
+  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"content.txt", "out.exe", "password"})) << "no temporary left";
+
+  const ProgramRun list = Stub(scratch.File("out.exe"), {"--list"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, std::string(GetParam().listed) + "\t48.8 Kb\n");
+  const ProgramRun check = Stub(scratch.File("out.exe"), {"--check", "--password-file", scratch.File("password")});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Build, GoodBuildTest,
+    ::testing::Values(GoodBuild{"defaults", {}, "content.txt"}, GoodBuild{"renamed", {"--name", "setup.exe"}, "setup.exe"},
+                      GoodBuild{"stored", {"--no-compress"}, "content.txt"},
+                      GoodBuild{"not encrypted", {"--no-encrypt"}, "content.txt"},
+                      GoodBuild{"kind 3 with 56 bits", {"--cipher-kind", "3", "--key-bits", "56"}, "content.txt"},
+                      GoodBuild{"level 0", {"--level", "0"}, "content.txt"},
+                      GoodBuild{"explicit stub", {"--stub", ProgramDirectory() + "/varkstone-stub"}, "content.txt"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST_F(BuildToolTest, TakesPasswordFromEnvironment) {
+  const ProgramRun build = Build({"-o", scratch.File("out.exe"), scratch.File("content.txt")},
+                                 {"VARKSTONE_PASSWORD=open sesame"});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  const ProgramRun check = RunProgram(scratch.File("out.exe"), {"--check"}, {"VARKSTONE_PASSWORD=open sesame"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  const ProgramRun wrong = RunProgram(scratch.File("out.exe"), {"--check"}, {"VARKSTONE_PASSWORD=open sesamE"});
+  EXPECT_EQ(wrong.exitCode, 86);
+}
+
+TEST_F(BuildToolTest, ReplacesExistingOutputOnlyWhenComplete) {
+  WriteFileBytes(scratch.File("out.exe"), Bytes{'o', 'l', 'd'});
+  ProgramRun failed = Build({"--stub", scratch.File("missing"), "--password-file", scratch.File("password"), "-o",
+                             scratch.File("out.exe"), scratch.File("content.txt")});
+  EXPECT_NE(failed.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(scratch.File("out.exe")), (Bytes{'o', 'l', 'd'})) << "a failed build keeps the old output";
+  const ProgramRun build =
+      Build({"--password-file", scratch.File("password"), "-o", scratch.File("out.exe"), scratch.File("content.txt")});
+  EXPECT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_GT(ReadFileBytes(scratch.File("out.exe")).size(), 1000u);
+}
+
+struct BadBuild {
+  const char* what;
+  Args args;           // CONTENT, OUT, PASSWORD, DIR, LONG and EMPTY stand for scratch files
+  const char* said;    // part of the one line on stderr
+};
+
+class BadBuildTest : public BuildToolTest, public ::testing::WithParamInterface<BadBuild> {};
+
+TEST_P(BadBuildTest, OneLineNonZeroExitNothingWritten) {
+  WriteFileBytes(scratch.File("long-password"), Bytes(32, 'p'));
+  WriteFileBytes(scratch.File("empty-password"), Bytes{'\n'});
+  ::mkdir(scratch.File("dir").c_str(), 0755);
+  const std::vector<std::string> before = scratch.Entries();
+  const std::map<std::string, std::string> files = {
+      {"CONTENT", "content.txt"}, {"OUT", "out.exe"},        {"PASSWORD", "password"},
+      {"DIR", "dir"},             {"LONG", "long-password"}, {"EMPTY", "empty-password"}};
+  Args args = GetParam().args;
+  for (std::string& arg : args) {
+    if (auto file = files.find(arg); file != files.end()) arg = scratch.File(file->second);
+  }
+  const ProgramRun run = Build(args);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  EXPECT_EQ(scratch.Entries(), before) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Build, BadBuildTest,
+    ::testing::Values(
+        BadBuild{"no file", {"--password-file", "PASSWORD", "-o", "OUT"}, "no FILE"},
+        BadBuild{"no output", {"--password-file", "PASSWORD", "CONTENT"}, "no OUTPUT"},
+        BadBuild{"missing file", {"--password-file", "PASSWORD", "-o", "OUT", "missing.txt"}, "cannot read"},
+        BadBuild{"directory as file", {"--password-file", "PASSWORD", "-o", "OUT", "DIR"}, "not a regular file"},
+        BadBuild{"missing stub", {"--stub", "missing", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "cannot read the stub"},
+        BadBuild{"output in missing directory",
+                 {"--password-file", "PASSWORD", "-o", "/nonexistent-dir/out.exe", "CONTENT"}, "cannot write"},
+        BadBuild{"unknown option", {"--compress-harder", "-o", "OUT", "CONTENT"}, "unknown option"},
+        BadBuild{"option without value", {"-o", "OUT", "CONTENT", "--name"}, "needs a value"},
+        BadBuild{"cipher kind 0", {"--cipher-kind", "0", "-o", "OUT", "CONTENT"}, "1 to 255"},
+        BadBuild{"cipher kind 256", {"--cipher-kind", "256", "-o", "OUT", "CONTENT"}, "1 to 255"},
+        BadBuild{"level not a number", {"--level", "nine", "-o", "OUT", "CONTENT"}, "0 to 9"},
+        BadBuild{"level 10", {"--level", "10", "-o", "OUT", "CONTENT"}, "0 to 9"},
+        BadBuild{"two files", {"-o", "OUT", "CONTENT", "CONTENT"}, "one FILE"},
+        BadBuild{"password file with no-encrypt", {"--no-encrypt", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "do not go together"},
+        BadBuild{"empty name", {"--name", "", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"}, "empty"},
+        BadBuild{"name with drive", {"--name", "C:setup.exe", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "drive"},
+        BadBuild{"name with slash", {"--name", "/etc/passwd", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "slash"},
+        BadBuild{"name with backslash", {"--name", "\\setup.exe", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "backslash"},
+        BadBuild{"name going up", {"--name", "docs/../../x", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "\"..\""},
+        BadBuild{"name of 255 bytes",
+                 {"--name", std::string(255, 'n'), "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"}, "254 bytes"},
+        BadBuild{"missing password file", {"--password-file", "missing", "-o", "OUT", "CONTENT"},
+                 "cannot read the password file"},
+        BadBuild{"password too long", {"--password-file", "LONG", "-o", "OUT", "CONTENT"}, "longer than 31"},
+        BadBuild{"password empty", {"--password-file", "EMPTY", "-o", "OUT", "CONTENT"}, "empty"},
+        BadBuild{"no password without terminal", {"-o", "OUT", "CONTENT"}, "no password"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST_F(BuildToolTest, RefusesFileOfFourGiB) {
+  const std::string big = scratch.File("big.bin");
+  WriteFileBytes(big, {});
+  if (::truncate(big.c_str(), 4ll * 1024 * 1024 * 1024) != 0) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  const ProgramRun run = Build({"--password-file", scratch.File("password"), "-o", scratch.File("out.exe"), big});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("4 GiB"), std::string::npos) << run.err;
+  EXPECT_FALSE(FileExists(scratch.File("out.exe")));
+}
+
+TEST_F(BuildToolTest, HelpDescribesEveryOption) {
+  const ProgramRun run = Build({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--output", "--stub", "--name", "--password-file", "--no-compress", "--no-encrypt",
+                             "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

@@ -22,7 +22,7 @@ Bytes MakeArchive(const EntryOptions& options, const Bytes& content, const Bytes
       options, static_cast<std::uint32_t>(content.size()),
       [&](std::uint8_t* buffer, std::size_t size) {
         const std::size_t n = std::min(size, content.size() - readAt);
-        std::memcpy(buffer, content.data() + readAt, n);
+        if (n > 0) std::memcpy(buffer, content.data() + readAt, n);
         readAt += n;
         return static_cast<long>(n);
       },

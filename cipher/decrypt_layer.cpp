@@ -65,34 +65,31 @@ StatusCode ServeFromNewBlock(BlockBufferLayer& self, std::uint8_t* destination,
   return Ok;
 }
 
+// Reads the largest run of whole blocks not above remaining straight into destination.
+// ended tells that the data below delivered less than asked: it has run out.
+StatusCode ReadWholeBlocks(BlockBufferLayer& self, std::uint8_t* destination, std::uint16_t& remaining,
+                           bool& ended) {
+  const auto asked = static_cast<std::uint16_t>(remaining & ~(kBlockSize - 1));
+  std::uint16_t received = asked;
+  if (StatusCode status = self.lower->Read(self.lower, destination, received)) return status;
+  remaining = static_cast<std::uint16_t>(remaining - received);
+  ended = received < asked;
+  return Ok;
+}
+
+// On a failure below, count is what was delivered before the failing read.
 StatusCode ReadBuffered(ByteSource* base, std::uint8_t* destination, std::uint16_t& count) {
   auto& self = *static_cast<BlockBufferLayer*>(base);
   const std::uint16_t wanted = count;
-  std::uint16_t remaining = wanted;
-  if (self.carryCount > 0) remaining = static_cast<std::uint16_t>(remaining - TakeFromCarry(self, destination, remaining));
-
-  if (remaining >= kBlockSize) {
-    std::uint16_t direct = static_cast<std::uint16_t>(remaining & ~(kBlockSize - 1));
-    const std::uint16_t asked = direct;
-    if (StatusCode status = self.lower->Read(self.lower, destination + (wanted - remaining), direct)) {
-      count = static_cast<std::uint16_t>(wanted - remaining);
-      return status;
-    }
-    remaining = static_cast<std::uint16_t>(remaining - direct);
-    if (direct < asked) {  // the data below has ended
-      count = static_cast<std::uint16_t>(wanted - remaining);
-      return Ok;
-    }
-  }
-
-  if (remaining > 0) {
-    if (StatusCode status = ServeFromNewBlock(self, destination + (wanted - remaining), remaining)) {
-      count = static_cast<std::uint16_t>(wanted - remaining);
-      return status;
-    }
+  auto remaining = static_cast<std::uint16_t>(wanted - TakeFromCarry(self, destination, wanted));
+  bool ended = false;
+  StatusCode status = Ok;
+  if (remaining >= kBlockSize) status = ReadWholeBlocks(self, destination + (wanted - remaining), remaining, ended);
+  if (status == Ok && !ended && remaining > 0) {
+    status = ServeFromNewBlock(self, destination + (wanted - remaining), remaining);
   }
   count = static_cast<std::uint16_t>(wanted - remaining);
-  return Ok;
+  return status;
 }
 
 // --- Key check --------------------------------------------------------------------

@@ -116,21 +116,26 @@ StatusCode PrintEntry(win::HFILE, const EntryHeader& header, const char* name, v
   return Ok;
 }
 
+struct EntrySeen {
+  EntryHeader header;
+  std::string name;
+};
+
 // The header is needed for the password question (only encrypted entries ask) and
 // for the report, so the check walks twice, as the extraction does.
-StatusCode RememberHeader(win::HFILE, const EntryHeader& header, const char* name, void* context) {
-  auto* seen = static_cast<std::pair<EntryHeader, std::string>*>(context);
-  seen->first = header;
-  seen->second = name;
+StatusCode RememberEntry(win::HFILE, const EntryHeader& header, const char* name, void* context) {
+  auto& seen = *static_cast<EntrySeen*>(context);
+  seen.header = header;
+  seen.name = name;
   return Ok;
 }
 
 int Check(const Options& options) {
-  std::pair<EntryHeader, std::string> entry;
-  if (StatusCode status = WalkArchive(RememberHeader, &entry)) return ReportFailure(status);
+  EntrySeen entry;
+  if (StatusCode status = WalkArchive(RememberEntry, &entry)) return ReportFailure(status);
 
   std::string password;
-  if (CipherKindOf(entry.first) != 0) {
+  if (CipherKindOf(entry.header) != 0) {
     std::string error;
     if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
@@ -141,7 +146,7 @@ int Check(const Options& options) {
   const StatusCode status = WalkArchive(CheckEntry, password.data());
   host::ForgetSecret(password);
   if (status != Ok) return ReportFailure(status);
-  std::printf("%s: OK, %u bytes intact\n", entry.second.c_str(), static_cast<unsigned>(entry.first.fileSize));
+  std::printf("%s: OK, %u bytes intact\n", entry.name.c_str(), static_cast<unsigned>(entry.header.fileSize));
   return 0;
 }
 

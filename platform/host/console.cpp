@@ -71,8 +71,10 @@ bool ReadSecretLine(const char* prompt, std::string& line) {
   if (terminal < 0) return false;
   bool read = false;
   {
-    WriteText(terminal, prompt);
+    // Echo goes off before the prompt shows, so nothing typed after it can be echoed
+    // or discarded by the switch.
     EchoOff echoOff(terminal);
+    WriteText(terminal, prompt);
     read = ReadLine(terminal, line);
   }
   WriteText(terminal, "\n");

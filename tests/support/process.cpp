@@ -2,10 +2,13 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -78,3 +81,64 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 }
 
 std::string ProgramDirectory() { return VARKSTONE_PROGRAM_DIR; }
+
+namespace {
+
+// Reads what the terminal shows until it contains text, or the program ends.
+bool WaitFor(int terminal, const std::string& text, std::string& shown) {
+  for (int polls = 0; polls < 1000; ++polls) {
+    if (shown.find(text) != std::string::npos) return true;
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 10) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  return false;
+}
+
+void Drain(int terminal, std::string& shown) {
+  char buffer[256];
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) return;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) return;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<PromptAnswer>& answers) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp = ChildEnvironment({});
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<char*> envpPointers = Pointers(envp);
+
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    ::execve(program.c_str(), argvPointers.data(), envpPointers.data());
+    ::_exit(127);
+  }
+  ProgramRun run;
+  std::size_t answered = 0;
+  for (const PromptAnswer& step : answers) {
+    if (!WaitFor(terminal, step.prompt, run.out)) break;
+    ++answered;
+    const std::string typed = step.answer + "\r";
+    if (::write(terminal, typed.data(), typed.size()) < 0) break;
+    run.out += "<typed>";  // marks where the answer went, so an echo would stand out after it
+  }
+  Drain(terminal, run.out);
+  if (answered < answers.size()) ::kill(child, SIGKILL);  // it never asked: do not wait forever
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(terminal);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}

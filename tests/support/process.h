@@ -19,3 +19,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 // The directory that holds the project's programs.
 std::string ProgramDirectory();
+
+// Runs program on a new pseudo-terminal (its controlling terminal) and answers each
+// prompt in turn: waits until the terminal shows the prompt's text, then types the
+// answer and Enter. Everything the terminal showed is returned in out.
+struct PromptAnswer {
+  std::string prompt;
+  std::string answer;
+};
+ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<PromptAnswer>& answers);

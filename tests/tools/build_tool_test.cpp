@@ -175,3 +175,28 @@ TEST_F(BuildToolTest, HelpDescribesEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+class BuildPromptTest : public BuildToolTest {};
+
+TEST_F(BuildPromptTest, AsksTwiceWithoutEchoOnTheTerminal) {
+  const ProgramRun run =
+      RunOnTerminal(ProgramDirectory() + "/varkstone-build", {"-o", scratch.File("out.exe"), scratch.File("content.txt")},
+                    {{"Password: ", "hunter2"}, {"Repeat the password: ", "hunter2"}});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out.find("hunter2"), std::string::npos) << "the password was echoed: " << run.out;
+  const ProgramRun check = RunProgram(scratch.File("out.exe"), {"--check"}, {"VARKSTONE_PASSWORD=hunter2"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+TEST_F(BuildPromptTest, RefusesTwoDifferentAnswers) {
+  const ProgramRun run =
+      RunOnTerminal(ProgramDirectory() + "/varkstone-build", {"-o", scratch.File("out.exe"), scratch.File("content.txt")},
+                    {{"Password: ", "hunter2"}, {"Repeat the password: ", "hunter3"}});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.out.find("the two passwords differ"), std::string::npos) << run.out;
+  EXPECT_FALSE(FileExists(scratch.File("out.exe")));
+}
+
+}  // namespace

@@ -137,3 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(StubCommandLineTest, AsksOnceOnTheTerminalForCheck) {
+  ProgramRun run = RunOnTerminal(Archive(), {"--check"}, {{"Password: ", "key"}});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out.find("Repeat"), std::string::npos) << run.out;
+  run = RunOnTerminal(Archive(), {"--check"}, {{"Password: ", "kex"}});
+  EXPECT_EQ(run.exitCode, 86) << run.out;
+}
+
+TEST_F(StubCommandLineTest, UnencryptedEntryAsksForNoPassword) {
+  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build",
+                       {"--no-encrypt", "-o", scratch.File("open.exe"), scratch.File("password")})
+                .exitCode,
+            0);
+  const ProgramRun run = RunProgram(scratch.File("open.exe"), {"--check"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+}  // namespace

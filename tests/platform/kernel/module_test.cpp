@@ -11,7 +11,7 @@ TEST(ModuleTest, ReportsRunningExecutableUnlessOverridden) {
   char path[260];
   const win::UINT length = win::GetModuleFileName(win::ProgramInstance(), path, sizeof path);
   ASSERT_GT(length, 0);
-  EXPECT_NE(std::string(path).find("platform_tests"), std::string::npos) << path;
+  EXPECT_NE(std::string(path).find("platform_kernel_tests"), std::string::npos) << path;
 
   win::SetModuleFileNameOverride("/tmp/fixture.exe");
   EXPECT_EQ(win::GetModuleFileName(win::ProgramInstance(), path, sizeof path), 16);

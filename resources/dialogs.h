@@ -1,0 +1,11 @@
+// The stub's dialog templates: 101 (main), 102 (password), 103 (contents), 1536 (directory chooser).
+#pragma once
+
+#include "platform/user/dialog_template.h"
+
+namespace resources {
+
+// The template with that resource number, or null.
+const win::DialogTemplate* FindDialogTemplate(unsigned id);
+
+}  // namespace resources

@@ -1,0 +1,38 @@
+// Nested progress ranges (the archive, and inside it the entry being written) as one per-cent value.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/walk.h"
+
+inline constexpr int kProgressDepth = 2;  // the archive's range and one entry's
+
+struct ProgressRange {
+  std::uint32_t total = 0;  // bytes of the range
+  std::uint32_t done = 0;   // bytes of it written so far, never more than total
+};
+
+struct ProgressStack {
+  ProgressRange ranges[kProgressDepth];
+  int count = 0;  // ranges in use; ranges[count - 1] is the top
+};
+
+// The program's one progress stack; empty at start.
+ProgressStack& TheProgressStack();
+
+// Opens a range of total bytes on top of the stack.
+void PushProgress(std::uint32_t total);
+
+// Closes the top range.
+void PopProgress();
+
+// Adds delta bytes to the top range, stopping at its total; the stack is not empty.
+void AddProgress(ProgressStack& stack, std::uint32_t delta);
+
+// The overall position, 0 to 100: the top range's per cent carried down through every
+// range below it in whole per-cent steps. A range of total 0 counts as complete.
+unsigned OverallPercent(const ProgressStack& stack);
+
+// A visitor for the size pass: adds the entry's fileSize to the 32-bit total that the
+// context points to, and lets the walk go on.
+StatusCode AddEntrySize(win::HFILE file, const EntryHeader& header, const char* name, void* total);

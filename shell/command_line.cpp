@@ -2,6 +2,7 @@
 //
 //   varkstone-stub --list  [ARCHIVE]   one line per entry, as the contents list shows it
 //   varkstone-stub --check [ARCHIVE]   read the whole content through the pipeline, write nothing
+//   varkstone-stub --info  [ARCHIVE]   the configuration the builder stored: flags, title, command, message
 //
 // ARCHIVE defaults to the program's own file, so an archive can check itself. Every
 // failure prints the same message that the dialogs would show for its status.
@@ -19,6 +20,7 @@
 #include "platform/kernel/strings.h"
 #include "shell/contents_line.h"
 #include "shell/status_message.h"
+#include "shell/stub_config.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ constexpr int kNoPassword = 1;
 constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
 constexpr const char* kProgram = "varkstone-stub";
 
-enum class Mode { None, List, Check, Help, Version };
+enum class Mode { None, List, Check, Info, Help, Version };
 
 struct Options {
   Mode mode = Mode::None;
@@ -38,8 +40,9 @@ struct Options {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: %s --list [ARCHIVE]\n"
-               "       %s --check [--password-file PATH] [ARCHIVE]\n",
-               kProgram, kProgram);
+               "       %s --check [--password-file PATH] [ARCHIVE]\n"
+               "       %s --info [ARCHIVE]\n",
+               kProgram, kProgram, kProgram);
 }
 
 void PrintHelp() {
@@ -50,6 +53,8 @@ void PrintHelp() {
       "  --list                 print the archive's entry: its name and size in Kb\n"
       "  --check                read the whole entry, decrypting and inflating it, and\n"
       "                         verify it without writing anything\n"
+      "  --info                 print the archive's configuration: its flags, title,\n"
+      "                         command line and message\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it\n"
       "                         comes from VARKSTONE_PASSWORD or a prompt on the terminal\n"
       "  --help, --version\n\n"
@@ -63,7 +68,7 @@ bool UsageError(const char* problem, const char* argument) {
 }
 
 bool SetMode(Options& options, Mode mode, const char* argument) {
-  if (options.mode != Mode::None) return UsageError("only one of --list and --check: ", argument);
+  if (options.mode != Mode::None) return UsageError("only one of --list, --check and --info: ", argument);
   options.mode = mode;
   return true;
 }
@@ -75,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!SetMode(options, Mode::List, argument)) return false;
     } else if (std::strcmp(argument, "--check") == 0) {
       if (!SetMode(options, Mode::Check, argument)) return false;
+    } else if (std::strcmp(argument, "--info") == 0) {
+      if (!SetMode(options, Mode::Info, argument)) return false;
     } else if (std::strcmp(argument, "--help") == 0) {
       options.mode = Mode::Help;
       return true;
@@ -150,6 +157,48 @@ int Check(const Options& options) {
   return 0;
 }
 
+// A text from the archive as it is, line breaks included, except for the control
+// characters that would act on the terminal instead of showing (an escape sequence in
+// a hostile archive's message could rewrite what the screen says): those are shown
+// as \xNN. A CR shows as itself only as part of a CR LF line break.
+void PrintText(const char* text) {
+  for (const char* at = text; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    const bool lineBreak = c == '\n' || (c == '\r' && at[1] == '\n');
+    if ((c < 0x20 && c != '\t' && !lineBreak) || c == 0x7F) {
+      std::printf("\\x%02X", c);
+    } else {
+      std::putchar(c);
+    }
+  }
+}
+
+void PrintFlags(StubFlags stored) {
+  std::printf("Flags:   0x%04X", stored);
+  if ((stored & kMeaningfulStubFlags) == 0) std::printf(" (none)");
+  for (const StubFlagName& flag : kStubFlagNames) {
+    if (stored & flag.bit) std::printf(" %s", flag.name);
+  }
+  if (const StubFlags ignored = stored & ~kMeaningfulStubFlags) std::printf("; 0x%04X ignored", ignored);
+  std::printf("\n");
+}
+
+// The configuration as the dialogs would use it, read from the file as the builder
+// left it.
+int Info() {
+  StubConfigCopy copy;
+  if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
+  PrintFlags(copy.config.storedFlags);
+  std::printf("Title:   ");
+  PrintText(copy.config.title);
+  std::printf("\nCommand: ");
+  PrintText(copy.config.command);
+  std::printf("\nMessage:\n");
+  PrintText(copy.config.message);
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int RunStubCommandLine(int argc, char** argv) {
@@ -164,13 +213,14 @@ int RunStubCommandLine(int argc, char** argv) {
       return status == Ok ? 0 : ReportFailure(status);
     }
     case Mode::Check: return Check(options);
+    case Mode::Info: return Info();
     case Mode::None: break;
   }
   if (options.archive != nullptr) {
     UsageError("say what to do with ", options.archive);
     return kUsageError;
   }
-  std::fprintf(stderr, "%s: no display is available for the dialogs; use --list or --check (see --help)\n",
+  std::fprintf(stderr, "%s: no display is available for the dialogs; use --list, --check or --info (see --help)\n",
                kProgram);
   return 1;
 }

@@ -1,24 +1,31 @@
 // varkstone-build: makes a self-decrypting archive from a copy of the stub and one file.
 //
-// The archive is written to a temporary file beside the output and renamed into
+// The stub is read whole and its configuration filled in before anything is written;
+// the archive is written to a temporary file beside the output and renamed into
 // place only when complete, so a failed or interrupted build leaves nothing behind.
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/entry_name.h"
 #include "platform/host/console.h"
 #include "platform/host/password_input.h"
+#include "resources/config_slot.h"
 #include "tools/archive_writer.h"
+#include "tools/config_writer.h"
 
 namespace {
 
@@ -28,13 +35,30 @@ constexpr int kUsageError = 64;
 constexpr std::size_t kMaxPassword = 31;  // the stub's password box keeps no more
 constexpr std::size_t kMaxNameBytes = 254;
 
+using Bytes = std::vector<std::uint8_t>;
+
 struct Options {
   const char* stub = nullptr;
   const char* output = nullptr;
   const char* file = nullptr;
   const char* passwordFile = nullptr;
+  const char* messageFile = nullptr;
   std::optional<std::string> name;  // FILE's base name unless given
   EntryOptions entry;
+  ConfigChanges config;
+  std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
+};
+
+// The options that each change one flag of the configuration.
+struct FlagOption {
+  const char* option;
+  std::uint16_t bit;
+  bool set;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--default-to-temp", 0x0001, true},  {"--no-overwrite-prompt", 0x0002, true}, {"--fixed-destination", 0x0004, true},
+    {"--show-contents", 0x0008, true},    {"--hide-contents", 0x0008, false},      {"--run-command", 0x0010, true},
+    {"--no-run-command", 0x0010, false},  {"--auto-start", 0x0020, true},
 };
 
 // --- Messages ---------------------------------------------------------------------
@@ -65,7 +89,24 @@ void PrintHelp() {
       "  --cipher-kind N        the cipher kind recorded in the entry, 1 to 255 (default 2)\n"
       "  --key-bits N           the key length recorded in the entry (default 40); the key\n"
       "                         always has 40 effective bits\n"
-      "  --level N              zlib compression level, 0 to 9 (default 9)\n"
+      "  --level N              zlib compression level, 0 to 9 (default 9)\n\n"
+      "The configuration the archive shows; whatever is not given stays as the stub has it:\n"
+      "  --title TEXT           the main dialog's caption\n"
+      "  --message TEXT         the text the main dialog shows\n"
+      "  --message-file PATH    the message is PATH's bytes, unchanged (CR LF line breaks\n"
+      "                         are kept); no zero byte\n"
+      "  --command TEXT         the command line started after a good extraction\n"
+      "  --default-to-temp      the destination starts as TEMP, not the current directory\n"
+      "  --no-overwrite-prompt  replace an existing file without asking\n"
+      "  --fixed-destination    the destination cannot be changed (no Browse)\n"
+      "  --show-contents, --hide-contents    the Contents button, or none\n"
+      "  --run-command, --no-run-command     start the command after extracting, or not\n"
+      "  --auto-start           extraction starts without pressing Start\n"
+      "  --flags N              the whole flag word instead, decimal or 0x hex, 0 to 65535\n"
+      "                         (1 default to TEMP, 2 no overwrite prompt, 4 fixed destination,\n"
+      "                         8 Contents, 0x10 run command, 0x20 auto start); not with the\n"
+      "                         options above\n"
+      "Title, message and command together take at most 8175 bytes.\n\n"
       "  --help, --version\n\n"
       "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
 }
@@ -99,9 +140,73 @@ bool NumberOption(int argc, char** argv, int& i, long low, long high, long& valu
                     std::to_string(high) + ", not \"" + text + "\"");
 }
 
+// The flag word: decimal digits, or 0x and hexadecimal digits; 0 to 65535. No sign,
+// no blanks and no octal, so that "010" is ten, as it reads.
+bool ParseFlagWord(const std::string& text, std::uint16_t& value) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  const std::string allowed = hex ? "0123456789abcdef" : "0123456789";
+  if (digits.empty()) return false;
+  unsigned long word = 0;
+  for (char digit : digits) {
+    const std::size_t digitValue = allowed.find(static_cast<char>(std::tolower(static_cast<unsigned char>(digit))));
+    if (digitValue == std::string::npos) return false;
+    word = word * allowed.size() + digitValue;
+    if (word > 0xFFFF) return false;
+  }
+  value = static_cast<std::uint16_t>(word);
+  return true;
+}
+
 enum class Parsed { Run, Exit, Error };
 
+// One of the configuration's options; nothing when the option is not one of them.
+std::optional<Parsed> ParseConfigOption(int argc, char** argv, int& i, Options& options) {
+  const std::string option = argv[i];
+  for (const FlagOption& flag : kFlagOptions) {
+    if (option != flag.option) continue;
+    (flag.set ? options.config.setFlags : options.config.clearFlags) |= flag.bit;
+    options.flagOptions.push_back(option);
+    return Parsed::Run;
+  }
+  std::optional<std::string>* text = option == "--title"     ? &options.config.title
+                                     : option == "--message" ? &options.config.message
+                                     : option == "--command" ? &options.config.command
+                                                             : nullptr;
+  if (text == nullptr && option != "--message-file" && option != "--flags") return std::nullopt;
+  const char* value = ValueOf(argc, argv, i);
+  if (value == nullptr) return Parsed::Error;
+  if (text != nullptr) {
+    *text = value;
+  } else if (option == "--message-file") {
+    options.messageFile = value;
+  } else {
+    std::uint16_t word = 0;
+    if (!ParseFlagWord(value, word)) {
+      UsageError(std::string("--flags takes a number from 0 to 65535, in decimal or 0x hex, not \"") + value + "\"");
+      return Parsed::Error;
+    }
+    options.config.flags = word;
+  }
+  return Parsed::Run;
+}
+
+// Options that contradict each other; an empty text when there are none.
+std::string ConfigConflict(const Options& options) {
+  const auto given = [&](const char* option) {
+    return std::find(options.flagOptions.begin(), options.flagOptions.end(), option) != options.flagOptions.end();
+  };
+  if (options.config.flags && !options.flagOptions.empty()) {
+    return "--flags sets every flag; it does not go with " + options.flagOptions.front();
+  }
+  if (given("--show-contents") && given("--hide-contents")) return "--show-contents and --hide-contents contradict";
+  if (given("--run-command") && given("--no-run-command")) return "--run-command and --no-run-command contradict";
+  if (options.config.message && options.messageFile != nullptr) return "--message and --message-file do not go together";
+  return "";
+}
+
 Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encrypt) {
+  if (const std::optional<Parsed> config = ParseConfigOption(argc, argv, i, options)) return *config;
   const std::string option = argv[i];
   long number = 0;
   if (option == "--help") return PrintHelp(), Parsed::Exit;
@@ -158,6 +263,10 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
   if (!encrypt) options.entry.cipherKind = 0;
   if (!encrypt && options.passwordFile != nullptr) {
     UsageError("--password-file and --no-encrypt do not go together");
+    return Parsed::Error;
+  }
+  if (const std::string conflict = ConfigConflict(options); !conflict.empty()) {
+    UsageError(conflict);
     return Parsed::Error;
   }
   return Parsed::Run;
@@ -241,16 +350,48 @@ long ReadSome(int descriptor, std::uint8_t* buffer, std::size_t size) {
   }
 }
 
-bool CopyStub(const std::string& stub, int output) {
-  const int in = ::open(stub.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail("cannot read the stub " + stub + ": " + std::strerror(errno));
+// Reads a file into bytes, at most limit of them; false, with errno set, on a read
+// error. A file longer than limit leaves limit + 1 bytes, so the caller can tell.
+bool ReadWhole(const char* path, std::size_t limit, Bytes& bytes) {
+  const int in = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
   std::uint8_t buffer[65536];
   long n = 0;
-  bool copied = true;
-  while (copied && (n = ReadSome(in, buffer, sizeof buffer)) > 0) copied = WriteAll(output, buffer, static_cast<std::size_t>(n));
+  while (bytes.size() <= limit && (n = ReadSome(in, buffer, sizeof buffer)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  const int error = errno;
   ::close(in);
-  if (n < 0) return Fail("cannot read the stub " + stub + ": " + std::strerror(errno));
-  return copied || Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  if (bytes.size() > limit) bytes.resize(limit + 1);
+  errno = error;
+  return n >= 0;
+}
+
+bool LoadMessageFile(Options& options) {
+  if (options.messageFile == nullptr) return true;
+  const std::string path = options.messageFile;
+  Bytes bytes;
+  if (!ReadWhole(options.messageFile, resources::kConfigSlotCapacity, bytes)) {
+    return Fail("cannot read the message file " + path + ": " + std::strerror(errno));
+  }
+  if (bytes.size() > resources::kConfigSlotCapacity) {
+    return Fail("the message file " + path + " is larger than the stub's configuration slot (" +
+                std::to_string(resources::kConfigSlotCapacity) + " bytes)");
+  }
+  if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) {
+    return Fail("the message file " + path + " contains a zero byte, which would end the message there");
+  }
+  options.config.message = std::string(bytes.begin(), bytes.end());
+  return true;
+}
+
+// The stub's bytes with the configuration that the options ask for.
+bool PrepareStub(Options& options, Bytes& stub) {
+  if (!LoadMessageFile(options)) return false;
+  const std::string path = options.stub != nullptr ? options.stub : DefaultStub();
+  if (!ReadWhole(path.c_str(), SIZE_MAX - 1, stub)) return Fail("cannot read the stub " + path + ": " + std::strerror(errno));
+  const std::string problem = ConfigureStub(stub, options.config);
+  return problem.empty() || Fail(problem);
 }
 
 bool FillRandom(std::uint8_t* bytes, std::size_t size) {
@@ -280,8 +421,8 @@ bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
   return true;
 }
 
-bool WriteArchive(const Options& options, int content, std::uint32_t size, int output) {
-  if (!CopyStub(options.stub != nullptr ? options.stub : DefaultStub(), output)) return false;
+bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output) {
+  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
   const std::string problem = WriteEntry(
       options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
       [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom);
@@ -294,7 +435,7 @@ bool WriteArchive(const Options& options, int content, std::uint32_t size, int o
   return true;
 }
 
-bool Build(const Options& options) {
+bool Build(const Options& options, const Bytes& stub) {
   int content = -1;
   std::uint32_t size = 0;
   if (!OpenContent(options.file, content, size)) return false;
@@ -309,7 +450,7 @@ bool Build(const Options& options) {
     ::close(content);
     return Fail("cannot write " + output + ": " + std::strerror(errno));
   }
-  bool built = WriteArchive(options, content, size, descriptor);
+  bool built = WriteArchive(options, stub, content, size, descriptor);
   ::close(content);
   if (::close(descriptor) != 0 && built) built = Fail("cannot complete the output: " + std::string(std::strerror(errno)));
   if (built && ::rename(temporaryPath, output.c_str()) != 0) {
@@ -329,8 +470,9 @@ int main(int argc, char** argv) {
     case Parsed::Error: return kUsageError;
     case Parsed::Run: break;
   }
-  if (!CheckName(options) || !TakePassword(options)) return kFailure;
-  const bool built = Build(options);
+  Bytes stub;
+  if (!CheckName(options) || !PrepareStub(options, stub) || !TakePassword(options)) return kFailure;
+  const bool built = Build(options, stub);
   host::ForgetSecret(options.entry.password);
   return built ? 0 : kFailure;
 }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -10,9 +11,26 @@ namespace win {
 
 struct Instance {};
 
+struct ModuleDatabase {
+  std::array<BYTE, kModuleDatabaseSize> bytes;
+};
+
 namespace {
 
 const Instance theInstance;
+
+ModuleDatabase DeclaredDatabase() {
+  ModuleDatabase database{};
+  database.bytes[kExpectedVersionOffset] = kDeclaredExpectedVersion & 0xFF;
+  database.bytes[kExpectedVersionOffset + 1] = kDeclaredExpectedVersion >> 8;
+  return database;
+}
+
+ModuleDatabase theDatabase = DeclaredDatabase();
+
+bool HoldsWord(HMODULE module, UINT offset) {
+  return module != nullptr && offset <= kModuleDatabaseSize - 2;
+}
 
 bool overridden = false;
 std::string overridePath;
@@ -27,6 +45,24 @@ std::string RunningExecutable() {
 }  // namespace
 
 HINSTANCE ProgramInstance() { return &theInstance; }
+
+HMODULE GetModuleHandle(HINSTANCE instance) {
+  return instance == &theInstance ? &theDatabase : nullptr;
+}
+
+WORD ReadModuleWord(HMODULE module, UINT offset) {
+  if (!HoldsWord(module, offset)) return 0;
+  return static_cast<WORD>(module->bytes[offset] | module->bytes[offset + 1] << 8);
+}
+
+bool WriteModuleWord(HMODULE module, UINT offset, WORD value) {
+  if (!HoldsWord(module, offset)) return false;
+  module->bytes[offset] = static_cast<BYTE>(value);
+  module->bytes[offset + 1] = static_cast<BYTE>(value >> 8);
+  return true;
+}
+
+void ResetModuleDatabase() { theDatabase = DeclaredDatabase(); }
 
 UINT GetModuleFileName(HINSTANCE, char* buffer, UINT size) {
   if (size == 0) return 0;

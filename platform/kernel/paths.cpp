@@ -1,18 +1,10 @@
-// Drive-form paths as host paths.
+// Paths that the program gives the platform, as host paths.
 #include "platform/kernel/paths.h"
 
-#include <cctype>
+#include "platform/kernel/drives.h"
 
 namespace win {
 
-std::string HostPath(const char* path) {
-  std::string host;
-  if (std::toupper(static_cast<unsigned char>(path[0])) == 'C' && path[1] == ':') {
-    path += 2;
-    if (*path != '\\' && *path != '/') host.push_back('/');
-  }
-  for (; *path != '\0'; ++path) host.push_back(*path == '\\' ? '/' : *path);
-  return host;
-}
+std::string HostPath(const char* path) { return drives::HostPathOf(path); }
 
 }  // namespace win

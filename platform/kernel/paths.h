@@ -1,12 +1,16 @@
-// Drive-form paths (C:\dir\file) as host paths: drive C: is the root, \ and / both separate.
+// Paths that the program gives the platform, as host paths: drive form or host form, one mapping.
 #pragma once
 
 #include <string>
 
 namespace win {
 
-// The host path for a path that the program gives the platform. Paths without a
-// drive are taken relative to the current directory, with backslashes as slashes.
+// The host path for a path that the program gives the platform, through the drive
+// table (drives.h): C:\dir\file is /dir/file, D:\x is below wherever D: is mapped, and
+// a drive-relative path such as D:OUT starts from that drive's current directory.
+// Paths without a drive are host paths and keep their form: /x/y stays absolute and a
+// relative one stays relative to the current directory, with backslashes as slashes.
+// Empty for an empty path or a drive that does not exist, which no host call opens.
 std::string HostPath(const char* path);
 
 }  // namespace win

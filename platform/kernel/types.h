@@ -24,4 +24,16 @@ struct GlobalBlock;
 using HGLOBAL = GlobalBlock*;
 using HLOCAL = void*;
 
+// The program's own module: a handle to its module database (module.h).
+struct ModuleDatabase;
+using HMODULE = ModuleDatabase*;
+
+// A resource found in the program's image, and the same resource loaded (resources.h).
+// Resources stay in the image, so neither handle owns memory; they are distinct types
+// so that a resource handle can never reach the global heap's calls.
+struct FoundResource;
+using HRSRC = const FoundResource*;
+struct LoadedResource;
+using HRSRCDATA = const LoadedResource*;
+
 }  // namespace win

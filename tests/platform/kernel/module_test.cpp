@@ -30,3 +30,37 @@ TEST(ModuleTest, PathThatDoesNotFitIsNotGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module database's expected-version word, which the program rewrites on newer systems.
+class ModuleDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { win::ResetModuleDatabase(); }
+  void TearDown() override { win::ResetModuleDatabase(); }
+};
+
+TEST_F(ModuleDatabaseTest, OwnInstanceGivesModuleWithDeclaredVersion) {
+  const win::HMODULE module = win::GetModuleHandle(win::ProgramInstance());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(win::ReadModuleWord(module, 0x3E), 0x030A);
+  EXPECT_EQ(win::GetModuleHandle(nullptr), nullptr);
+}
+
+TEST_F(ModuleDatabaseTest, WrittenVersionWordStaysWithTheModule) {
+  const win::HMODULE module = win::GetModuleHandle(win::ProgramInstance());
+  EXPECT_TRUE(win::WriteModuleWord(module, 0x3E, 0x0400));
+  EXPECT_EQ(win::ReadModuleWord(win::GetModuleHandle(win::ProgramInstance()), 0x3E), 0x0400)
+      << "a later look at the module sees the new word";
+  EXPECT_EQ(win::ReadModuleWord(module, 0x3D), 0x0000) << "little-endian: 00 at 0x3E, 04 at 0x3F";
+}
+
+TEST_F(ModuleDatabaseTest, WordsOutsideTheDatabaseAreRefused) {
+  const win::HMODULE module = win::GetModuleHandle(win::ProgramInstance());
+  EXPECT_FALSE(win::WriteModuleWord(module, win::kModuleDatabaseSize - 1, 0xFFFF)) << "would cross the end";
+  EXPECT_FALSE(win::WriteModuleWord(nullptr, 0x3E, 0x0400));
+  EXPECT_EQ(win::ReadModuleWord(module, 0xFFFF), 0);
+  EXPECT_EQ(win::ReadModuleWord(module, 0x3E), 0x030A) << "untouched";
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Starting another program without a shell.
+//
+// The starter forks twice: the first child forks the program's process and exits at
+// once, and we reap it, so the program is left to the system's reaper and never becomes
+// a zombie of ours; SIGCHLD and our other children are untouched. Whether the program
+// really started is learnt from a pipe that is closed on exec: the program's process
+// writes its errno there when execve fails, so the pipe ends empty only when the
+// program runs. Between fork and exec only async-signal-safe calls are made; everything
+// they need is prepared before the first fork.
+#include "platform/kernel/exec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/command_split.h"
+#include "platform/kernel/drives.h"
+
+extern char** environ;
+
+namespace win {
+namespace {
+
+UINT ResultOfErrno(int error) {
+  switch (error) {
+    case ENOENT: return kExecFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kExecPathNotFound;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+    case EMFILE:
+    case ENFILE: return kExecOutOfMemory;
+    default: return kExecBadFormat;
+  }
+}
+
+bool NamesAPlace(const std::string& name) {
+  if (name.find_first_of("\\/") != std::string::npos) return true;
+  return name.size() >= 2 && name[1] == ':';
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a program at this host path cannot be started, or 0 when it can be tried.
+UINT ProblemWith(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT) return ResultOfErrno(errno);
+    struct stat parent;
+    const bool parentIsDirectory = ::stat(ParentOf(path).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+    return parentIsDirectory ? kExecFileNotFound : kExecPathNotFound;
+  }
+  if (!S_ISREG(status.st_mode)) return kExecBadFormat;
+  if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return kExecBadFormat;
+  return 0;
+}
+
+// The first regular file of that name in the current directory or on PATH; empty when none.
+std::string SearchProgram(const std::string& name) {
+  if (IsRegularFile(name)) return "./" + name;
+  const char* searchPath = std::getenv("PATH");
+  if (searchPath == nullptr) return {};
+  const std::string directories = searchPath;
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    // An empty entry would mean the current directory, which has been searched already.
+    if (end > start) {
+      const std::string candidate = directories.substr(start, end - start) + "/" + name;
+      if (IsRegularFile(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+// The host path of the program that name stands for, or the reason there is none.
+UINT FindProgram(const std::string& name, std::string& program) {
+  if (NamesAPlace(name)) {
+    program = drives::HostPathOf(name.c_str());
+    if (program.empty()) return kExecPathNotFound;
+  } else {
+    program = SearchProgram(name);
+    if (program.empty()) return kExecFileNotFound;
+  }
+  return ProblemWith(program);
+}
+
+[[noreturn]] void ReportAndExit(int channel, int error, int exitCode) {
+  // Nobody else holds the pipe's read end, and the parent reads until the end, so a
+  // short or failed write leaves an empty pipe only if the parent has gone already.
+  [[maybe_unused]] const ssize_t ignored = ::write(channel, &error, sizeof error);
+  ::_exit(exitCode);
+}
+
+// The first child: forks the program's process and leaves at once.
+[[noreturn]] void RunStarter(int channel, const char* program, char* const* argv) {
+  const pid_t programProcess = ::fork();
+  if (programProcess < 0) ReportAndExit(channel, errno, 1);
+  if (programProcess == 0) {
+    ::execve(program, argv, environ);
+    ReportAndExit(channel, errno, 127);
+  }
+  ::_exit(0);
+}
+
+void ReapStarter(pid_t starter) {
+  int status = 0;
+  while (::waitpid(starter, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// What the pipe carried: nothing when the program runs, else the errno of the failure.
+UINT ReadOutcome(int channel) {
+  int error = 0;
+  std::size_t got = 0;
+  while (got < sizeof error) {
+    const ssize_t n = ::read(channel, reinterpret_cast<char*>(&error) + got, sizeof error - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == 0) return kExecStarted;
+  return got == sizeof error ? ResultOfErrno(error) : kExecBadFormat;
+}
+
+UINT Start(const std::string& program, std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int channel[2];
+  if (::pipe2(channel, O_CLOEXEC) != 0) return kExecOutOfMemory;
+  const pid_t starter = ::fork();
+  if (starter < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return kExecOutOfMemory;
+  }
+  if (starter == 0) {
+    ::close(channel[0]);
+    RunStarter(channel[1], program.c_str(), argv.data());
+  }
+  ::close(channel[1]);
+  ReapStarter(starter);
+  const UINT outcome = ReadOutcome(channel[0]);
+  ::close(channel[0]);
+  return outcome;
+}
+
+}  // namespace
+
+UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
+  std::vector<std::string> words = SplitCommandLine(commandLine);
+  if (words.empty() || words[0].empty()) return kExecFileNotFound;
+  std::string program;
+  if (const UINT problem = FindProgram(words[0], program)) return problem;
+  words[0] = program;
+  return Start(program, words);
+}
+
+}  // namespace win

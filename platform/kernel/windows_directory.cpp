@@ -1,0 +1,42 @@
+// The Windows directory's stand-in: the host's temporary directory.
+#include "platform/kernel/windows_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/drives.h"
+
+namespace win {
+namespace {
+
+bool IsWritableDirectory(const char* path) {
+  struct stat status;
+  return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
+         ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+const char* TemporaryDirectory() {
+  const char* setting = std::getenv("TMPDIR");
+  if (setting != nullptr && setting[0] == '/' && IsWritableDirectory(setting)) return setting;
+  return "/tmp";
+}
+
+}  // namespace
+
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::string path = drives::DriveFormOf(TemporaryDirectory());
+  if (path.size() >= size) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<UINT>(path.size());
+}
+
+}  // namespace win

@@ -1,0 +1,106 @@
+// Making a dialog from its template: the window, its controls in template order, WM_INITDIALOG.
+#include <cstring>
+
+#include "platform/kernel/module.h"
+#include "platform/user/builtin_procedures.h"
+#include "platform/user/dialog.h"
+#include "platform/user/dialog_manager.h"
+#include "platform/user/dialog_state.h"
+#include "platform/user/geometry.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/messages.h"
+#include "platform/user/paint_internal.h"
+#include "platform/user/static_control.h"
+#include "platform/user/window.h"
+#include "platform/user/window_classes.h"
+
+namespace win::user {
+namespace {
+
+// One dialog unit is 2 pixels across and 2 down.
+constexpr int kPixelsPerUnit = 2;
+
+POINT PlaceOf(const DialogTemplate& dialogTemplate, HWND owner, int width, int height) {
+  if ((dialogTemplate.style & DS_CENTER) != 0) {
+    return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
+  }
+  POINT place = {dialogTemplate.x * kPixelsPerUnit, dialogTemplate.y * kPixelsPerUnit};
+  const Window* ownerRecord = Find(owner);
+  if (ownerRecord != nullptr && (dialogTemplate.style & DS_ABSALIGN) == 0) {
+    const POINT origin = ClientScreenOrigin(*ownerRecord);
+    place.x += origin.x;
+    place.y += origin.y;
+  }
+  return place;
+}
+
+bool IsDefaultPushButton(const DialogItemTemplate& item) {
+  return item.className != nullptr && SameName("button", item.className) &&
+         (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+bool IsIconStatic(const DialogItemTemplate& item) {
+  return item.className != nullptr && SameName("static", item.className) && (item.style & SS_TYPEMASK) == SS_ICON;
+}
+
+bool MakeControl(HWND dialog, const DialogItemTemplate& item, DialogState& state) {
+  const HWND control =
+      CreateWindow(item.className, item.text != nullptr ? item.text : "", item.style | WS_CHILD,
+                   item.x * kPixelsPerUnit, item.y * kPixelsPerUnit, item.cx * kPixelsPerUnit,
+                   item.cy * kPixelsPerUnit, dialog, ControlIdAsMenu(item.id), ProgramInstance(), nullptr);
+  if (control == nullptr) return false;
+  if (IsIconStatic(item)) AssignIcon(control, item.iconResource);
+  if (IsDefaultPushButton(item) && state.defaultId == 0) state.defaultId = item.id;
+  return true;
+}
+
+DialogState& AttachState(Window& window, DLGPROC procedure, LPARAM param, DialogKind kind, unsigned templateId) {
+  auto state = std::make_unique<DialogState>();
+  state->procedure = procedure;
+  state->param = param;
+  state->kind = kind;
+  state->templateId = templateId;
+  DialogState& attached = *state;
+  window.dialog = std::move(state);
+  // The dialog frame is known only now that the window is a dialog.
+  InvalidateWhole(window);
+  return attached;
+}
+
+}  // namespace
+
+DialogState* DialogOf(HWND dialog) {
+  Window* record = Find(dialog);
+  return record != nullptr ? static_cast<DialogState*>(record->dialog.get()) : nullptr;
+}
+
+HWND MakeDialog(const DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param, DialogKind kind) {
+  const RECT insets = FrameInsets(dialogTemplate.style, true);
+  const int width = dialogTemplate.cx * kPixelsPerUnit + insets.left + insets.right;
+  const int height = dialogTemplate.cy * kPixelsPerUnit + insets.top + insets.bottom;
+  const POINT place = PlaceOf(dialogTemplate, owner, width, height);
+  const HWND dialog = CreateWindow(kDialogClassName, dialogTemplate.caption, dialogTemplate.style & ~WS_VISIBLE,
+                                   place.x, place.y, width, height, owner, nullptr, ProgramInstance(), nullptr);
+  Window* record = Find(dialog);
+  if (record == nullptr) return nullptr;
+  DialogState& state = AttachState(*record, procedure, param, kind, dialogTemplate.id);
+
+  for (std::size_t i = 0; i < dialogTemplate.itemCount; ++i) {
+    if (!MakeControl(dialog, dialogTemplate.items[i], state)) {
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+  }
+
+  const HWND firstTabStop = FirstTabStop(dialog);
+  const LRESULT giveFocus = SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), param);
+  // The procedure may have ended the dialog, or changed which controls can take the focus.
+  const DialogState* after = DialogOf(dialog);
+  if (after == nullptr) return nullptr;
+  if (giveFocus != 0 && !after->ended) {
+    if (const HWND first = FirstTabStop(dialog)) FocusAsTabWould(first);
+  }
+  return dialog;
+}
+
+}  // namespace win::user

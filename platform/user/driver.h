@@ -1,0 +1,71 @@
+// The driver interface: how the window system meets a person through a screen, a terminal or a script.
+//
+// A driver only draws window state (platform/user/query.h) and turns keys and clicks
+// into input events. Everything those events mean (focus, tab order, the default
+// button, editing, notifications, modal loops) is the window system's, so every driver
+// behaves the same.
+//
+// The window system calls the driver when its queue is empty:
+//   WaitForInput  from GetMessage: the program has nothing to do until input comes.
+//                 Post input with PostInput and return true, or return false when no
+//                 input will ever come (GetMessage then returns 0).
+//   PollInput     from PeekMessage, in a program that is busy and only looking for
+//                 pending input: post what is ready now, never block.
+//   WindowChanged after a change of anything a driver shows (texts, states, places,
+//                 pixels) of that window, and after it is destroyed (the handle is
+//                 then dead); a drawing driver redraws before it waits.
+#pragma once
+
+#include "platform/user/types.h"
+
+namespace win::driver {
+
+enum class Key : std::uint8_t { Enter, Escape, Tab, Space, Backspace, Delete, Left, Right, Up, Down, Home, End };
+
+struct InputEvent {
+  enum class Kind : std::uint8_t {
+    Key,        // key, with shift for Shift held (Shift-Tab)
+    Character,  // character typed (8-bit, 0x20 and above)
+    Mnemonic,   // character pressed with Alt held
+    Click,      // the mouse pressed and released in the middle of window
+    Focus,      // the person moves the focus to window, as Tab would (if it is not there yet)
+    Close,      // the Close command of top-level window's system menu
+  };
+  Kind kind = Kind::Key;
+  Key key = Key::Enter;
+  bool shift = false;
+  char character = 0;
+  HWND window = nullptr;
+
+  static InputEvent Press(Key key, bool shift = false) { return {Kind::Key, key, shift, 0, nullptr}; }
+  static InputEvent Type(char character) { return {Kind::Character, Key::Enter, false, character, nullptr}; }
+  static InputEvent Alt(char letter) { return {Kind::Mnemonic, Key::Enter, false, letter, nullptr}; }
+  static InputEvent ClickOn(HWND window) { return {Kind::Click, Key::Enter, false, 0, window}; }
+  static InputEvent FocusOn(HWND window) { return {Kind::Focus, Key::Enter, false, 0, window}; }
+  static InputEvent CloseWindow(HWND window) { return {Kind::Close, Key::Enter, false, 0, window}; }
+};
+
+struct ScreenSize {
+  int width = 640;
+  int height = 480;
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  virtual bool WaitForInput() = 0;
+  virtual void PollInput() = 0;
+  virtual ScreenSize Screen() const = 0;
+  virtual void WindowChanged(HWND window) { (void)window; }
+};
+
+// The driver from now on (null: none). The window system does not own it. Without a
+// driver, GetMessage on an empty queue returns 0 and the screen is 640 x 480.
+void Install(Driver* driver);
+Driver* Installed();
+
+// Queues one input event; the window system turns it into messages when the program
+// fetches them, addressed to the focus (keys) or to the event's window.
+void PostInput(const InputEvent& event);
+
+}  // namespace win::driver

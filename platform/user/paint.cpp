@@ -1,0 +1,130 @@
+// Painting: the part of a window that needs it, BeginPaint and EndPaint, and the frames USER draws itself.
+#include "platform/user/paint.h"
+
+#include <algorithm>
+
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/user/changes.h"
+#include "platform/user/geometry.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/messages.h"
+#include "platform/user/paint_internal.h"
+
+namespace win {
+namespace user {
+namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (Width(a) <= 0 || Height(a) <= 0) return b;
+  if (Width(b) <= 0 || Height(b) <= 0) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+RECT WholeClient(const Window& window) {
+  const RECT client = ClientArea(window);
+  return {0, 0, Width(client), Height(client)};
+}
+
+// The frame: a black outline, for a dialog frame the border colour inside it, and the
+// caption bar; a vertical scroll bar is shown as its trough.
+void DrawFrame(Window& window) {
+  gdi::Surface& surface = window.surface;
+  const RECT whole = {0, 0, surface.Width(), surface.Height()};
+  const RECT client = ClientArea(window);
+  const RECT insets = FrameInsets(window.style, IsDialogWindow(window));
+  if (insets.left > 0 || insets.top > 0) {
+    surface.Fill({whole.left, whole.top, whole.right, client.top}, GetSysColor(COLOR_ACTIVEBORDER));
+    surface.Fill({whole.left, client.bottom, whole.right, whole.bottom}, GetSysColor(COLOR_ACTIVEBORDER));
+    surface.Fill({whole.left, client.top, client.left, client.bottom}, GetSysColor(COLOR_ACTIVEBORDER));
+    surface.Fill({client.right, client.top, whole.right, client.bottom}, GetSysColor(COLOR_ACTIVEBORDER));
+    const COLORREF outline = GetSysColor(COLOR_WINDOWFRAME);
+    surface.Fill({0, 0, whole.right, 1}, outline);
+    surface.Fill({0, whole.bottom - 1, whole.right, whole.bottom}, outline);
+    surface.Fill({0, 0, 1, whole.bottom}, outline);
+    surface.Fill({whole.right - 1, 0, whole.right, whole.bottom}, outline);
+  }
+  if ((window.style & WS_CAPTION) == WS_CAPTION) {
+    surface.Fill({insets.left, insets.left, whole.right - insets.left, client.top}, GetSysColor(COLOR_ACTIVECAPTION));
+  }
+  if ((window.style & WS_VSCROLL) != 0) {
+    surface.Fill({client.right, client.top, client.right + kScrollBarWidth, client.bottom}, GetSysColor(COLOR_SCROLLBAR));
+  }
+}
+
+bool InFilter(HWND filter, const Window& window) {
+  return filter == nullptr || IsSelfOrAncestor(Find(filter), &window);
+}
+
+}  // namespace
+
+void InvalidateWhole(Window& window) {
+  window.framePending = true;
+  window.paintPending = true;
+  window.erasePending = true;
+  window.invalid = WholeClient(window);
+}
+
+HWND NextWindowToPaint(HWND filter) {
+  for (HWND handle : AllWindows()) {
+    Window* window = Find(handle);
+    if (window == nullptr || !InFilter(filter, *window) || !ShownWithParents(*window)) continue;
+    if (window->framePending) {
+      window->framePending = false;
+      DrawFrame(*window);
+      Changed(handle);
+    }
+    if (window->paintPending) return handle;
+  }
+  return nullptr;
+}
+
+}  // namespace user
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  user::Window* record = user::Find(window);
+  if (record == nullptr) return 0;
+  const RECT whole = user::WholeClient(*record);
+  const RECT area = rect != nullptr ? user::Intersection(*rect, whole) : whole;
+  record->invalid = user::Union(record->paintPending ? record->invalid : RECT{}, area);
+  record->paintPending = true;
+  if (erase != 0) record->erasePending = true;
+  return 1;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+  using namespace user;
+  Window* record = Find(window);
+  if (record == nullptr || paint == nullptr) return nullptr;
+  const RECT client = ClientArea(*record);
+  const RECT toPaint = record->paintPending ? record->invalid : RECT{};
+  const RECT clip = {client.left + toPaint.left, client.top + toPaint.top, client.left + toPaint.right,
+                     client.top + toPaint.bottom};
+  HDC context = gdi::OpenDeviceContext(record->surface, {client.left, client.top}, clip);
+  const bool erase = record->erasePending;
+  record->paintPending = false;
+  record->erasePending = false;
+  record->invalid = {};
+  *paint = PAINTSTRUCT{context, 0, toPaint};
+  if (erase && context != nullptr) {
+    paint->fErase = SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(context), 0) != 0 ? 0 : 1;
+  }
+  return context;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+  if (paint == nullptr) return 0;
+  gdi::CloseDeviceContext(paint->hdc);
+  user::Changed(window);
+  return 1;
+}
+
+}  // namespace win

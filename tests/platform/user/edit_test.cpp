@@ -1,0 +1,204 @@
+// Edit controls as a person types into them: EN_CHANGE, editing keys, masking, read-only fields and scrolling.
+#include <string>
+
+#include "tests/platform/user/scripted_dialog.h"
+
+namespace {
+
+using namespace scripted;
+using win::DialogItemTemplate;
+
+constexpr win::DWORD kField = kChild | win::WS_TABSTOP | win::WS_BORDER;
+
+// Fields 100 dialog units (200 pixels) wide: 24 characters in view.
+constexpr int kColumns = 24;
+
+constexpr DialogItemTemplate kItems[] = {
+    {.id = 10, .className = "edit", .x = 4, .y = 4, .cx = 100, .cy = 12, .style = kField | win::ES_AUTOHSCROLL},
+    {.id = 11, .className = "edit", .x = 4, .y = 20, .cx = 100, .cy = 12,
+     .style = kField | win::ES_AUTOHSCROLL | win::ES_PASSWORD},
+    {.id = 12, .className = "edit", .x = 4, .y = 36, .cx = 100, .cy = 12, .style = kField | win::ES_AUTOHSCROLL},
+    {.id = 13, .className = "edit", .x = 4, .y = 52, .cx = 100, .cy = 12, .style = kField},
+    {.id = 30, .className = "button", .text = "&Act", .x = 120, .y = 4, .cx = 40, .cy = 14,
+     .style = kChild | win::WS_TABSTOP},
+    {.id = 1, .className = "button", .text = "OK", .x = 120, .y = 20, .cx = 40, .cy = 14,
+     .style = kChild | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
+    {.id = 2, .className = "button", .text = "Cancel", .x = 120, .y = 36, .cx = 40, .cy = 14,
+     .style = kChild | win::WS_TABSTOP},
+};
+
+win::DialogTemplate Fields() { return MakeTemplate(100, kItems, std::size(kItems)); }
+
+// Runs the dialog with act as what button 30 does; OK and Cancel end it.
+int RunWithAction(std::function<void(win::HWND)> act, std::function<void(win::HWND)> init = nullptr) {
+  DialogHandler() = [act, init](win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) -> win::BOOL {
+    if (message == win::WM_INITDIALOG) {
+      if (init) init(dialog);
+      return 1;
+    }
+    if (message != win::WM_COMMAND) return 0;
+    if (wParam == 30 && act) act(dialog);
+    if (wParam == win::IDOK || wParam == win::IDCANCEL) win::EndDialog(dialog, static_cast<int>(wParam));
+    return 1;
+  };
+  return RunDialog(Fields());
+}
+
+int ChangesOf(int id) {
+  int changes = 0;
+  for (const Command& command : Commands()) changes += command == Command{id, win::EN_CHANGE} ? 1 : 0;
+  return changes;
+}
+
+win::query::EditView Edit(win::HWND dialog, int id) { return win::query::DescribeEdit(win::GetDlgItem(dialog, id)); }
+
+class EditTest : public ScriptedTest {};
+
+TEST_F(EditTest, EveryChangeOfTheTextNotifiesEnChangeAndNothingElseDoes) {
+  Script(R"(
+    wait dialog 100
+    type 10 abc
+    key left
+    key home
+    key backspace
+    key delete
+    key end
+    key backspace
+    expect text 10 b
+    click 30
+    expect text 10 set
+    key escape
+  )");
+  // Three characters, Delete and Backspace changed the text; the moves and the
+  // Backspace at the start did not; the program's SetWindowText did.
+  EXPECT_EQ(RunWithAction([](win::HWND dialog) { win::SetDlgItemText(dialog, 10, "set"); }), win::IDCANCEL);
+  ExpectScriptDone();
+  EXPECT_EQ(ChangesOf(10), 6);
+}
+
+TEST_F(EditTest, SetWindowTextNotifiesEvenWhenTheTextStaysTheSame) {
+  EXPECT_EQ(RunWithAction(nullptr, [](win::HWND dialog) {
+              win::SetDlgItemText(dialog, 12, "");
+              win::SetDlgItemText(dialog, 12, "");
+              win::EndDialog(dialog, 0);
+            }),
+            0);
+  EXPECT_EQ(ChangesOf(12), 2);
+}
+
+struct EditingCase {
+  const char* name;
+  const char* keys;  // script lines run in field 12, which starts with "hello", caret at its end
+  const char* text;
+  int caret;
+};
+
+class EditingKeysTest : public ScriptedTest, public ::testing::WithParamInterface<EditingCase> {};
+
+TEST_P(EditingKeysTest, KeysEditAtTheCaret) {
+  static int caret = -1;
+  caret = -1;
+  Script(std::string("wait dialog 100\ntype 12 hello\n") + GetParam().keys + "\nexpect text 12 " + GetParam().text +
+         "\nclick 30\nkey escape\n");
+  RunWithAction([](win::HWND dialog) { caret = Edit(dialog, 12).caret; });
+  ExpectScriptDone();
+  EXPECT_EQ(caret, GetParam().caret);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditingKeysTest,
+    ::testing::Values(EditingCase{"Typing", "", "hello", 5},
+                      EditingCase{"InsertAfterLeft", "key left\ntype 12 X", "hellXo", 5},
+                      EditingCase{"BackspaceAfterHome", "key home\nkey backspace", "hello", 0},
+                      EditingCase{"DeleteAtHome", "key home\nkey delete", "ello", 0},
+                      EditingCase{"DeleteAtEnd", "key delete", "hello", 5},
+                      EditingCase{"RightStopsAtTheEnd", "key home\nkey right\nkey right\nkey backspace", "hllo", 1},
+                      EditingCase{"UpAndDownMoveLikeLeftAndRight", "key up\nkey up\nkey down\ntype 12 -", "hell-o", 5},
+                      EditingCase{"SpaceTypesABlank", "key home\nkey space", " hello", 1},
+                      EditingCase{"TabReplacesAllOnReturn", "key tab\nkey shift-tab\ntype 12 new", "new", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, APasswordFieldShowsMasksButHoldsTheTypedText) {
+  static win::query::EditView view;
+  Script(R"(
+    wait dialog 100
+    type 11 secret
+    expect text 11 secret
+    click 30
+    key escape
+  )");
+  RunWithAction([](win::HWND dialog) { view = Edit(dialog, 11); });
+  ExpectScriptDone();
+  EXPECT_EQ(view.shownText, "******");
+  EXPECT_EQ(view.caret, 6);
+}
+
+TEST_F(EditTest, AReadOnlyFieldTakesTheFocusAndMovesItsCaretButDoesNotChange) {
+  Script(R"(
+    wait dialog 100
+    key tab
+    key tab
+    expect focused 12
+    type 12 xyz
+    key home
+    key delete
+    key end
+    key backspace
+    expect text 12 fixed
+    click 30
+    type 12 !
+    expect text 12 !
+    key escape
+  )");
+  RunWithAction([](win::HWND dialog) { win::SendDlgItemMessage(dialog, 12, win::EM_SETREADONLY, 0, 0); },
+                [](win::HWND dialog) {
+                  win::SetDlgItemText(dialog, 12, "fixed");
+                  win::SendDlgItemMessage(dialog, 12, win::EM_SETREADONLY, 1, 0);
+                });
+  ExpectScriptDone();
+  // SetWindowText, and the character that replaced the text once read-only was lifted.
+  EXPECT_EQ(ChangesOf(12), 2);
+}
+
+TEST_F(EditTest, EmSetSelWithWparamOneSelectsWithoutScrollingTheCaretIntoView) {
+  const std::string longText(40, 'x');
+  static std::string text;
+  text = longText;
+  static win::query::EditView kept, scrolled;
+  EXPECT_EQ(RunWithAction(nullptr, [](win::HWND dialog) {
+              win::SetDlgItemText(dialog, 10, text.c_str());
+              win::SendDlgItemMessage(dialog, 10, win::EM_SETSEL, 1, win::MAKELPARAM(0, 0xFFFF));
+              kept = Edit(dialog, 10);
+              win::SendDlgItemMessage(dialog, 10, win::EM_SETSEL, 0, win::MAKELPARAM(0, 0xFFFF));
+              scrolled = Edit(dialog, 10);
+              win::EndDialog(dialog, 0);
+            }),
+            0);
+  EXPECT_EQ(kept.selectionStart, 0);
+  EXPECT_EQ(kept.selectionEnd, 40);
+  EXPECT_EQ(kept.caret, 40);
+  EXPECT_EQ(kept.firstVisible, 0);
+  EXPECT_EQ(kept.visibleColumns, kColumns);
+  EXPECT_EQ(scrolled.firstVisible, 40 - kColumns);
+}
+
+TEST_F(EditTest, TypingScrollsTheTextSidewaysWithAutoScrollAndStopsAtTheEdgeWithout) {
+  static win::query::EditView typed, home, narrow;
+  const std::string thirty(30, 'y');
+  Script("wait dialog 100\ntype 10 " + thirty + "\ntype 13 " + thirty + "\nclick 30\nkey escape\n");
+  RunWithAction([](win::HWND dialog) {
+    typed = Edit(dialog, 10);
+    narrow = Edit(dialog, 13);
+    win::SetFocus(win::GetDlgItem(dialog, 10));
+    win::SendDlgItemMessage(dialog, 10, win::WM_KEYDOWN, win::VK_HOME, 0);
+    home = Edit(dialog, 10);
+  });
+  ExpectScriptDone();
+  EXPECT_EQ(typed.caret, 30);
+  EXPECT_EQ(typed.firstVisible, 30 - kColumns);
+  EXPECT_EQ(home.firstVisible, 0);
+  EXPECT_EQ(narrow.shownText, std::string(kColumns, 'y'));
+  EXPECT_EQ(narrow.firstVisible, 0);
+}
+
+}  // namespace

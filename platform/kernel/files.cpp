@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/kernel/faults.h"
 #include "platform/kernel/paths.h"
@@ -88,6 +89,16 @@ HFILE _lclose(HFILE file) {
 
 int DeletePathname(const char* path) {
   return ::unlink(HostPath(path).c_str()) == 0 ? 0 : HFILE_ERROR;
+}
+
+HFILE CreateNewFile(const char* path) {
+  return Opened(::open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+int FlushFile(HFILE file) { return ::fsync(file) == 0 ? 0 : HFILE_ERROR; }
+
+int RenamePathname(const char* from, const char* to) {
+  return ::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0 ? 0 : HFILE_ERROR;
 }
 
 }  // namespace win

@@ -37,4 +37,18 @@ HFILE _lclose(HFILE file);
 // Removes a file by name; 0, or HFILE_ERROR when it could not be removed.
 int DeletePathname(const char* path);
 
+// The calls below have no counterpart on the original system. Extraction needs them to
+// write a new file beside an existing one and put it in place only when complete.
+
+// Creates a new, empty file open for reading and writing; HFILE_ERROR when anything of
+// that name exists already (a symbolic link included) or it cannot be created.
+HFILE CreateNewFile(const char* path);
+
+// Writes what the file holds through to the disk; 0, or HFILE_ERROR.
+int FlushFile(HFILE file);
+
+// Gives the file at from the name to, replacing a file of that name in one step;
+// 0, or HFILE_ERROR (nothing has changed then).
+int RenamePathname(const char* from, const char* to);
+
 }  // namespace win

@@ -1,0 +1,148 @@
+// Extracting the entry to disk.
+#include "archive/extract.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/content_end.h"
+#include "archive/entry_name.h"
+#include "archive/memory.h"
+#include "archive/pipeline.h"
+#include "destination/progress.h"
+#include "destination/progress_stack.h"
+#include "platform/kernel/files.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr std::uint16_t kCopyBlockSize = 32768;
+constexpr int kTemporaryNameTries = 100;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The current directory joined with name.
+bool JoinWithCurrentDirectory(const char* name, char path[kOutputPathSize]) {
+  char directory[kPathSize];
+  GetCurrentDirectoryPath(directory);
+  const std::size_t length = std::strlen(directory);
+  const char* separator = length > 0 && IsSeparator(directory[length - 1]) ? "" : "\\";
+  const int written = std::snprintf(path, kOutputPathSize, "%s%s%s", directory, separator, name);
+  return written > 0 && static_cast<std::size_t>(written) < kOutputPathSize;
+}
+
+// A fresh temporary file in the directory of finalPath, created exclusively.
+bool CreateTemporaryBeside(OutputFile& output) {
+  const char* finalPath = output.finalPath;
+  std::size_t directoryLength = std::strlen(finalPath);
+  while (directoryLength > 0 && !IsSeparator(finalPath[directoryLength - 1])) --directoryLength;
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    std::snprintf(output.temporaryPath, kOutputPathSize, "%.*s~vk%05d.tmp", static_cast<int>(directoryLength),
+                  finalPath, attempt);
+    output.file = win::CreateNewFile(output.temporaryPath);
+    if (output.file != win::HFILE_ERROR) return true;
+  }
+  output.temporaryPath[0] = '\0';
+  return false;
+}
+
+// Reads on past fileSize bytes of a compressed entry, so that the inflater verifies
+// the end of its stream.
+StatusCode VerifyEnd(const EntryHeader& header, ByteSource* top) {
+  if (!IsCompressed(header)) return Ok;
+  auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kContentBlockSize));
+  if (buffer == nullptr) return NoMemory;
+  const StatusCode status = ExpectContentEnd(header, top, buffer);
+  FreeBlock(buffer);
+  return status;
+}
+
+// Everything the output still needs once its content is in: to the disk, closed, and
+// given its name. closed tells the caller whether the handle is gone.
+StatusCode CompleteOutput(OutputFile& output, bool& closed) {
+  StatusCode status = win::FlushFile(output.file) == 0 ? Ok : DiskFull;
+  closed = true;
+  if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
+  if (status == Ok && win::RenamePathname(output.temporaryPath, output.finalPath) != 0) status = CreateFailed;
+  return status;
+}
+
+// Copies and completes the output; on failure the temporary file is closed and deleted.
+StatusCode WriteEntry(const EntryHeader& header, ByteSource* top, OutputFile& output, bool& pipelineClosed) {
+  StatusCode status = CopyToFile(top, output.file, header.fileSize);
+  if (status == Ok) status = VerifyEnd(header, top);
+
+  bool outputClosed = false;
+  if (status == Ok) {
+    pipelineClosed = true;
+    status = top->Close(top);
+    if (status == Ok) status = CompleteOutput(output, outputClosed);
+  }
+  if (status != Ok) {
+    if (!outputClosed) win::_lclose(output.file);
+    win::DeletePathname(output.temporaryPath);
+  }
+  return status;
+}
+
+}  // namespace
+
+StatusCode WriteFileExact(win::HFILE file, const void* buffer, std::uint16_t count) {
+  return win::_lwrite(file, buffer, count) == count ? Ok : EndOfData;
+}
+
+StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
+  auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kCopyBlockSize));
+  if (buffer == nullptr) return NoMemory;
+  StatusCode status = Ok;
+  std::uint32_t remaining = size;
+  // The first pass always reads, so an empty entry asks for nothing, gets nothing and
+  // ends with 38. What is counted is what arrived, not what was asked for.
+  do {
+    std::uint16_t count = remaining < kCopyBlockSize ? static_cast<std::uint16_t>(remaining) : kCopyBlockSize;
+    if ((status = source->Read(source, buffer, count)) != Ok) break;
+    if (count == 0) {
+      status = EndOfData;
+      break;
+    }
+    if ((status = WriteFileExact(file, buffer, count)) != Ok) break;
+    remaining -= count;
+    if ((status = AdvanceProgress(count)) != Ok) break;
+  } while (remaining > 0);
+  FreeBlock(buffer);
+  return status;
+}
+
+StatusCode CreateOutputFile(const char* name, OutputFile& output) {
+  if (EntryNameProblem(name) != nullptr) return CreateFailed;
+  std::uint16_t attributes = 0;
+  if (GetPathAttributes(name, attributes)) {
+    if (attributes & (kDirectoryAttribute | kVolumeLabelAttribute)) return CreateFailed;
+    if (StatusCode status = ConfirmOverwrite(name)) return status;
+  }
+  if (!JoinWithCurrentDirectory(name, output.finalPath)) return CreateFailed;
+  return CreateTemporaryBeside(output) ? Ok : CreateFailed;
+}
+
+StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
+  PipelineParams params;
+  params.file = file;
+  params.flags = header.entryFlags;
+  params.password = static_cast<const char*>(password);
+  params.keyBits = header.keyBits;
+  ByteSource* top = nullptr;
+  if (StatusCode status = BuildPipeline(params, top)) return status;
+
+  OutputFile output;
+  if (StatusCode status = CreateOutputFile(name, output)) {
+    top->Close(top);
+    return status;
+  }
+  PushProgress(header.fileSize);
+  ShowDecryptingLabel(name);
+  bool pipelineClosed = false;
+  const StatusCode status = WriteEntry(header, top, output, pipelineClosed);
+  if (!pipelineClosed) top->Close(top);
+  PopProgress();
+  if (status == Ok) AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
+  return status;
+}

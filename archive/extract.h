@@ -1,0 +1,41 @@
+// Extracting the entry to disk: the visitor of the extraction pass.
+//
+// The entry is written into a new temporary file beside its final name and put in
+// place only once the whole of it has arrived, been checked, reached the disk and been
+// closed; on any failure the temporary file is deleted and an existing file of the
+// entry's name is left exactly as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/byte_source.h"
+#include "archive/walk.h"
+#include "destination/directory.h"
+
+inline constexpr std::size_t kOutputPathSize = kPathSize + 256;
+
+struct OutputFile {
+  win::HFILE file = win::HFILE_ERROR;    // the temporary file, open for writing
+  char temporaryPath[kOutputPathSize] = {};  // full paths, so that a change of the current
+  char finalPath[kOutputPathSize] = {};      // directory during the copy cannot mislead them
+};
+
+// The visitor (context: the zero-terminated password): builds the pipeline (a wrong
+// password ends here with 86, before anything is created), creates the output, copies
+// fileSize bytes with progress, and puts the file in place. The status of the first
+// failure, or 0.
+StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
+
+// Refuses a name outside the current directory (127) or one that is a directory or
+// volume label (127), asks before replacing an existing file (125 when refused), then
+// creates the temporary file exclusively (127 when it cannot be created).
+StatusCode CreateOutputFile(const char* name, OutputFile& output);
+
+// Copies size bytes from source to file in blocks of 32768, reporting each block to
+// the progress pump. 8 without memory for the buffer, 38 when the source delivers
+// nothing while bytes remain or a write comes up short, 125 on a confirmed Cancel, or
+// the source's status.
+StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size);
+
+// Writes exactly count bytes: 0, or 38 when fewer were written (a write error included).
+StatusCode WriteFileExact(win::HFILE file, const void* buffer, std::uint16_t count);

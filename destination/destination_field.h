@@ -1,0 +1,16 @@
+// The main dialog's destination field: its text, Browse, and the check made on Start.
+#pragma once
+
+#include "platform/user/types.h"
+
+// Puts text in the destination field, focuses it and selects all of it.
+void SetDestinationField(win::HWND mainDialog, const char* text);
+
+// Lets the user choose a directory with the directory chooser (template 1536); on OK
+// the field shows the directory chosen. Cancel leaves the field as it was.
+void BrowseForDestination(win::HWND mainDialog);
+
+// True when the field's text names a directory that exists (made on the user's
+// request) and has become the current drive and directory; false once the user has
+// been told why not, or has declined to create it.
+bool ValidateDestination(win::HWND mainDialog);

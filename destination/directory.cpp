@@ -1,0 +1,68 @@
+// The destination's directory services.
+#include "destination/directory.h"
+
+#include <cstring>
+
+#include "platform/dos/services.h"
+#include "platform/kernel/environment.h"
+#include "platform/kernel/windows_directory.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+win::dos::Form ServiceForm() {
+  return WindowsVersion >= kLongNameVersion ? win::dos::Form::LongName : win::dos::Form::Classic;
+}
+
+// The environment block of the task: NAME=value strings, an empty one after the last.
+const char* EnvironmentBlock() {
+  const win::BYTE* prefix = win::GetCurrentPDB();
+  const auto segment = static_cast<win::WORD>(prefix[win::kEnvironmentSegmentOffset] |
+                                              prefix[win::kEnvironmentSegmentOffset + 1] << 8);
+  return win::SegmentAddress(segment);
+}
+
+// The value of the first string that begins exactly "TEMP=", or null.
+const char* FindTemp(const char* block) {
+  for (const char* entry = block; entry != nullptr && *entry != '\0'; entry += std::strlen(entry) + 1) {
+    if (std::strncmp(entry, "TEMP=", 5) == 0) return entry + 5;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void GetCurrentDirectoryPath(char path[kPathSize]) {
+  path[0] = static_cast<char>('A' + win::dos::GetCurrentDrive());
+  path[1] = ':';
+  path[2] = '\\';
+  path[3] = '\0';
+  // The service writes after the prefix; on failure the text ends there.
+  if (!win::dos::GetCurrentDirectory(ServiceForm(), 0, path + 3, kPathSize - 3)) path[3] = '\0';
+}
+
+void GetTempOrWindowsDirectory(char path[kPathSize]) {
+  if (const char* temp = FindTemp(EnvironmentBlock())) {
+    std::strncpy(path, temp, kPathSize - 1);
+    path[kPathSize - 1] = '\0';
+    return;
+  }
+  win::GetWindowsDirectory(path, kPathSize);
+}
+
+bool GetPathAttributes(const char* path, std::uint16_t& attributes) {
+  win::WORD word = 0;
+  if (!win::dos::GetFileAttributes(ServiceForm(), path, word)) return false;
+  attributes = word;
+  return true;
+}
+
+bool MakeDestinationDirectory(const char* path) { return win::dos::MakeDirectory(ServiceForm(), path); }
+
+bool ChangeToDirectory(const char* path) {
+  if (path[0] != '\0' && path[1] == ':') {
+    // "A" and "a" both give drive 0.
+    win::dos::SelectDrive(static_cast<win::BYTE>((path[0] & ~0x60) - 1));
+  }
+  return win::dos::ChangeDirectory(ServiceForm(), path);
+}

@@ -1,0 +1,32 @@
+// The destination's directory services: the default texts, attributes, making and entering directories.
+//
+// Every call goes through the DOS services, in their long-name form from Windows
+// version 3.95 on and in their classic form before; the form is chosen at each call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t kPathSize = 260;  // 259 characters and the zero
+inline constexpr std::uint16_t kLongNameVersion = 0x035F;
+
+inline constexpr std::uint16_t kDirectoryAttribute = 0x10;
+inline constexpr std::uint16_t kVolumeLabelAttribute = 0x08;
+
+// The current drive and directory: "C:\home\ann", or the drive prefix alone ("C:\") at
+// a root or when the directory cannot be told.
+void GetCurrentDirectoryPath(char path[kPathSize]);
+
+// The value of TEMP (the first environment string that starts exactly "TEMP=", cut to
+// 259 characters), or the Windows directory when there is none.
+void GetTempOrWindowsDirectory(char path[kPathSize]);
+
+// The attribute word of what the path names; false when nothing is there.
+bool GetPathAttributes(const char* path, std::uint16_t& attributes);
+
+// Makes the last directory of the path; false when it cannot be made.
+bool MakeDestinationDirectory(const char* path);
+
+// Selects the path's drive when it names one, then makes the path the current
+// directory of that drive; false when the directory cannot be entered.
+bool ChangeToDirectory(const char* path);

@@ -1,0 +1,31 @@
+// The extraction's pump.
+#include "destination/progress.h"
+
+#include "destination/progress_stack.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/message_queue.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+StatusCode PumpMessages() {
+  win::MSG message;
+  for (;;) {
+    if (CancelRequested != 0) return Cancelled;
+    if (!win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) return Ok;
+    win::TranslateMessage(&message);
+    win::DispatchMessage(&message);
+  }
+}
+
+}  // namespace
+
+StatusCode AdvanceProgress(std::uint32_t bytes) {
+  ProgressStack& stack = TheProgressStack();
+  AddProgress(stack, bytes);
+  const unsigned percent = OverallPercent(stack);
+  win::SendDlgItemMessage(MainDialogWindow, kProgressBarControl, win::PBM_SETPOS, percent,
+                          win::MAKELPARAM(static_cast<win::WORD>(percent), static_cast<win::WORD>(percent)));
+  return PumpMessages();
+}

@@ -1,0 +1,181 @@
+// The main dialog and the extraction it drives.
+//
+// The extraction runs inside the Start command's handler. While it copies, the progress
+// pump dispatches the dialog's messages, so this procedure runs again nested inside
+// RunExtraction: BusyCount tells the nested Cancel that an extraction is under way, and
+// CancelRequested carries a confirmed Cancel back to the pump.
+#include "shell/main_dialog.h"
+
+#include <cstring>
+
+#include "archive/extract.h"
+#include "destination/destination_field.h"
+#include "destination/directory.h"
+#include "destination/progress_stack.h"
+#include "platform/kernel/exec.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/message_box.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "shell/default_button.h"
+#include "shell/dialog_ids.h"
+#include "shell/messages.h"
+#include "shell/password_dialog.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+constexpr int kCancelQuestion = 14;
+constexpr std::uint16_t kYesNoQuestion = 0x24;
+constexpr win::UINT kStarted = 32;  // WinExec results from here on mean started
+
+void ShowControl(win::HWND dialog, int id, int command) { win::ShowWindow(win::GetDlgItem(dialog, id), command); }
+
+// Start is usable, and the default, only while the destination field holds text.
+void FollowDestinationLength(win::HWND dialog) {
+  const win::LRESULT length =
+      win::SendMessage(win::GetDlgItem(dialog, kDestinationField), win::WM_GETTEXTLENGTH, 0, 0);
+  win::EnableWindow(win::GetDlgItem(dialog, kStartButton), length != 0);
+  SetDefaultButton(dialog, length != 0 ? kStartButton : kCancelButton);
+}
+
+// Ends the dialog with value when idle; during an extraction asks first, and a
+// confirmed Cancel unwinds the extraction at its next progress report.
+void Cancel(win::HWND dialog, int value) {
+  if (BusyCount == 0) {
+    win::EndDialog(dialog, value);
+    return;
+  }
+  const int answer = ShowMessage(dialog, kCancelQuestion, kYesNoQuestion);
+  if (answer == win::IDNO) return;
+  ++CancelRequested;
+  win::EndDialog(dialog, answer);
+}
+
+void Start(win::HWND dialog) {
+  // One extraction at a time: the pipeline, the progress stack and the password buffer exist once.
+  if (BusyCount != 0) return;
+  if (!ValidateDestination(dialog)) return;
+  ++BusyCount;
+  const std::uint16_t result = RunExtraction(dialog);
+  --BusyCount;
+  Cancel(dialog, result);
+}
+
+win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
+  switch (win::CommandId(wParam)) {
+    case kDestinationField:
+      if (win::CommandNotification(lParam) == win::EN_CHANGE) FollowDestinationLength(dialog);
+      return 1;
+    case kBrowseButton:
+      BrowseForDestination(dialog);
+      return 1;
+    case kContentsButton:
+      win::DialogBox(InstanceHandle, kContentsDialogTemplate, dialog, ContentsDialogProc);
+      return 1;
+    case kStartButton:
+      Start(dialog);
+      return 1;
+    case kCancelButton:
+      Cancel(dialog, 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// Asks for the password; false when the user cancelled. A dialog that cannot be made
+// ends the attempt with the message for 8 rather than going on with no password.
+bool AskPassword(win::HWND dialog, StatusCode& status) {
+  const int answer = win::DialogBox(InstanceHandle, kPasswordDialogTemplate, dialog, PasswordDialogProc);
+  status = answer == -1 ? NoMemory : Ok;
+  return answer != 0;
+}
+
+// The two walks: the sizes for the progress bar, then the extraction itself.
+StatusCode ExtractWithPassword(win::HWND dialog) {
+  std::uint32_t total = 0;
+  if (StatusCode status = WalkArchive(AddEntrySize, &total)) return status;
+  PushProgress(total);
+  ShowControl(dialog, kProgressBar, win::SW_SHOW);
+  const StatusCode status = WalkArchive(ExtractEntry, PasswordBuffer);
+  PopProgress();
+  return status;
+}
+
+StatusCode StartCommand(StatusCode status) {
+  if (status != Ok || !(ActiveFlags & RunCommand)) return status;
+  return win::WinExec(LoadedConfig->command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
+}
+
+void ForgetPassword(char* buffer) {
+  volatile char* bytes = buffer;
+  for (std::size_t i = 0; i < kPasswordBufferSize; ++i) bytes[i] = 0;
+}
+
+}  // namespace
+
+win::BOOL MainDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  switch (message) {
+    case win::WM_INITDIALOG:
+      MainDialogWindow = dialog;
+      InitMainDialog(dialog);
+      return 1;
+    case win::WM_COMMAND:
+      return OnCommand(dialog, wParam, lParam);
+    default:
+      return 0;
+  }
+}
+
+void InitMainDialog(win::HWND dialog) {
+  CentreWindow(dialog);
+  win::SetWindowText(dialog, LoadedConfig->title);
+  win::SetDlgItemText(dialog, kMessageText, LoadedConfig->message);
+  ActiveFlags = LoadedConfig->flags;
+
+  char path[kPathSize];
+  GetCurrentDirectoryPath(path);
+  if (ActiveFlags & DefaultToTemp) GetTempOrWindowsDirectory(path);
+  SetDestinationField(dialog, path);
+
+  if (ActiveFlags & FixedDestination) {
+    win::SendDlgItemMessage(dialog, kDestinationField, win::EM_SETREADONLY, 1, 0);
+    ShowControl(dialog, kBrowseButton, win::SW_HIDE);
+  }
+  if (!(ActiveFlags & ShowContents)) ShowControl(dialog, kContentsButton, win::SW_HIDE);
+  if (ActiveFlags & AutoStart) win::SendMessage(dialog, win::WM_COMMAND, kStartButton, 0);
+}
+
+void CentreWindow(win::HWND window) {
+  win::RECT rect;
+  win::GetWindowRect(window, &rect);
+  // Signed 16-bit differences halved by an arithmetic shift: a window larger than the
+  // screen gets a negative edge and stays centred.
+  const auto x = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CXSCREEN) - (rect.right - rect.left)) >> 1;
+  const auto y = static_cast<std::int16_t>(win::GetSystemMetrics(win::SM_CYSCREEN) - (rect.bottom - rect.top)) >> 1;
+  win::SetWindowPos(window, nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+}
+
+std::uint16_t RunExtraction(win::HWND dialog) {
+  ShowControl(dialog, kDestinationField, win::SW_HIDE);
+  win::EnableWindow(win::GetDlgItem(dialog, kStartButton), 0);
+  char password[kPasswordBufferSize] = {};
+  PasswordBuffer = password;
+
+  int answer = win::IDRETRY;
+  while (answer == win::IDRETRY) {
+    StatusCode status = Ok;
+    if (!AskPassword(dialog, status)) {
+      answer = 0;
+      break;
+    }
+    if (status == Ok) status = StartCommand(ExtractWithPassword(dialog));
+    answer = ShowStatus(dialog, status);
+    ForgetPassword(password);
+  }
+  ForgetPassword(password);
+  PasswordBuffer = nullptr;
+  return static_cast<std::uint16_t>(answer);
+}

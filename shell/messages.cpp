@@ -1,0 +1,74 @@
+// Every message the user sees.
+#include "shell/messages.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/kernel/memory.h"
+#include "platform/kernel/strings.h"
+#include "platform/user/dialog.h"
+#include "platform/user/message_box.h"
+#include "shell/shell_state.h"
+#include "shell/status_message.h"
+#include "shell/stub_config.h"
+
+namespace {
+
+constexpr int kLoadBufferSize = 1024;
+constexpr std::size_t kQuestionSize = 464;
+constexpr std::size_t kLabelSize = 294;
+constexpr std::uint16_t kOverwriteStyle = 0x34;
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// The format (one %s) with name in its place, cut to fit size bytes. The formats are
+// the program's own strings; the name is only ever an argument.
+void FormatWithName(char* out, std::size_t size, const char* format, const char* name) {
+  std::snprintf(out, size, OrEmpty(format), name);
+}
+
+}  // namespace
+
+char* LoadStringCopy(int id) {
+  char buffer[kLoadBufferSize];
+  const int length = win::LoadString(InstanceHandle, static_cast<win::UINT>(id), buffer, sizeof buffer);
+  if (length <= 0) return nullptr;
+  auto* copy = static_cast<char*>(win::LocalAlloc(win::LPTR, static_cast<win::UINT>(length + 1)));
+  if (copy != nullptr) std::memcpy(copy, buffer, static_cast<std::size_t>(length) + 1);
+  return copy;
+}
+
+int ShowMessage(win::HWND owner, int textId, std::uint16_t style) {
+  char* caption = LoadStringCopy(kCaptionString);
+  char* text = LoadStringCopy(textId);
+  const int answer = win::MessageBox(owner, OrEmpty(text), OrEmpty(caption), style);
+  win::LocalFree(text);
+  win::LocalFree(caption);
+  return answer;
+}
+
+int ShowStatus(win::HWND owner, StatusCode status) {
+  const StatusMessage message = MessageForStatus(status);
+  if (message.textId == kNoMessage) return Cancelled;
+  return ShowMessage(owner, message.textId, message.style);
+}
+
+StatusCode ConfirmOverwrite(const char* name) {
+  if (ActiveFlags & NoOverwritePrompt) return Ok;
+  char* caption = LoadStringCopy(kCaptionString);
+  char* format = LoadStringCopy(kOverwriteString);
+  char question[kQuestionSize];
+  FormatWithName(question, sizeof question, format, name);
+  const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kOverwriteStyle);
+  win::LocalFree(format);
+  win::LocalFree(caption);
+  return answer == win::IDYES ? Ok : Cancelled;
+}
+
+void ShowDecryptingLabel(const char* name) {
+  char* format = LoadStringCopy(kDecryptingString);
+  char label[kLabelSize];
+  FormatWithName(label, sizeof label, format, name);
+  win::SetDlgItemText(MainDialogWindow, kStatusLabelControl, label);
+  win::LocalFree(format);
+}

@@ -1,0 +1,32 @@
+// Every message the user sees: strings loaded for the moment, boxes under the common caption,
+// the final status, the overwrite question and the status label.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/user/types.h"
+#include "shell/status.h"
+
+inline constexpr int kCaptionString = 4;
+inline constexpr int kDecryptingString = 1;
+inline constexpr int kOverwriteString = 13;
+inline constexpr int kStatusLabelControl = 41;
+
+// A copy of string id in a new local block (LocalFree it), or null when the string is
+// missing or empty or there is no memory. At most 1023 characters are kept.
+char* LoadStringCopy(int id);
+
+// Shows string textId under the caption (string 4) with the style; the button pressed,
+// or 0 when no box could be shown. A string that cannot be loaded shows as empty.
+int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
+
+// Shows the message for a final status and returns the button pressed; 125 shows
+// nothing and returns 125.
+int ShowStatus(win::HWND owner, StatusCode status);
+
+// Asks whether the existing file name may be replaced (owner: the main dialog): 0 to
+// replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active.
+StatusCode ConfirmOverwrite(const char* name);
+
+// Names the file being written in the main dialog's status label.
+void ShowDecryptingLabel(const char* name);

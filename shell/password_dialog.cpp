@@ -1,0 +1,74 @@
+// The password and Contents dialogs.
+#include "shell/password_dialog.h"
+
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+#include "shell/contents_line.h"
+#include "shell/default_button.h"
+#include "shell/dialog_ids.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// OK only makes sense once something is typed.
+void FollowPasswordLength(win::HWND dialog) {
+  const win::LRESULT length = win::SendMessage(win::GetDlgItem(dialog, kPasswordField), win::WM_GETTEXTLENGTH, 0, 0);
+  win::EnableWindow(win::GetDlgItem(dialog, kStartButton), length != 0);
+  SetDefaultButton(dialog, length != 0 ? kStartButton : kCancelButton);
+}
+
+win::BOOL OnPasswordCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
+  switch (win::CommandId(wParam)) {
+    case kPasswordField:
+      if (win::CommandNotification(lParam) == win::EN_CHANGE) FollowPasswordLength(dialog);
+      return 1;
+    case kStartButton:
+      win::GetDlgItemText(dialog, kPasswordField, PasswordBuffer, kPasswordBufferSize);
+      win::EndDialog(dialog, 1);
+      return 1;
+    case kCancelButton:
+      win::EndDialog(dialog, 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  switch (message) {
+    case win::WM_INITDIALOG:
+      win::SetFocus(win::GetDlgItem(dialog, kPasswordField));
+      return 1;
+    case win::WM_COMMAND:
+      return OnPasswordCommand(dialog, wParam, lParam);
+    default:
+      return 0;
+  }
+}
+
+win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
+  switch (message) {
+    case win::WM_INITDIALOG:
+      WalkArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
+      return 1;
+    case win::WM_COMMAND: {
+      const win::WORD id = win::CommandId(wParam);
+      if (id == 0 || id == kStartButton) win::EndDialog(dialog, 0);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+StatusCode AddContentsLine(win::HFILE, const EntryHeader& header, const char* name, void* dialog) {
+  char line[kContentsLineSize];
+  FormatContentsLine(name, header.fileSize, line);
+  win::SendDlgItemMessage(static_cast<win::HWND>(dialog), kContentsList, win::LB_ADDSTRING, 0,
+                          reinterpret_cast<win::LPARAM>(line));
+  return Ok;
+}

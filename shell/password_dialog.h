@@ -1,0 +1,15 @@
+// The password dialog (template 102) and the Contents dialog (template 103).
+#pragma once
+
+#include "archive/walk.h"
+#include "platform/user/types.h"
+
+// Asks for the password and leaves it in PasswordBuffer (31 characters at most); ends
+// with 1 (OK) or 0 (Cancel). OK is enabled and the default only while the field holds text.
+win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+// Lists the archive's entry with its size; ends with 0 on OK or Enter; Escape does nothing.
+win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+// A visitor (context: the Contents dialog): adds the entry's line to list box 60.
+StatusCode AddContentsLine(win::HFILE file, const EntryHeader& header, const char* name, void* dialog);

@@ -1,0 +1,11 @@
+// The shell's process-wide state.
+#include "shell/shell_state.h"
+
+win::HINSTANCE InstanceHandle = nullptr;
+std::uint16_t WindowsVersion = 0;
+const StubConfig* LoadedConfig = nullptr;
+StubFlags ActiveFlags = 0;
+win::HWND MainDialogWindow = nullptr;
+char* PasswordBuffer = nullptr;
+std::uint8_t CancelRequested = 0;
+std::uint8_t BusyCount = 0;

@@ -1,0 +1,19 @@
+// The shell's process-wide state: single instances, all zero when the program starts.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kernel/types.h"
+#include "platform/user/types.h"
+#include "shell/stub_config.h"
+
+inline constexpr std::size_t kPasswordBufferSize = 32;  // 31 characters and the zero
+
+extern win::HINSTANCE InstanceHandle;       // set once at task start
+extern std::uint16_t WindowsVersion;        // major in the high byte: 0x035F is 3.95
+extern const StubConfig* LoadedConfig;      // the configuration, read once at start-up
+extern StubFlags ActiveFlags;               // the configuration's flags, copied when the main dialog starts
+extern win::HWND MainDialogWindow;          // owner of the overwrite question; holds the progress bar
+extern char* PasswordBuffer;                // the extraction's 32-byte password buffer
+extern std::uint8_t CancelRequested;        // non-zero once the user has confirmed Cancel
+extern std::uint8_t BusyCount;              // Start handlers running

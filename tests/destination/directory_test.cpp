@@ -1,0 +1,100 @@
+// The destination's directory services over the DOS services and the drive table.
+#include "destination/directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/call_log.h"
+#include "platform/kernel/drives.h"
+#include "shell/shell_state.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+// The scratch directory in drive form, as the current-directory text shows it.
+std::string DriveForm(const std::string& hostPath) {
+  std::string text = "C:" + hostPath;
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  return text;
+}
+
+class DirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char* cwd = ::getcwd(nullptr, 0);
+    savedDirectory_ = cwd;
+    std::free(cwd);
+    win::drives::Reset();
+    WindowsVersion = 0x035F;
+    win::dos::ClearCallLog();
+  }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(savedDirectory_.c_str()), 0);
+    win::drives::Reset();
+    ::unsetenv("TEMP");
+  }
+  ScratchDirectory scratch;
+  std::string savedDirectory_;
+};
+
+TEST_F(DirectoryTest, CurrentDirectoryInDriveFormAndAtRoot) {
+  ASSERT_TRUE(ChangeToDirectory(scratch.path().c_str()));
+  char path[kPathSize];
+  GetCurrentDirectoryPath(path);
+  EXPECT_EQ(std::string(path), DriveForm(scratch.path()));
+
+  ASSERT_TRUE(ChangeToDirectory("C:\\"));
+  GetCurrentDirectoryPath(path);
+  EXPECT_STREQ(path, "C:\\");
+}
+
+TEST_F(DirectoryTest, TempIsMatchedExactlyElseWindowsDirectory) {
+  char path[kPathSize];
+  ::setenv("TEMP", "C:\\TMP", 1);
+  GetTempOrWindowsDirectory(path);
+  EXPECT_STREQ(path, "C:\\TMP");
+
+  ::unsetenv("TEMP");
+  ::setenv("temp", "C:\\LOWER", 1);
+  GetTempOrWindowsDirectory(path);
+  ::unsetenv("temp");
+  EXPECT_STRNE(path, "C:\\LOWER") << "the name is compared case-sensitively";
+  EXPECT_EQ(std::string(path).substr(0, 3), "C:\\") << "the Windows directory: " << path;
+
+  ::setenv("TEMP", std::string(400, 't').c_str(), 1);
+  GetTempOrWindowsDirectory(path);
+  EXPECT_EQ(std::string(path), std::string(259, 't')) << "cut to 259 characters";
+}
+
+TEST_F(DirectoryTest, AttributesMakeAndEnter) {
+  std::uint16_t attributes = 0;
+  EXPECT_TRUE(GetPathAttributes(scratch.path().c_str(), attributes));
+  EXPECT_TRUE(attributes & kDirectoryAttribute);
+  WriteFileBytes(scratch.File("file"), Bytes{1});
+  EXPECT_TRUE(GetPathAttributes(scratch.File("file").c_str(), attributes));
+  EXPECT_FALSE(attributes & kDirectoryAttribute);
+  EXPECT_FALSE(GetPathAttributes(scratch.File("missing").c_str(), attributes));
+
+  EXPECT_TRUE(MakeDestinationDirectory(scratch.File("new").c_str()));
+  EXPECT_FALSE(MakeDestinationDirectory(scratch.File("no/parent").c_str())) << "only the last element";
+  EXPECT_TRUE(ChangeToDirectory(DriveForm(scratch.File("new")).c_str()));
+  EXPECT_FALSE(ChangeToDirectory(scratch.File("file").c_str()));
+}
+
+TEST_F(DirectoryTest, ServiceFormFollowsWindowsVersion) {
+  std::uint16_t attributes = 0;
+  WindowsVersion = 0x035E;
+  GetPathAttributes(scratch.path().c_str(), attributes);
+  WindowsVersion = 0x035F;
+  GetPathAttributes(scratch.path().c_str(), attributes);
+  const auto calls = win::dos::RecentCalls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], 0x4300);
+  EXPECT_EQ(calls[calls.size() - 1], 0x7143);
+}
+
+}  // namespace

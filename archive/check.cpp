@@ -23,11 +23,7 @@ StatusCode ReadContent(ByteSource* top, std::uint8_t* buffer, std::uint32_t size
 }  // namespace
 
 StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char*, void* password) {
-  PipelineParams params;
-  params.file = file;
-  params.flags = header.entryFlags;
-  params.password = static_cast<const char*>(password);
-  params.keyBits = header.keyBits;
+  PipelineParams params = EntryPipelineParams(file, header, static_cast<const char*>(password));
   ByteSource* top = nullptr;
   if (StatusCode status = BuildPipeline(params, top)) return status;
 

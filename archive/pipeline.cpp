@@ -34,3 +34,12 @@ StatusCode BuildPipeline(PipelineParams& params, ByteSource*& top) {
   top = params.source;
   return Ok;
 }
+
+PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, const char* password) {
+  PipelineParams params;
+  params.file = file;
+  params.flags = header.entryFlags;
+  params.password = password;
+  params.keyBits = header.keyBits;
+  return params;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive/byte_source.h"
+#include "archive/records.h"
 
 // Builds the pipeline for one entry: the file source, then the decrypting layer while
 // a cipher kind remains in params.flags, then the inflating layer while the
@@ -10,3 +11,8 @@
 // is closed, top is not written and the status says why (86 for a wrong password).
 // One pipeline exists at a time: the previous one must be closed first.
 StatusCode BuildPipeline(PipelineParams& params, ByteSource*& top);
+
+// The parameters for the entry that a walk hands its visitor: the file positioned at
+// the payload, the entry's flags and key length, and the password (which only an
+// encrypted entry reads).
+PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, const char* password);

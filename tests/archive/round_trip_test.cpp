@@ -46,11 +46,7 @@ struct ReadBack {
 
 StatusCode ReadWholeEntry(win::HFILE file, const EntryHeader& header, const char*, void* context) {
   auto& readBack = *static_cast<ReadBack*>(context);
-  PipelineParams params;
-  params.file = file;
-  params.flags = header.entryFlags;
-  params.password = readBack.password;
-  params.keyBits = header.keyBits;
+  PipelineParams params = EntryPipelineParams(file, header, readBack.password);
   ByteSource* top = nullptr;
   if (StatusCode status = BuildPipeline(params, top)) return status;
   Bytes block(32768);

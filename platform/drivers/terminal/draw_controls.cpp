@@ -1,0 +1,122 @@
+// Drawing a dialog's controls: which drawing each class gets, and the labels and push buttons.
+#include <curses.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/drivers/terminal/canvas.h"
+#include "platform/drivers/terminal/draw.h"
+#include "platform/drivers/terminal/draw_fields.h"
+#include "platform/drivers/terminal/label.h"
+#include "platform/user/styles.h"
+
+namespace win::terminal {
+namespace {
+
+bool IsClass(const DrawnWindow& drawn, const char* name) {
+  const std::string& actual = drawn.view.className;
+  std::string lower;
+  for (const char c : actual) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == name;
+}
+
+// The column where a line of that length starts in the cells, as the label aligns it.
+int AlignedColumn(const CellRect& cells, DWORD style, int length) {
+  const DWORD alignment = style & SS_TYPEMASK;
+  if (alignment == SS_CENTER) return cells.left + (cells.Width() - length) / 2;
+  if (alignment == SS_RIGHT) return cells.right - length;
+  return cells.left;
+}
+
+void DrawLabel(const DrawnWindow& label) {
+  const std::vector<std::string> lines = query::TextLines(label.window);
+  const bool prefixes = (label.view.style & SS_NOPREFIX) == 0 && label.view.enabled;
+  const CellPlace mnemonic = prefixes ? PlaceMnemonic(ShowLabel(label.view.text), lines) : CellPlace{};
+  const Look look = label.view.enabled ? Look::Window : Look::DisabledText;
+  const int width = label.cells.Width();
+  for (int line = 0; line < static_cast<int>(lines.size()) && line < label.cells.Height(); ++line) {
+    const std::string& text = lines[static_cast<std::size_t>(line)];
+    const int row = label.cells.top + line;
+    const int column = AlignedColumn(label.cells, label.view.style, static_cast<int>(text.size()));
+    PutText(column, row, text, AttributesOf(look), width);
+    if (mnemonic.line == line) {
+      PutCharacter(column + mnemonic.column, row, text[static_cast<std::size_t>(mnemonic.column)],
+                   MnemonicAttributes(look));
+    }
+  }
+}
+
+Look ButtonLook(const query::WindowView& view) {
+  if (!view.enabled) return Look::DisabledButton;
+  return view.focused ? Look::FocusedButton : Look::Button;
+}
+
+// "[ Start ]"; the default button "[>Start<]", so it stands out without colours too.
+void DrawPushButton(const DrawnWindow& button) {
+  const ShownLabel label = ShowLabel(button.view.text);
+  const Look look = ButtonLook(button.view);
+  const int row = MiddleRow(button);
+  const CellRect& cells = button.cells;
+  FillCells({cells.left, row, cells.right, row + 1}, look);
+  const bool marked = button.view.looksDefault;
+  const int room = std::max(cells.Width() - 4, 0);
+  const std::string text = label.text.substr(0, static_cast<std::size_t>(room));
+  const std::string shown = std::string(marked ? "[>" : "[ ") + text + (marked ? "<]" : " ]");
+  const int column = cells.left + (cells.Width() - static_cast<int>(shown.size())) / 2;
+  const unsigned long attributes = AttributesOf(look) | (marked ? A_BOLD : 0);
+  PutText(column, row, shown, attributes, static_cast<int>(shown.size()));
+  if (button.view.enabled && label.mnemonic >= 0 && label.mnemonic < static_cast<int>(text.size())) {
+    PutCharacter(column + 2 + label.mnemonic, row, text[static_cast<std::size_t>(label.mnemonic)],
+                 MnemonicAttributes(look) | (marked ? A_BOLD : 0));
+  }
+}
+
+// A check box shows its box and label; the window system tells no check state.
+void DrawCheckBox(const DrawnWindow& box) {
+  const ShownLabel label = ShowLabel(box.view.text);
+  const Look look = box.view.enabled ? (box.view.focused ? Look::FocusedButton : Look::Window) : Look::DisabledText;
+  const int row = MiddleRow(box);
+  PutText(box.cells.left, row, "[ ] " + label.text, AttributesOf(look), box.cells.Width());
+}
+
+void DrawButton(const DrawnWindow& button) {
+  const DWORD type = button.view.style & BS_TYPEMASK;
+  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+    DrawCheckBox(button);
+  } else {
+    DrawPushButton(button);
+  }
+}
+
+void DrawStatic(const DrawnWindow& control, const DrawnWindow& top) {
+  if ((control.view.style & SS_TYPEMASK) != SS_ICON) {
+    DrawLabel(control);
+  } else if (top.view.kind == query::WindowKind::MessageBox) {
+    DrawSign(control.cells, query::DescribeMessageBox(top.window).sign);
+  } else {
+    DrawPixels(control);
+  }
+}
+
+}  // namespace
+
+void DrawControl(const DrawnWindow& control, const DrawnWindow& top, Caret& caret) {
+  if (IsClass(control, "static")) {
+    DrawStatic(control, top);
+  } else if (IsClass(control, "button")) {
+    DrawButton(control);
+  } else if (IsClass(control, "edit")) {
+    DrawEdit(control, caret);
+  } else if (IsClass(control, "listbox")) {
+    DrawList(control);
+  } else if (IsClass(control, "combobox")) {
+    DrawCombo(control);
+  } else if (IsClass(control, "msctls_progress")) {
+    DrawProgress(control);
+  } else {
+    DrawPixels(control);
+  }
+}
+
+}  // namespace win::terminal

@@ -1,0 +1,200 @@
+// The curses session: one screen on a private copy of the terminal, its looks, and the way back.
+//
+// Colour pairs are numbered foreground * 8 + background over the eight basic colours,
+// so a pixel's colour and a look both find their pair without a table of pairs in use.
+// Pair 0 (black on black, which we never draw) is the terminal's default colours.
+#include "platform/drivers/terminal/screen.h"
+
+#include <curses.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace win::terminal {
+namespace {
+
+struct Session {
+  SCREEN* screen = nullptr;
+  FILE* output = nullptr;
+  int outputFd = -1;
+  bool colours = false;
+  termios saved{};
+  bool savedValid = false;
+  // What a signal handler writes to leave the screen: prepared while it is safe to.
+  char leaveBytes[256] = {};
+  std::size_t leaveLength = 0;
+};
+
+Session& TheSession() {
+  static Session session;
+  return session;
+}
+
+constexpr short kPairs = 64;
+
+short PairOf(short foreground, short background) { return static_cast<short>(foreground * 8 + background); }
+
+void MakeColourPairs() {
+  for (short foreground = 0; foreground < 8; ++foreground) {
+    for (short background = 0; background < 8; ++background) {
+      const short pair = PairOf(foreground, background);
+      if (pair != 0) init_pair(pair, foreground, background);
+    }
+  }
+}
+
+void AppendCapability(Session& session, const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const std::size_t length = std::strlen(value);
+  if (session.leaveLength + length >= sizeof session.leaveBytes) return;
+  std::memcpy(session.leaveBytes + session.leaveLength, value, length);
+  session.leaveLength += length;
+}
+
+// The bytes that undo what curses set up: attributes, cursor, keypad, the mouse
+// reports and the alternate screen.
+void PrepareLeaveBytes(Session& session) {
+  AppendCapability(session, "sgr0");
+  AppendCapability(session, "cnorm");
+  AppendCapability(session, "rmkx");
+  const char mouseOff[] = "\033[?1006l\033[?1002l\033[?1000l";
+  std::memcpy(session.leaveBytes + session.leaveLength, mouseOff, sizeof mouseOff - 1);
+  session.leaveLength += sizeof mouseOff - 1;
+  AppendCapability(session, "rmcup");
+}
+
+void SetUpInput() {
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
+  mouseinterval(0);
+}
+
+unsigned long Coloured(short foreground, short background, unsigned long extra = 0) {
+  return COLOR_PAIR(PairOf(foreground, background)) | extra;
+}
+
+unsigned long ColourLook(Look look) {
+  switch (look) {
+    case Look::Desktop: return A_NORMAL;
+    case Look::Window: return Coloured(COLOR_BLACK, COLOR_WHITE);
+    case Look::Caption: return Coloured(COLOR_WHITE, COLOR_BLUE, A_BOLD);
+    case Look::InactiveCaption: return Coloured(COLOR_WHITE, COLOR_BLACK);
+    case Look::DisabledText: return Coloured(COLOR_BLACK, COLOR_WHITE, A_DIM);
+    case Look::Button: return Coloured(COLOR_BLACK, COLOR_CYAN);
+    case Look::FocusedButton: return Coloured(COLOR_WHITE, COLOR_BLUE, A_BOLD);
+    case Look::DisabledButton: return Coloured(COLOR_WHITE, COLOR_CYAN, A_DIM);
+    case Look::Field: return Coloured(COLOR_WHITE, COLOR_BLACK, A_BOLD);
+    case Look::ReadOnlyField: return Coloured(COLOR_CYAN, COLOR_BLACK);
+    case Look::Selection: return Coloured(COLOR_BLACK, COLOR_CYAN);
+    case Look::SelectedItem: return Coloured(COLOR_BLACK, COLOR_WHITE);
+    case Look::ScrollBar: return Coloured(COLOR_CYAN, COLOR_BLACK);
+    case Look::ProgressEmpty: return Coloured(COLOR_WHITE, COLOR_BLACK);
+    case Look::ProgressFilled: return Coloured(COLOR_WHITE, COLOR_BLUE);
+    case Look::QuestionSign: return Coloured(COLOR_WHITE, COLOR_BLUE, A_BOLD);
+    case Look::ExclamationSign: return Coloured(COLOR_BLACK, COLOR_YELLOW, A_BOLD);
+    case Look::InformationSign: return Coloured(COLOR_WHITE, COLOR_BLUE, A_BOLD);
+    case Look::Notice: return A_BOLD;
+  }
+  return A_NORMAL;
+}
+
+// Without colours, the looks that must stand out from the window stand out by video
+// attributes alone.
+unsigned long MonochromeLook(Look look) {
+  switch (look) {
+    case Look::Caption: return A_REVERSE | A_BOLD;
+    case Look::InactiveCaption: return A_REVERSE;
+    case Look::DisabledText: return A_DIM;
+    case Look::FocusedButton: return A_REVERSE | A_BOLD;
+    case Look::DisabledButton: return A_DIM;
+    case Look::Field: return A_UNDERLINE;
+    case Look::ReadOnlyField: return A_DIM | A_UNDERLINE;
+    case Look::Selection: return A_REVERSE;
+    case Look::SelectedItem: return A_BOLD | A_UNDERLINE;
+    case Look::ProgressFilled: return A_REVERSE;
+    case Look::QuestionSign:
+    case Look::ExclamationSign:
+    case Look::InformationSign: return A_REVERSE | A_BOLD;
+    case Look::Notice: return A_BOLD;
+    default: return A_NORMAL;
+  }
+}
+
+// The nearest of the eight basic colours: a channel counts when it is at least half lit.
+short BasicColour(COLORREF colour) {
+  const bool red = GetRValue(colour) >= 0x60;
+  const bool green = GetGValue(colour) >= 0x60;
+  const bool blue = GetBValue(colour) >= 0x60;
+  return static_cast<short>((red ? COLOR_RED : 0) | (green ? COLOR_GREEN : 0) | (blue ? COLOR_BLUE : 0));
+}
+
+bool IsDark(COLORREF colour) {
+  return GetRValue(colour) * 3 + GetGValue(colour) * 6 + GetBValue(colour) < 0x60 * 10;
+}
+
+}  // namespace
+
+bool OpenScreen(int terminalOutput) {
+  Session& session = TheSession();
+  if (session.screen != nullptr) return true;
+  session.savedValid = ::tcgetattr(terminalOutput, &session.saved) == 0;
+  session.output = ::fdopen(terminalOutput, "w");
+  if (session.output == nullptr) return false;
+  session.screen = newterm(nullptr, session.output, stdin);
+  if (session.screen == nullptr) {
+    std::fclose(session.output);
+    session.output = nullptr;
+    return false;
+  }
+  session.outputFd = terminalOutput;
+  set_term(session.screen);
+  session.colours = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= kPairs;
+  if (session.colours) MakeColourPairs();
+  SetUpInput();
+  PrepareLeaveBytes(session);
+  return true;
+}
+
+void CloseScreen() {
+  Session& session = TheSession();
+  if (session.screen == nullptr) return;
+  mousemask(0, nullptr);
+  endwin();
+  std::fflush(session.output);
+  session.screen = nullptr;  // curses' memory is left for the process's end
+}
+
+void CloseScreenFromSignal() {
+  Session& session = TheSession();
+  if (session.screen == nullptr) return;
+  session.screen = nullptr;
+  const ssize_t written = ::write(session.outputFd, session.leaveBytes, session.leaveLength);
+  (void)written;
+  if (session.savedValid) ::tcsetattr(session.outputFd, TCSAFLUSH, &session.saved);
+}
+
+bool ScreenOpen() { return TheSession().screen != nullptr; }
+
+int ScreenColumns() { return COLS; }
+int ScreenRows() { return LINES; }
+
+unsigned long AttributesOf(Look look) { return TheSession().colours ? ColourLook(look) : MonochromeLook(look); }
+
+unsigned long MnemonicAttributes(Look look) { return AttributesOf(look) | A_UNDERLINE; }
+
+unsigned long AttributesOfColour(COLORREF colour) {
+  if (!TheSession().colours) return IsDark(colour) ? A_REVERSE : A_NORMAL;
+  const short background = BasicColour(colour);
+  return COLOR_PAIR(PairOf(background == COLOR_BLACK ? COLOR_WHITE : COLOR_BLACK, background));
+}
+
+}  // namespace win::terminal

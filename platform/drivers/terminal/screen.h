@@ -1,0 +1,55 @@
+// The curses session: opening the terminal, its size, the looks of what we draw, and restoring it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/types.h"
+
+namespace win::terminal {
+
+// Opens curses on a private copy of the terminal's output (fd), with keys, mouse and
+// colours when the terminal has them. False when curses cannot use the terminal.
+bool OpenScreen(int terminalOutput);
+// Leaves curses: the terminal as it was before OpenScreen. Does nothing when closed.
+void CloseScreen();
+// From a signal handler: the same, with only async-signal-safe calls.
+void CloseScreenFromSignal();
+bool ScreenOpen();
+
+// The terminal's size in character cells.
+int ScreenColumns();
+int ScreenRows();
+
+// What a cell shows, whatever the terminal can do: colours when it has them, else
+// reverse video, bold, underline and dim.
+enum class Look : std::uint8_t {
+  Desktop,          // behind every window
+  Window,           // a dialog's body and frame, labels
+  Caption,          // the active window's caption bar
+  InactiveCaption,  // a caption of a window below the active one
+  DisabledText,     // a label or button that is disabled
+  Button,
+  FocusedButton,
+  DisabledButton,
+  Field,            // edit controls, lists and combo boxes
+  ReadOnlyField,
+  Selection,        // selected text, the selected item of a list with the focus
+  SelectedItem,     // the selected item of a list without the focus
+  ScrollBar,
+  ProgressEmpty,
+  ProgressFilled,
+  QuestionSign,     // the signs of message boxes
+  ExclamationSign,
+  InformationSign,
+  Notice,           // the line asking for a larger terminal
+};
+
+// The curses attributes (colour pair included) for a look, and for the letter after &
+// on a background of that look.
+unsigned long AttributesOf(Look look);
+unsigned long MnemonicAttributes(Look look);
+// The attributes for a cell that shows a pixel colour (a background colour, or reverse
+// video for a dark colour on a terminal without colours).
+unsigned long AttributesOfColour(COLORREF colour);
+
+}  // namespace win::terminal

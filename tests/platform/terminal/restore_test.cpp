@@ -1,0 +1,98 @@
+// The stub in a terminal: the terminal given back on every way out, a started program's output held back.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "tests/platform/terminal/terminal_fixture.h"
+
+namespace {
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const SignalCase& signalCase, std::ostream* out) { *out << signalCase.name; }
+
+class RestoreAfterSignalTest : public TerminalStubTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(RestoreAfterSignalTest, TerminalIsGivenBackAndTheSignalEndsTheStub) {
+  Open(BuildArchive(SampleContent(2000)));
+  const int stub = terminal->ProgramPid();
+  ASSERT_GT(stub, 0);
+  ASSERT_EQ(::kill(stub, GetParam().signal), 0);
+  ExpectRestored(128 + GetParam().signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, RestoreAfterSignalTest,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT},
+                                           SignalCase{"HangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalStubTest, ControlCAtTheKeyboardEndsTheStubAndGivesTheTerminalBack) {
+  Open(BuildArchive(SampleContent(2000)));
+  terminal->Keys({"C-c"});
+  ExpectRestored(128 + SIGINT);
+}
+
+TEST_F(TerminalStubTest, StartedProgramsOutputFollowsOnceTheLastMessageIsGone) {
+  // The command runs in the destination, here the scratch directory; it leaves a
+  // mark once it has written, so the test knows its output is waiting.
+  Open(BuildArchive(SampleContent(2000),
+                    {"--run-command", "--command", "/bin/sh -c \"echo started-program-says-hello; : > written\""}));
+  terminal->Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Password:")) << screen.Text();
+  terminal->Type("secret");
+  terminal->Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();
+  ASSERT_TRUE(terminal->WaitUntil([&](const Screen&) { return FileExists(scratch.File("written")); }, screen));
+  screen = terminal->Capture();
+  EXPECT_FALSE(screen.Shows("started-program-says-hello")) << "written over the dialogs\n" << screen.Text();
+  EXPECT_TRUE(screen.Shows("have been decrypted")) << screen.Text();
+  terminal->Keys({"Enter"});
+  ExpectRestored(1);
+  EXPECT_TRUE(screen.Shows("started-program-says-hello")) << screen.Text();
+}
+
+TEST_F(TerminalStubTest, ResizeDrawsAgainAndCentresTheDialog) {
+  Open(BuildArchive(SampleContent(2000)));
+  int row = 0;
+  int column = 0;
+  ASSERT_TRUE(screen.Find(kMainCaption, row, column));
+  terminal->Resize(120, 40);
+  int newRow = 0;
+  int newColumn = 0;
+  ASSERT_TRUE(terminal->WaitUntil(
+      [&](const Screen& s) { return s.Find(kMainCaption, newRow, newColumn) && newColumn != column; }, screen))
+      << screen.Text();
+  EXPECT_EQ(newColumn - column, 10) << "half of the 20 columns more";
+  EXPECT_EQ(newRow - row, 5) << "half of the 10 rows more";
+  // The dialog still works at its new place.
+  terminal->Type("x");
+  EXPECT_TRUE(WaitFor("x ")) << screen.Text();
+}
+
+TEST_F(TerminalStubTest, TooSmallTerminalAsksForMoreAndCarriesOnWhenItGrows) {
+  Open(BuildArchive(SampleContent(2000)), 70, 20, "", false);
+  ASSERT_TRUE(WaitFor("Please enlarge the terminal to 80 x 24 (it is 70 x 20).")) << screen.Text();
+  EXPECT_FALSE(screen.Shows(kMainCaption));
+  terminal->Resize(90, 26);
+  ASSERT_TRUE(WaitFor(kMainCaption)) << screen.Text();
+  EXPECT_FALSE(screen.Shows("Please enlarge"));
+  terminal->Resize(79, 26);
+  EXPECT_TRUE(WaitFor("(it is 79 x 26)")) << screen.Text();
+  terminal->Resize(100, 30);
+  ASSERT_TRUE(WaitFor(kMainCaption)) << screen.Text();
+  terminal->Keys({"Escape"});
+  ExpectRestored(0);
+}
+
+TEST_F(TerminalStubTest, WithoutTerminalOrScriptTheStubSaysSoInOneLine) {
+  const ProgramRun run = RunProgram(BuildArchive(SampleContent(2000)), {}, {"VARKSTONE_SCRIPT="});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

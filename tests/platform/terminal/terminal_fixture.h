@@ -1,0 +1,80 @@
+// The stub on a terminal of its own: an archive to open, and the pane that shows it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/terminal/tmux_screen.h"
+#include "tests/support/fixture_archive.h"
+#include "tests/support/process.h"
+
+inline constexpr const char* kMainCaption = "Varkstone Strongbox Self-Decrypting Archive";
+
+class TerminalStubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TmuxProgram().empty()) GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
+    WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+  }
+
+  // An archive of content, named name inside, made with the builder's options.
+  std::string BuildArchive(const Bytes& content, const std::vector<std::string>& options = {"--no-run-command"},
+                           const std::string& name = "setup.exe") {
+    WriteFileBytes(scratch.File("content"), content);
+    std::vector<std::string> args = {"--password-file", scratch.File("password"), "--name", name, "-o",
+                                     scratch.File("archive.exe")};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(scratch.File("content"));
+    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    EXPECT_EQ(build.exitCode, 0) << build.err;
+    return scratch.File("archive.exe");
+  }
+
+  // Starts the archive on a terminal of that size, as a person would in the scratch
+  // directory, and waits for the main dialog.
+  void Open(const std::string& archive, int columns = 100, int rows = 30, const std::string& settings = "",
+            bool waitForDialog = true) {
+    terminal = std::make_unique<TmuxTerminal>(
+        columns, rows, scratch.path(), "env -u VARKSTONE_SCRIPT TERM=xterm " + settings + " " + ShellQuoted(archive));
+    if (waitForDialog) {
+      ASSERT_TRUE(terminal->WaitFor(kMainCaption, screen)) << screen.Text();
+      WaitUntilDrawn();
+    }
+  }
+
+  bool WaitFor(const std::string& text) { return terminal->WaitFor(text, screen); }
+
+  // The caption comes first in a drawing; the rest follows in the same write, which the
+  // pane may not have taken in yet. Two reads alike mean the drawing is complete.
+  void WaitUntilDrawn() {
+    std::string previous;
+    terminal->WaitUntil(
+        [&](const Screen& shown) {
+          const bool same = shown.Text() == previous;
+          previous = shown.Text();
+          return same;
+        },
+        screen, std::chrono::seconds(2));
+  }
+
+  // After the stub has ended: its exit status, the terminal's modes as it left them.
+  void ExpectRestored(int exitCode) {
+    ASSERT_TRUE(WaitFor("[modes shown]")) << screen.Text();
+    EXPECT_TRUE(screen.Shows("[exit " + std::to_string(exitCode) + "]")) << screen.Text();
+    const std::string text = screen.Text();
+    for (const char* mode : {" icanon", " echo ", " icrnl", " isig", " opost"}) {
+      EXPECT_NE(text.find(mode), std::string::npos) << "the terminal is left without" << mode << "\n" << text;
+    }
+    EXPECT_EQ(terminal->Format("#{alternate_on}"), "0\n") << "the alternate screen is left on";
+    EXPECT_EQ(terminal->Format("#{cursor_flag}"), "1\n") << "the cursor is left hidden";
+    EXPECT_EQ(terminal->Format("#{mouse_any_flag}"), "0\n") << "mouse reports are left on";
+    EXPECT_EQ(terminal->Format("#{keypad_flag}"), "0\n") << "the keypad is left in application mode";
+  }
+
+  ScratchDirectory scratch;
+  std::unique_ptr<TmuxTerminal> terminal;
+  Screen screen{""};
+};

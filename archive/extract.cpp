@@ -20,10 +20,11 @@ constexpr int kTemporaryNameTries = 100;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The current directory joined with name.
+// The current directory joined with name; false when the directory cannot be told in
+// full or the path does not fit, since a shorter one would name another place.
 bool JoinWithCurrentDirectory(const char* name, char path[kOutputPathSize]) {
-  char directory[kPathSize];
-  GetCurrentDirectoryPath(directory);
+  char directory[kOutputPathSize];
+  if (!GetCurrentDirectoryFullPath(directory, sizeof directory)) return false;
   const std::size_t length = std::strlen(directory);
   const char* separator = length > 0 && IsSeparator(directory[length - 1]) ? "" : "\\";
   const int written = std::snprintf(path, kOutputPathSize, "%s%s%s", directory, separator, name);
@@ -36,8 +37,9 @@ bool CreateTemporaryBeside(OutputFile& output) {
   std::size_t directoryLength = std::strlen(finalPath);
   while (directoryLength > 0 && !IsSeparator(finalPath[directoryLength - 1])) --directoryLength;
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    std::snprintf(output.temporaryPath, kOutputPathSize, "%.*s~vk%05d.tmp", static_cast<int>(directoryLength),
-                  finalPath, attempt);
+    const int written = std::snprintf(output.temporaryPath, kOutputPathSize, "%.*s~vk%05d.tmp",
+                                      static_cast<int>(directoryLength), finalPath, attempt);
+    if (written <= 0 || static_cast<std::size_t>(written) >= kOutputPathSize) break;
     output.file = win::CreateNewFile(output.temporaryPath);
     if (output.file != win::HFILE_ERROR) return true;
   }
@@ -56,9 +58,24 @@ StatusCode VerifyEnd(const EntryHeader& header, ByteSource* top) {
   return status;
 }
 
-// Everything the output still needs once its content is in: to the disk, closed, and
-// given its name. closed tells the caller whether the handle is gone.
+// Whether the content written begins as a program of this system does: a script's "#!"
+// or the magic of an ELF image. What cannot be read back is taken for no program.
+bool StartsLikeAProgram(win::HFILE file) {
+  std::uint8_t head[4] = {};
+  if (win::_llseek(file, 0, win::FILE_BEGIN) != 0) return false;
+  const int read = win::_lread(file, head, sizeof head);
+  if (read >= 2 && head[0] == '#' && head[1] == '!') return true;
+  return read == 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0;
+}
+
+// Everything the output still needs once its content is in: runnable if it is a
+// program, on the disk, closed, and given its name. closed tells the caller whether
+// the handle is gone.
 StatusCode CompleteOutput(OutputFile& output, bool& closed) {
+  // New files are made without execute permission, so an extracted setup program could
+  // not be started by the command. Failing to add it spoils nothing that was written:
+  // the command would then report that it cannot start.
+  if (StartsLikeAProgram(output.file)) win::MarkExecutable(output.file);
   StatusCode status = win::FlushFile(output.file) == 0 ? Ok : DiskFull;
   closed = true;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
@@ -118,17 +135,16 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output) {
   if (GetPathAttributes(name, attributes)) {
     if (attributes & (kDirectoryAttribute | kVolumeLabelAttribute)) return CreateFailed;
     if (StatusCode status = ConfirmOverwrite(name)) return status;
+    // Creating over a read-only file has always failed after the question; putting a
+    // new file in its place by renaming must not quietly replace it instead.
+    if (attributes & kReadOnlyAttribute) return CreateFailed;
   }
   if (!JoinWithCurrentDirectory(name, output.finalPath)) return CreateFailed;
   return CreateTemporaryBeside(output) ? Ok : CreateFailed;
 }
 
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
-  PipelineParams params;
-  params.file = file;
-  params.flags = header.entryFlags;
-  params.password = static_cast<const char*>(password);
-  params.keyBits = header.keyBits;
+  PipelineParams params = EntryPipelineParams(file, header, static_cast<const char*>(password));
   ByteSource* top = nullptr;
   if (StatusCode status = BuildPipeline(params, top)) return status;
 

@@ -22,13 +22,15 @@ struct OutputFile {
 
 // The visitor (context: the zero-terminated password): builds the pipeline (a wrong
 // password ends here with 86, before anything is created), creates the output, copies
-// fileSize bytes with progress, and puts the file in place. The status of the first
-// failure, or 0.
+// fileSize bytes with progress, checks that a compressed entry's stream ends right
+// there, and puts the file in place, runnable when its content begins as a program
+// does ("#!" or an ELF image). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
 // Refuses a name outside the current directory (127) or one that is a directory or
-// volume label (127), asks before replacing an existing file (125 when refused), then
-// creates the temporary file exclusively (127 when it cannot be created).
+// volume label (127), asks before replacing an existing file (125 when refused; a
+// read-only one is then refused with 127), then creates the temporary file
+// exclusively (127 when it cannot be created).
 StatusCode CreateOutputFile(const char* name, OutputFile& output);
 
 // Copies size bytes from source to file in blocks of 32768, reporting each block to

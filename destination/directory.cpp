@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t kDrivePrefixLength = 3;  // "C:\"
+
 win::dos::Form ServiceForm() {
   return WindowsVersion >= kLongNameVersion ? win::dos::Form::LongName : win::dos::Form::Classic;
 }
@@ -33,12 +35,19 @@ const char* FindTemp(const char* block) {
 }  // namespace
 
 void GetCurrentDirectoryPath(char path[kPathSize]) {
+  // On failure the text ends after the drive prefix.
+  if (!GetCurrentDirectoryFullPath(path, kPathSize)) path[3] = '\0';
+}
+
+bool GetCurrentDirectoryFullPath(char* path, std::size_t size) {
+  if (size <= kDrivePrefixLength) return false;
   path[0] = static_cast<char>('A' + win::dos::GetCurrentDrive());
   path[1] = ':';
   path[2] = '\\';
   path[3] = '\0';
-  // The service writes after the prefix; on failure the text ends there.
-  if (!win::dos::GetCurrentDirectory(ServiceForm(), 0, path + 3, kPathSize - 3)) path[3] = '\0';
+  // The service writes after the prefix.
+  const auto room = static_cast<win::UINT>(size - kDrivePrefixLength);
+  return win::dos::GetCurrentDirectory(ServiceForm(), 0, path + kDrivePrefixLength, room);
 }
 
 void GetTempOrWindowsDirectory(char path[kPathSize]) {

@@ -10,12 +10,18 @@
 inline constexpr std::size_t kPathSize = 260;  // 259 characters and the zero
 inline constexpr std::uint16_t kLongNameVersion = 0x035F;
 
+inline constexpr std::uint16_t kReadOnlyAttribute = 0x01;
 inline constexpr std::uint16_t kDirectoryAttribute = 0x10;
 inline constexpr std::uint16_t kVolumeLabelAttribute = 0x08;
 
 // The current drive and directory: "C:\home\ann", or the drive prefix alone ("C:\") at
 // a root or when the directory cannot be told.
 void GetCurrentDirectoryPath(char path[kPathSize]);
+
+// The current drive and directory as above, in a buffer of size bytes; false when the
+// directory cannot be told or does not fit. Where a file is written or a program is
+// started, a cut text ("C:\" for a directory too deep to fit) would name another place.
+bool GetCurrentDirectoryFullPath(char* path, std::size_t size);
 
 // The value of TEMP (the first environment string that starts exactly "TEMP=", cut to
 // 259 characters), or the Windows directory when there is none.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the bundled sample: build the tools, make the sample archive from
-# sample/welcome.txt, then list it and check it from its own command line.
+# sample/welcome.txt, list it and check it from its own command line, then extract it
+# through its dialogs into build/sample/out, a headless script playing the person, and
+# show the file that came out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARKSTONE_BUILD_DIR:-$root/build}
@@ -8,11 +10,45 @@ build=${VARKSTONE_BUILD_DIR:-$root/build}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" -DVARKSTONE_BUILD_TESTS=OFF
 
-archive="$build/sample/welcome.exe"
-mkdir -p "$build/sample"
-"$build/bin/varkstone-build" --password-file "$root/sample/password.txt" -o "$archive" "$root/sample/welcome.txt"
-echo "Built $archive (password: $(head -n 1 "$root/sample/password.txt"))"
+sample="$build/sample"
+archive="$sample/welcome.exe"
+out="$sample/out"
+password=$(head -n 1 "$root/sample/password.txt" | tr -d '\r')
+mkdir -p "$sample"
+
+# A text has no command to run after it is extracted.
+"$build/bin/varkstone-build" --password-file "$root/sample/password.txt" --no-run-command \
+  -o "$archive" "$root/sample/welcome.txt"
+echo "Built $archive (password: $password)"
 echo "\$ welcome.exe --list"
 "$archive" --list
 echo "\$ welcome.exe --check"
 "$archive" --check --password-file "$root/sample/password.txt"
+
+# The person's part: a destination that does not exist yet (created on request),
+# Start, the password, and OK on the final message, which is also the exit code (1).
+rm -rf "${out:?}"
+script="$sample/extract.script"
+cat >"$script" <<EOF
+wait dialog 101
+type 20 $out
+click 1
+wait message 2
+answer yes
+wait dialog 102
+type 20 $password
+click 1
+expect text 41 Decrypting welcome.txt...
+wait message 12
+answer ok
+EOF
+echo "\$ VARKSTONE_SCRIPT=$script welcome.exe"
+status=0
+VARKSTONE_SCRIPT="$script" "$archive" || status=$?
+if [[ $status -ne 1 ]]; then
+  echo "The extraction did not end with the success message (exit code $status)." >&2
+  exit 1
+fi
+cmp -s "$root/sample/welcome.txt" "$out/welcome.txt" || { echo "$out/welcome.txt differs from the original" >&2; exit 1; }
+echo "Extracted $out/welcome.txt:"
+cat "$out/welcome.txt"

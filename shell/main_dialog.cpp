@@ -104,8 +104,12 @@ StatusCode ExtractWithPassword(win::HWND dialog) {
   return status;
 }
 
-StatusCode StartCommand(StatusCode status) {
+// Starts the command from the destination. A Browse during the copy may have moved the
+// current directory; a bare "setup.exe" must still name the file just extracted, not a
+// program of that name where the person happened to look.
+StatusCode StartCommand(StatusCode status, const char* destination) {
   if (status != Ok || !(ActiveFlags & RunCommand)) return status;
+  if (destination[0] == '\0' || !ChangeToDirectory(destination)) return ExecFailed;
   return win::WinExec(LoadedConfig->command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
@@ -145,7 +149,12 @@ void InitMainDialog(win::HWND dialog) {
     ShowControl(dialog, kBrowseButton, win::SW_HIDE);
   }
   if (!(ActiveFlags & ShowContents)) ShowControl(dialog, kContentsButton, win::SW_HIDE);
-  if (ActiveFlags & AutoStart) win::SendMessage(dialog, win::WM_COMMAND, kStartButton, 0);
+  if (ActiveFlags & AutoStart) {
+    // The dialog would only appear once its initialisation is over, and the extraction
+    // runs inside it: shown now, it has its progress bar and its Cancel button meanwhile.
+    win::ShowWindow(dialog, win::SW_SHOW);
+    win::SendMessage(dialog, win::WM_COMMAND, kStartButton, 0);
+  }
 }
 
 void CentreWindow(win::HWND window) {
@@ -163,6 +172,10 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   win::EnableWindow(win::GetDlgItem(dialog, kStartButton), 0);
   char password[kPasswordBufferSize] = {};
   PasswordBuffer = password;
+  // The destination check has just made the destination current. One that cannot be
+  // told in full cannot receive the file either, and the command is then not started.
+  char destination[kOutputPathSize];
+  if (!GetCurrentDirectoryFullPath(destination, sizeof destination)) destination[0] = '\0';
 
   int answer = win::IDRETRY;
   while (answer == win::IDRETRY) {
@@ -171,9 +184,10 @@ std::uint16_t RunExtraction(win::HWND dialog) {
       answer = 0;
       break;
     }
-    if (status == Ok) status = StartCommand(ExtractWithPassword(dialog));
-    answer = ShowStatus(dialog, status);
+    if (status == Ok) status = StartCommand(ExtractWithPassword(dialog), destination);
+    // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
+    answer = ShowStatus(dialog, status);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;

@@ -101,4 +101,15 @@ int RenamePathname(const char* from, const char* to) {
   return ::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0 ? 0 : HFILE_ERROR;
 }
 
+int MarkExecutable(HFILE file) {
+  // The mask can only be read by setting it; the program has one thread, so putting it
+  // straight back leaves no window in which another file is created under a wrong one.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat status;
+  if (::fstat(file, &status) != 0) return HFILE_ERROR;
+  const mode_t permissions = (status.st_mode & 0777) | (0111 & ~mask);
+  return ::fchmod(file, permissions) == 0 ? 0 : HFILE_ERROR;
+}
+
 }  // namespace win

@@ -51,4 +51,9 @@ int FlushFile(HFILE file);
 // 0, or HFILE_ERROR (nothing has changed then).
 int RenamePathname(const char* from, const char* to);
 
+// Lets the open file be run as a program: adds the execute permissions that the
+// process's file-creation mask allows (the host creates files without them, so an
+// extracted program could not be started otherwise). 0, or HFILE_ERROR.
+int MarkExecutable(HFILE file);
+
 }  // namespace win

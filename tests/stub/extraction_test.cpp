@@ -1,0 +1,237 @@
+// The stub end to end, from Start to the last message: the password, Cancel, the overwrite question, damaged entries.
+//
+// Every case ends with the destination checked whole: what the entry's name holds
+// afterwards, and that nothing else (no temporary file) is left beside it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "tests/stub/stub_session.h"
+
+namespace {
+
+using namespace stub;
+
+// Ten blocks of 32768 bytes and a short last one, so that a Cancel has somewhere to land.
+const Bytes kContent = SampleContent(300000, 3);
+const Bytes kOldContent = StubSession::AsBytes("what the user had before\n");
+
+enum class Before {
+  Nothing,    // dest/ is empty
+  OldFile,    // dest/setup.exe holds kOldContent
+  Directory,  // dest/setup.exe is an empty directory
+};
+
+enum class After {
+  Nothing,    // dest/ is empty
+  NewFile,    // dest/setup.exe alone, holding kContent
+  OldFile,    // dest/setup.exe alone, still holding kOldContent
+  Directory,  // dest/setup.exe alone, still an empty directory
+};
+
+// The records at the end of an archive: the record is 20 bytes, the trailer 8.
+constexpr std::size_t kRecordsSize = 28;
+
+// Adds delta to the entry's recorded fileSize.
+void ChangeFileSize(const std::string& archive, std::int32_t delta) {
+  Bytes bytes = ReadFileBytes(archive);
+  const std::size_t record = bytes.size() - kRecordsSize;
+  std::int32_t entryOffset = 0;
+  std::memcpy(&entryOffset, bytes.data() + record + 16, 4);
+  const std::size_t fileSizeAt = record + static_cast<std::size_t>(entryOffset) + 24;
+  std::uint32_t fileSize = 0;
+  std::memcpy(&fileSize, bytes.data() + fileSizeAt, 4);
+  fileSize += static_cast<std::uint32_t>(delta);
+  std::memcpy(bytes.data() + fileSizeAt, &fileSize, 4);
+  WriteFileBytes(archive, bytes);
+}
+
+// Flips a bit of the byte that lies back bytes before the records.
+void FlipByteBeforeRecords(const std::string& archive, std::size_t back) {
+  Bytes bytes = ReadFileBytes(archive);
+  bytes[bytes.size() - kRecordsSize - back] ^= 0x01;
+  WriteFileBytes(archive, bytes);
+}
+
+struct ExtractionCase {
+  const char* what;
+  std::vector<std::string> options;  // for the builder, beyond the password and the name
+  Before before;
+  std::string script;
+  int exitCode;
+  After after;
+  std::function<void(const std::string& archive)> damage = nullptr;
+  std::size_t contentSize = kContent.size();  // what is archived: the first bytes of kContent
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const ExtractionCase& c, std::ostream* out) { *out << c.what; }
+
+class ExtractionTest : public ::testing::TestWithParam<ExtractionCase> {
+ protected:
+  void Prepare(Before before) {
+    const std::string target = session.Dest() + "/setup.exe";
+    if (before == Before::OldFile) WriteFileBytes(target, kOldContent);
+    if (before == Before::Directory) std::filesystem::create_directory(target);
+  }
+
+  void ExpectDestination(After after) {
+    const std::string target = session.Dest() + "/setup.exe";
+    const std::vector<std::string> alone = {"setup.exe"};
+    switch (after) {
+      case After::Nothing:
+        EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+        return;
+      case After::NewFile:
+        EXPECT_EQ(EntriesOf(session.Dest()), alone);
+        EXPECT_TRUE(ReadFileBytes(target) == kContent) << "the extracted file differs from the original";
+        return;
+      case After::OldFile:
+        EXPECT_EQ(EntriesOf(session.Dest()), alone);
+        EXPECT_TRUE(ReadFileBytes(target) == kOldContent) << "the file the user had was changed";
+        return;
+      case After::Directory:
+        EXPECT_EQ(EntriesOf(session.Dest()), alone);
+        EXPECT_TRUE(std::filesystem::is_directory(target));
+        EXPECT_TRUE(EntriesOf(target).empty());
+        return;
+    }
+  }
+
+  StubSession session;
+};
+
+TEST_P(ExtractionTest, EndsWithItsExitCodeAndLeavesTheDestinationAsExpected) {
+  const ExtractionCase& c = GetParam();
+  std::vector<std::string> options = {"--no-run-command"};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  ASSERT_TRUE(session.Build(Bytes(kContent.begin(), kContent.begin() + static_cast<std::ptrdiff_t>(c.contentSize)),
+                            options));
+  if (c.damage) c.damage(session.Archive());
+  Prepare(c.before);
+
+  const ProgramRun run = session.Run(c.script);
+  EXPECT_EQ(run.exitCode, c.exitCode) << Transcript(run);
+  ExpectDestination(c.after);
+}
+
+const std::string kStart = StartAt("{dest}");
+const std::string kCancelDuringCopy = "click 2\nwait message 14\n";
+const std::string kAnswerOverwrite = "wait message 13\nanswer yes\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stub, ExtractionTest,
+    ::testing::Values(
+        // The label is read while the copy pumps messages: the first poll of the copy
+        // runs this expectation, before the success message exists.
+        ExtractionCase{"success",
+                       {},
+                       Before::Nothing,
+                       kStart + kGivePassword +
+                           "expect text 41 Decrypting setup.exe...\nexpect shown 70\nexpect hidden 20\n"
+                           "expect disabled 1\n" +
+                           kAcknowledgeSuccess,
+                       1,
+                       After::NewFile},
+        ExtractionCase{"wrong password then retry with the right one",
+                       {},
+                       Before::Nothing,
+                       kStart + kGiveWrongPassword + "wait message 5\nanswer retry\n" +
+                           "wait dialog 102\nexpect disabled 1\n" + kGivePassword +
+                           kAcknowledgeSuccess,
+                       1,
+                       After::NewFile},
+        ExtractionCase{"wrong password then cancel",
+                       {},
+                       Before::Nothing,
+                       kStart + kGiveWrongPassword + "wait message 5\nanswer cancel\n",
+                       2,
+                       After::Nothing},
+        // The password is checked before the output is looked at: no overwrite question.
+        ExtractionCase{"wrong password with a file in the way", {}, Before::OldFile,
+                       kStart + kGiveWrongPassword + "wait message 5\nanswer cancel\n", 2, After::OldFile},
+        // Nothing follows the Cancel: a message box would wait for input after the
+        // script's last step, which fails the run.
+        ExtractionCase{"password dialog cancelled", {}, Before::Nothing, kStart + "wait dialog 102\nclick 2\n", 0,
+                       After::Nothing},
+        ExtractionCase{"cancel during the copy answered no", {}, Before::Nothing,
+                       kStart + kGivePassword + kCancelDuringCopy + "answer no\n" + kAcknowledgeSuccess, 1,
+                       After::NewFile},
+        ExtractionCase{"cancel during the copy answered yes", {}, Before::Nothing,
+                       kStart + kGivePassword + kCancelDuringCopy + "answer yes\n", 125, After::Nothing},
+        ExtractionCase{"close during the copy asks as cancel does", {}, Before::Nothing,
+                       kStart + kGivePassword + "close\nwait message 14\nanswer no\n" + kAcknowledgeSuccess, 1,
+                       After::NewFile},
+        // Browse fills the hidden field, which enables Start again: pressing it starts no
+        // second extraction inside the first.
+        ExtractionCase{"browse and start during the copy", {}, Before::Nothing,
+                       kStart + kGivePassword + "click 30\nwait dialog 1536\nclick 1\nwait dialog 101\n"
+                       "expect enabled 1\nclick 1\n" + kAcknowledgeSuccess, 1, After::NewFile},
+        // The Contents dialog reads the archive anew beside the running extraction.
+        ExtractionCase{"contents during the copy", {"--show-contents"}, Before::Nothing,
+                       kStart + kGivePassword +
+                           "click 31\nwait dialog 103\nexpect item 60 0 setup.exe\t292.9 Kb\nclick 1\n" +
+                           kAcknowledgeSuccess,
+                       1, After::NewFile},
+        ExtractionCase{"cancel during the copy over an existing file", {}, Before::OldFile,
+                       kStart + kGivePassword + kAnswerOverwrite + kCancelDuringCopy + "answer yes\n", 125,
+                       After::OldFile},
+        ExtractionCase{"overwrite answered yes", {}, Before::OldFile,
+                       kStart + kGivePassword + kAnswerOverwrite + kAcknowledgeSuccess, 1, After::NewFile},
+        ExtractionCase{"overwrite answered no", {}, Before::OldFile,
+                       kStart + kGivePassword + "wait message 13\nanswer no\n", 125, After::OldFile},
+        ExtractionCase{"no overwrite prompt", {"--no-overwrite-prompt"}, Before::OldFile,
+                       kStart + kGivePassword + kAcknowledgeSuccess, 1, After::NewFile},
+        ExtractionCase{"a directory in the way", {}, Before::Directory,
+                       kStart + kGivePassword + "wait message 9\nanswer ok\n", 1, After::Directory},
+        // The mended faults: a damaged or short entry never replaces what was there.
+        ExtractionCase{"damaged payload over an existing file", {}, Before::OldFile,
+                       kStart + kGivePassword + kAnswerOverwrite + "wait message 11\nanswer ok\n", 1, After::OldFile,
+                       [](const std::string& archive) { FlipByteBeforeRecords(archive, 50000); }},
+        // The last request asks for 100 bytes more than the stream has: a short last block.
+        ExtractionCase{"data ending inside the last block", {"--no-overwrite-prompt"}, Before::OldFile,
+                       kStart + kGivePassword + "wait message 8\nanswer ok\n", 1, After::OldFile,
+                       [](const std::string& archive) { ChangeFileSize(archive, 100); }},
+        ExtractionCase{"data ending inside the last block with no file before", {}, Before::Nothing,
+                       kStart + kGivePassword + "wait message 8\nanswer ok\n", 1, After::Nothing,
+                       [](const std::string& archive) { ChangeFileSize(archive, 100); }},
+        ExtractionCase{"content beyond the recorded size", {"--no-overwrite-prompt"}, Before::OldFile,
+                       kStart + kGivePassword + "wait message 11\nanswer ok\n", 1, After::OldFile,
+                       [](const std::string& archive) { ChangeFileSize(archive, -100); }},
+        // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes.
+        // The password is asked all the same, and not used. Stored blocks of 32759 bytes
+        // make a stream of 32770: its check value lies beyond the first block read.
+        ExtractionCase{"corrupted zlib check value",
+                       {"--no-encrypt", "--level", "0"},
+                       Before::Nothing,
+                       kStart + kGivePassword + "wait message 11\nanswer ok\n",
+                       1,
+                       After::Nothing,
+                       [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
+                       32759},
+        ExtractionCase{"corrupted zlib check value over an existing file",
+                       {"--no-encrypt", "--level", "0", "--no-overwrite-prompt"},
+                       Before::OldFile,
+                       kStart + kGivePassword + "wait message 11\nanswer ok\n",
+                       1,
+                       After::OldFile,
+                       [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
+                       32759}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// The password box keeps 31 characters: 40 typed ones reach the decryption as their first 31.
+TEST(PasswordLengthTest, FortyTypedCharactersAreCutToThirtyOne) {
+  StubSession session;
+  const std::string password = "abcdefghijklmnopqrstuvwxyz01234";
+  WriteFileBytes(session.Path("password"), StubSession::AsBytes(password));
+  ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
+  const std::string script = kStart + "wait dialog 102\ntype 20 " + password + "567890123\nclick 1\n" +
+                             kAcknowledgeSuccess;
+  const ProgramRun run = session.Run(script);
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe") == kContent);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The stub's main dialog end to end: the destination it starts with, the checks on Start, the flags that shape it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/stub/stub_session.h"
+
+namespace {
+
+using namespace stub;
+
+const Bytes kContent = SampleContent(5000, 8);
+
+struct DialogCase {
+  const char* what;
+  std::vector<std::string> options;      // for the builder, beyond the password and the name
+  std::vector<std::string> environment;  // NAME=value, placeholders expanded
+  std::vector<std::string> removed;      // variables the stub must not see
+  std::string script;
+  int exitCode;
+  std::string extractedTo;  // the directory that receives setup.exe, or "" when nothing is extracted
+  std::function<void(const StubSession&)> prepare = nullptr;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.what; }
+
+class MainDialogTest : public ::testing::TestWithParam<DialogCase> {
+ protected:
+  StubSession session;
+};
+
+// Every directory of the session that holds a file named setup.exe.
+std::vector<std::string> DirectoriesWithTheFile(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == "setup.exe") found.push_back(entry.path().parent_path());
+  }
+  return found;
+}
+
+// The extraction's temporary files anywhere in the session.
+std::vector<std::string> TemporaryFiles(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().filename().string().starts_with("~vk")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_P(MainDialogTest, FollowsThePersonsStepsToItsResult) {
+  const DialogCase& c = GetParam();
+  std::vector<std::string> options = {"--no-run-command"};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  ASSERT_TRUE(session.Build(kContent, options));
+  if (c.prepare) c.prepare(session);
+
+  const ProgramRun run = session.Run(c.script, c.environment, c.removed);
+  EXPECT_EQ(run.exitCode, c.exitCode) << Transcript(run);
+  EXPECT_TRUE(TemporaryFiles(session.Path("")).empty()) << ::testing::PrintToString(TemporaryFiles(session.Path("")));
+  const std::vector<std::string> found = DirectoriesWithTheFile(session.Path(""));
+  if (c.extractedTo.empty()) {
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+  } else {
+    const std::string directory = session.Expand(c.extractedTo);
+    EXPECT_EQ(found, std::vector<std::string>{directory});
+    if (found.size() == 1) {
+      EXPECT_TRUE(ReadFileBytes(directory + "/setup.exe") == kContent);
+    }
+  }
+}
+
+const std::string kIdleAgain = "wait dialog 101\nexpect enabled 1\nexpect shown 20\nexpect hidden 70\n";
+const std::string kQuit = "click 2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stub, MainDialogTest,
+    ::testing::Values(
+        DialogCase{"starts in the current directory",
+                   {},
+                   {},
+                   {},
+                   "wait dialog 101\nexpect text 20 {work-drive}\nexpect focused 20\nexpect text 41 &Destination "
+                   "directory:\nclick 1\n" +
+                       kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{work}"},
+        DialogCase{"missing destination created",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/new") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{dest}/new"},
+        DialogCase{"missing destination not created",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/new") + "wait message 2\nanswer no\n" + kIdleAgain + "expect text 20 {dest}/new\n" +
+                       kQuit,
+                   0,
+                   "",
+                   nullptr},
+        DialogCase{"missing parent of the destination",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/a/b") + "wait message 2\nanswer yes\nwait message 3\nanswer ok\n" + kIdleAgain +
+                       kQuit,
+                   0,
+                   ""},
+        DialogCase{"destination is a file",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/file") + "wait message 3\nanswer ok\n" + kIdleAgain + kQuit,
+                   0,
+                   "",
+                   [](const StubSession& s) { WriteFileBytes(s.Dest() + "/file", Bytes{'x'}); }},
+        DialogCase{"empty destination field disables Start",
+                   {},
+                   {},
+                   {},
+                   "wait dialog 101\nexpect enabled 1\nexpect default 1\nkey delete\nexpect disabled 1\n"
+                   "expect default 2\ntype 20 x\nexpect enabled 1\nexpect default 1\nkey backspace\n"
+                   "expect disabled 1\nexpect default 2\n" +
+                       kQuit,
+                   0,
+                   ""},
+        // Typing into the read-only field changes nothing.
+        DialogCase{"fixed destination",
+                   {"--fixed-destination"},
+                   {},
+                   {},
+                   "wait dialog 101\nexpect hidden 30\nexpect text 20 {work-drive}\ntype 20 /elsewhere\n"
+                   "expect text 20 {work-drive}\nclick 1\n" +
+                       kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{work}"},
+        DialogCase{"auto start into an existing destination", {"--auto-start"}, {}, {},
+                   kGivePassword + kAcknowledgeSuccess, 1, "{work}"},
+        // The dialog is there during the copy, with its bar and its Cancel button.
+        DialogCase{"auto start cancelled during the copy",
+                   {"--auto-start"},
+                   {},
+                   {},
+                   kGivePassword + "expect shown 70\nclick 2\nwait message 14\nanswer yes\n",
+                   125,
+                   ""},
+        // The question comes while the dialog initialises; No leaves it idle.
+        DialogCase{"auto start into a missing destination",
+                   {"--auto-start", "--default-to-temp"},
+                   {"TEMP={dest}/missing"},
+                   {},
+                   "wait message 2\nanswer no\n" + kIdleAgain + kQuit,
+                   0,
+                   ""},
+        DialogCase{"default to TEMP",
+                   {"--default-to-temp"},
+                   {"TEMP={dest}"},
+                   {},
+                   "wait dialog 101\nexpect text 20 {dest}\nclick 1\n" + kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{dest}"},
+        // Without TEMP the Windows directory, which is the host's temporary directory.
+        DialogCase{"default to the Windows directory without TEMP",
+                   {"--default-to-temp"},
+                   {"TMPDIR={dest}"},
+                   {"TEMP"},
+                   "wait dialog 101\nexpect text 20 {dest-drive}\nclick 1\n" + kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{dest}"},
+        // Escape and Close leave the Contents dialog open: its list is still there to be read.
+        DialogCase{"contents shown",
+                   {"--show-contents"},
+                   {},
+                   {},
+                   "wait dialog 101\nexpect shown 31\nclick 31\nwait dialog 103\n"
+                   "expect item 60 0 setup.exe\t4.8 Kb\nkey escape\nexpect item 60 0 setup.exe\t4.8 Kb\n"
+                   "close\nexpect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
+                       kQuit,
+                   0,
+                   ""},
+        DialogCase{"contents hidden", {"--hide-contents"}, {}, {}, "wait dialog 101\nexpect hidden 31\n" + kQuit, 0, ""},
+        DialogCase{"title and message from the configuration",
+                   {"--title", "Our own title", "--message", "Our own message"},
+                   {},
+                   {},
+                   "wait dialog 101\nexpect caption Our own title\nexpect text 40 Our own message\n" + kQuit,
+                   0,
+                   ""},
+        DialogCase{"cancel while idle", {}, {}, {}, "wait dialog 101\nkey escape\n", 0, ""}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// As long a destination as the field holds: its text in drive form no longer fits a
+// path buffer, and the file must still land there, not at the root of the drive.
+TEST(LongDestinationTest, ReceivesTheFile) {
+  StubSession session;
+  ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}, "varkstone-long-destination.bin"));
+  std::string destination = session.Dest() + "/" + std::string(200, 'd');
+  destination += "/" + std::string(259 - destination.size() - 1, 'e');
+  ASSERT_EQ(destination.size(), 259u);
+  std::filesystem::create_directories(destination);
+  const ProgramRun run = session.Run(StartAt(destination) + kGivePassword + kAcknowledgeSuccess);
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_TRUE(std::filesystem::exists(destination + "/varkstone-long-destination.bin"));
+  if (std::filesystem::exists("/varkstone-long-destination.bin")) {
+    std::filesystem::remove("/varkstone-long-destination.bin");
+    ADD_FAILURE() << "written to the root directory";
+  }
+}
+
+}  // namespace

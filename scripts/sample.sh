@@ -52,3 +52,11 @@ fi
 cmp -s "$root/sample/welcome.txt" "$out/welcome.txt" || { echo "$out/welcome.txt differs from the original" >&2; exit 1; }
 echo "Extracted $out/welcome.txt:"
 cat "$out/welcome.txt"
+
+# At a terminal, the archive then opens there for a person to use (its exit code is
+# the dialog's result: 1 after the final message, 0 when cancelled).
+if [[ -t 0 && -t 1 ]]; then
+  echo
+  echo "Opening $archive in this terminal; the password is $password."
+  (cd "$sample" && "$archive") || true
+fi

@@ -14,6 +14,9 @@ StatusCode PumpMessages() {
   for (;;) {
     if (CancelRequested != 0) return Cancelled;
     if (!win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) return Ok;
+    // The main dialog's keys keep their meaning during the copy, so that a person at the
+    // keyboard can reach Cancel (Escape) as well as one with a mouse.
+    if (win::IsDialogMessage(MainDialogWindow, &message)) continue;
     win::TranslateMessage(&message);
     win::DispatchMessage(&message);
   }

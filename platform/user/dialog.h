@@ -52,6 +52,12 @@ int DialogBox(HINSTANCE instance, unsigned templateId, HWND owner, DLGPROC proce
 // a window that is not a dialog.
 BOOL EndDialog(HWND dialog, int result);
 
+// For a message loop of the program's own: when message is a key that means something
+// in dialog (Tab, Enter, Escape, an arrow between buttons, a mnemonic) and is meant for
+// the dialog or one of its controls, does what the dialog manager does with it and
+// returns nonzero; otherwise 0, and the message is the caller's to translate and dispatch.
+BOOL IsDialogMessage(HWND dialog, MSG* message);
+
 // The dialog's control with that id (the low 16 bits are compared), or null.
 HWND GetDlgItem(HWND dialog, int id);
 BOOL SetDlgItemText(HWND dialog, int id, const char* text);

@@ -51,6 +51,10 @@ void Retire(HWND window) {
   Table& table = TheTable();
   const auto found = table.live.find(HandleWord(window));
   if (found == table.live.end()) return;
+  // A window's text may be a password typed into it: it does not outlive the window.
+  volatile char* text = found->second->text.data();
+  for (std::size_t i = 0; i < found->second->text.size(); ++i) text[i] = '\0';
+  found->second->text.clear();
   table.retired.push_back(std::move(found->second));
   table.live.erase(found);
   if (table.deliveries == 0) table.retired.clear();

@@ -1,6 +1,7 @@
 // The dialog manager as a person meets it: Tab order, the default button, Enter, Escape, Close and mnemonics.
 #include <string>
 
+#include "shell/default_button.h"
 #include "tests/platform/user/scripted_dialog.h"
 
 namespace {
@@ -30,17 +31,6 @@ constexpr DialogItemTemplate kFormItems[] = {
 };
 
 win::DialogTemplate Form() { return MakeTemplate(100, kFormItems, std::size(kFormItems)); }
-
-// What the stub does to move the default button: the old default loses the style,
-// the dialog learns the new id, the new default gets the style.
-void SetDefaultButton(win::HWND dialog, int id) {
-  const auto answer = static_cast<win::DWORD>(win::SendMessage(dialog, win::DM_GETDEFID, 0, 0));
-  if (win::HIWORD(answer) == win::DC_HASDEFID) {
-    win::SendDlgItemMessage(dialog, win::LOWORD(answer), win::BM_SETSTYLE, win::BS_PUSHBUTTON, 1);
-  }
-  win::SendMessage(dialog, win::DM_SETDEFID, static_cast<win::WPARAM>(id), 0);
-  win::SendDlgItemMessage(dialog, id, win::BM_SETSTYLE, win::BS_DEFPUSHBUTTON, 1);
-}
 
 // Ends the dialog on OK and Cancel, ignores every other command.
 win::BOOL EndOnOkOrCancel(win::HWND dialog, win::UINT message, win::WPARAM wParam) {

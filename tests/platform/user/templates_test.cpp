@@ -7,20 +7,12 @@
 
 #include "resources/dialogs.h"
 #include "resources/icon.h"
+#include "shell/default_button.h"
 #include "tests/platform/user/scripted_dialog.h"
 
 namespace {
 
 using namespace scripted;
-
-void SetDefaultButton(win::HWND dialog, int id) {
-  const auto answer = static_cast<win::DWORD>(win::SendMessage(dialog, win::DM_GETDEFID, 0, 0));
-  if (win::HIWORD(answer) == win::DC_HASDEFID) {
-    win::SendDlgItemMessage(dialog, win::LOWORD(answer), win::BM_SETSTYLE, win::BS_PUSHBUTTON, 1);
-  }
-  win::SendMessage(dialog, win::DM_SETDEFID, static_cast<win::WPARAM>(id), 0);
-  win::SendDlgItemMessage(dialog, id, win::BM_SETSTYLE, win::BS_DEFPUSHBUTTON, 1);
-}
 
 // Enables button and makes it the default while the field has text; else the other one is the default.
 void FollowLength(win::HWND dialog, int field, int button, int otherwise) {

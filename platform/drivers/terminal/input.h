@@ -16,8 +16,9 @@ struct TerminalInput {
 
 // Waits up to waitMilliseconds (0: not at all) for what the terminal sends, and says
 // what it means. Esc followed at once by a letter or digit is that letter with Alt,
-// as terminals send Alt. A click is a press and a release of the first button on the
-// same window.
+// as terminals send Alt; Esc followed by [ or O begins a control sequence (a key curses
+// does not know), never Escape. A click is a press and a release of the first button
+// on the same window.
 TerminalInput ReadTerminal(int waitMilliseconds, const Placement& placement);
 
 // The key a curses key code stands for, if any (Tab and Shift-Tab, Enter, Backspace,

@@ -3,22 +3,32 @@
 //   varkstone-stub --list  [ARCHIVE]   one line per entry, as the contents list shows it
 //   varkstone-stub --check [ARCHIVE]   read the whole content through the pipeline, write nothing
 //   varkstone-stub --info  [ARCHIVE]   the configuration the builder stored: flags, title, command, message
+//   varkstone-stub --target DIR | --extract [ARCHIVE]   extract into DIR or the configured destination
 //
 // ARCHIVE defaults to the program's own file, so an archive can check itself. Every
 // failure prints the same message that the dialogs would show for its status.
 #include "shell/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "archive/check.h"
+#include "archive/extract.h"
 #include "archive/walk.h"
 #include "platform/host/console.h"
 #include "platform/host/password_input.h"
+#include "destination/directory.h"
+#include "platform/kernel/exec.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/strings.h"
+#include "platform/user/window.h"
 #include "shell/contents_line.h"
+#include "shell/messages.h"
+#include "shell/shell_state.h"
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
 
@@ -29,20 +39,31 @@ constexpr int kNoPassword = 1;
 constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
 constexpr const char* kProgram = "varkstone-stub";
 
-enum class Mode { None, List, Check, Info, Help, Version };
+constexpr int kPasswordAttempts = 3;  // at a prompt; any other source has one
+constexpr win::UINT kStarted = 32;    // WinExec results from here on mean started
+constexpr int kUnusableDirectory = 3;
+
+enum class Mode { None, List, Check, Info, Extract, Help, Version };
+enum class Choice { Default, Yes, No };  // an option given neither way, or one way
 
 struct Options {
   Mode mode = Mode::None;
   const char* archive = nullptr;
   const char* passwordFile = nullptr;
+  const char* target = nullptr;  // --target DIR; null with --extract
+  Choice overwrite = Choice::Default;  // --yes, --no-overwrite
+  Choice exec = Choice::Default;       // --exec, --noexec
+  bool quiet = false;
 };
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: %s --list [ARCHIVE]\n"
                "       %s --check [--password-file PATH] [ARCHIVE]\n"
-               "       %s --info [ARCHIVE]\n",
-               kProgram, kProgram, kProgram);
+               "       %s --info [ARCHIVE]\n"
+               "       %s --target DIR | --extract [--password-file PATH] [--yes | --no-overwrite]\n"
+               "                      [--exec | --noexec] [--quiet] [ARCHIVE]\n",
+               kProgram, kProgram, kProgram, kProgram);
 }
 
 void PrintHelp() {
@@ -55,11 +76,23 @@ void PrintHelp() {
       "                         verify it without writing anything\n"
       "  --info                 print the archive's configuration: its flags, title,\n"
       "                         command line and message\n"
+      "  --target DIR           extract into DIR, creating it and its parents\n"
+      "  --extract              extract into the configured destination: the current\n"
+      "                         directory, or TEMP when the archive says so\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it\n"
       "                         comes from VARKSTONE_PASSWORD or a prompt on the terminal\n"
+      "                         (a wrong one typed there is asked for again, 3 times in all)\n"
+      "  --yes                  replace an existing file without asking\n"
+      "  --no-overwrite         keep an existing file; the run ends with status 125\n"
+      "                         (without either, the terminal asks; with no terminal\n"
+      "                         the file is kept and the run fails)\n"
+      "  --exec, --noexec       start the archive's command after extracting, or never;\n"
+      "                         by default as the archive says, and only on a terminal\n"
+      "  --quiet                no message on success\n"
       "  --help, --version\n\n"
       "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
-      "otherwise the status (86: wrong password, 126: no archive, 38: damaged).\n");
+      "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
+      "124: the command could not start, 125: a file kept), 64 for a usage error.\n");
 }
 
 bool UsageError(const char* problem, const char* argument) {
@@ -68,8 +101,57 @@ bool UsageError(const char* problem, const char* argument) {
 }
 
 bool SetMode(Options& options, Mode mode, const char* argument) {
-  if (options.mode != Mode::None) return UsageError("only one of --list, --check and --info: ", argument);
+  if (options.mode != Mode::None) {
+    return UsageError("only one of --list, --check, --info, --target and --extract: ", argument);
+  }
   options.mode = mode;
+  return true;
+}
+
+bool SetChoice(Choice& choice, Choice value, const char* pair, const char* argument) {
+  if (choice != Choice::Default && choice != value) return UsageError(pair, argument);
+  choice = value;
+  return true;
+}
+
+// The options that only extracting knows; 1 when argument was one of them, 0 when it
+// was not, -1 on a usage error.
+int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
+  const char* argument = argv[i];
+  bool good = true;
+  if (std::strcmp(argument, "--target") == 0) {
+    if (i + 1 == argc) {
+      UsageError("--target needs a directory", "");
+      return -1;
+    }
+    good = SetMode(options, Mode::Extract, argument);
+    options.target = argv[++i];
+  } else if (std::strcmp(argument, "--extract") == 0) {
+    good = SetMode(options, Mode::Extract, argument);
+  } else if (std::strcmp(argument, "--yes") == 0) {
+    good = SetChoice(options.overwrite, Choice::Yes, "only one of --yes and --no-overwrite: ", argument);
+  } else if (std::strcmp(argument, "--no-overwrite") == 0) {
+    good = SetChoice(options.overwrite, Choice::No, "only one of --yes and --no-overwrite: ", argument);
+  } else if (std::strcmp(argument, "--exec") == 0) {
+    good = SetChoice(options.exec, Choice::Yes, "only one of --exec and --noexec: ", argument);
+  } else if (std::strcmp(argument, "--noexec") == 0) {
+    good = SetChoice(options.exec, Choice::No, "only one of --exec and --noexec: ", argument);
+  } else if (std::strcmp(argument, "--quiet") == 0) {
+    options.quiet = true;
+  } else {
+    return 0;
+  }
+  return good ? 1 : -1;
+}
+
+bool CheckCombination(const Options& options) {
+  const bool extractOnly = options.overwrite != Choice::Default || options.exec != Choice::Default || options.quiet;
+  if (extractOnly && options.mode != Mode::Extract) {
+    return UsageError("--yes, --no-overwrite, --exec, --noexec and --quiet go with --target or --extract", "");
+  }
+  if (options.passwordFile != nullptr && options.mode != Mode::Check && options.mode != Mode::Extract) {
+    return UsageError("--password-file goes with --check, --target or --extract", "");
+  }
   return true;
 }
 
@@ -91,6 +173,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (std::strcmp(argument, "--password-file") == 0) {
       if (++i == argc) return UsageError("--password-file needs a path", "");
       options.passwordFile = argv[i];
+    } else if (const int extract = ParseExtractOption(argc, argv, i, options)) {
+      if (extract < 0) return false;
     } else if (argument[0] == '-' && argument[1] != '\0') {
       return UsageError("unknown option: ", argument);
     } else if (options.archive != nullptr) {
@@ -99,10 +183,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.archive = argument;
     }
   }
-  if (options.passwordFile != nullptr && options.mode != Mode::Check) {
-    return UsageError("--password-file goes with --check", "");
-  }
-  return true;
+  return CheckCombination(options);
 }
 
 // The final status as the user learns of it: the message the dialogs would show.
@@ -199,12 +280,156 @@ int Info() {
   return 0;
 }
 
+// Extracting. The overwrite question has no dialog to be asked in, so the command line
+// answers it: as the options say, else on the terminal, else by keeping the file.
+Choice theOverwriteChoice = Choice::Default;
+bool theTerminalAttached = false;
+
+StatusCode DecideOverwrite(const char* name) {
+  if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
+  if (ActiveFlags & NoOverwritePrompt) return Ok;
+  if (theTerminalAttached) {
+    char question[kOutputPathSize + 200];
+    FormatOverwriteQuestion(name, question, sizeof question);
+    return host::AskYesNo(question) == host::Answer::Yes ? Ok : Cancelled;
+  }
+  std::fprintf(stderr, "%s: %s already exists and was kept; use --yes to replace it or --no-overwrite to keep it\n",
+               kProgram, name);
+  return Cancelled;
+}
+
+bool IsDirectory(const char* path) {
+  std::uint16_t attributes = 0;
+  return GetPathAttributes(path, attributes) && (attributes & kDirectoryAttribute) != 0;
+}
+
+// Makes each missing directory of path, its parents first.
+void MakeDirectories(const std::string& path) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
+    const std::string prefix = path.substr(0, at);
+    std::uint16_t attributes = 0;
+    if (!GetPathAttributes(prefix.c_str(), attributes)) MakeDestinationDirectory(prefix.c_str());
+  }
+}
+
+// Makes the destination the current directory: DIR of --target, made when missing, or
+// the directory the dialog would offer.
+bool EnterDestination(const Options& options, StubFlags flags) {
+  char path[kPathSize];
+  if (options.target != nullptr) {
+    if (std::strlen(options.target) >= kPathSize) return false;
+    std::strcpy(path, options.target);
+    MakeDirectories(path);
+  } else {
+    GetCurrentDirectoryPath(path);
+    if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
+  }
+  if (IsDirectory(path) && ChangeToDirectory(path)) return true;
+  char text[1024] = "";
+  win::LoadString(win::ProgramInstance(), kUnusableDirectory, text, sizeof text);
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, path, text);
+  return false;
+}
+
+bool PasswordFromPrompt(const Options& options) {
+  return options.passwordFile == nullptr && std::getenv(host::kPasswordVariable) == nullptr;
+}
+
+// The password from its source, cut as the password box cuts it, or none for an
+// unencrypted entry; false, once the reason is told, when there is none to be had.
+bool TakePassword(const Options& options, bool encrypted, std::string& password) {
+  password.clear();
+  if (!encrypted) return true;
+  std::string error;
+  if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return false;
+  }
+  if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
+  return true;
+}
+
+// The extraction walk with the password taken; a wrong one typed at the prompt is
+// asked for again. noPassword is set when a new one could not be had.
+StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::string& password, bool& noPassword) {
+  const int attempts = encrypted && PasswordFromPrompt(options) ? kPasswordAttempts : 1;
+  StatusCode status = Ok;
+  for (int attempt = 1;; ++attempt) {
+    status = WalkArchive(ExtractEntry, password.data());
+    host::ForgetSecret(password);
+    if (status != BadPassword || attempt == attempts) break;
+    ReportFailure(status);
+    if (!TakePassword(options, encrypted, password)) {
+      noPassword = true;
+      break;
+    }
+  }
+  return status;
+}
+
+bool ShouldStartCommand(const Options& options, StubFlags flags) {
+  if (options.exec == Choice::No || !(flags & RunCommand)) return false;
+  return options.exec == Choice::Yes || theTerminalAttached;
+}
+
+// Starts the command from the destination, as the dialog does.
+StatusCode StartCommand(const char* command, const char* destination) {
+  if (destination[0] == '\0' || !ChangeToDirectory(destination)) return ExecFailed;
+  return win::WinExec(command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
+}
+
+int ReportSuccess(const Options& options) {
+  if (options.quiet) return 0;
+  char text[1024] = "";
+  win::LoadString(win::ProgramInstance(), MessageForStatus(Ok).textId, text, sizeof text);
+  std::printf("%s\n", text);
+  return 0;
+}
+
+int Extract(const Options& options) {
+  EntrySeen entry;
+  if (StatusCode status = WalkArchive(RememberEntry, &entry)) return ReportFailure(status);
+  StubConfigCopy copy;
+  if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
+  InstanceHandle = win::ProgramInstance();
+  ActiveFlags = copy.config.flags;
+  theTerminalAttached = host::HasTerminal();
+  theOverwriteChoice = options.overwrite;
+  SetOverwriteDecider(DecideOverwrite);
+
+  // A password file named relative to where the program was started is read before
+  // the destination becomes the current directory.
+  const bool encrypted = CipherKindOf(entry.header) != 0;
+  std::string password;
+  if (!TakePassword(options, encrypted, password)) return kNoPassword;
+  if (!EnterDestination(options, copy.config.flags)) {
+    host::ForgetSecret(password);
+    return CreateFailed & 0xFF;
+  }
+  char destination[kOutputPathSize];
+  if (!GetCurrentDirectoryFullPath(destination, sizeof destination)) destination[0] = '\0';
+  bool noPassword = false;
+  StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword);
+  if (noPassword) return kNoPassword;
+  if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
+    status = StartCommand(copy.config.command, destination);
+  }
+  return status == Ok ? ReportSuccess(options) : ReportFailure(status);
+}
+
 }  // namespace
 
 int RunStubCommandLine(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
-  if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
+  // In full, so that the archive is still found once extracting has changed directory.
+  std::string archive;
+  if (options.archive != nullptr) {
+    std::error_code error;
+    archive = std::filesystem::absolute(options.archive, error).string();
+    win::SetModuleFileNameOverride(error ? options.archive : archive.c_str());
+  }
   switch (options.mode) {
     case Mode::Help: PrintHelp(); return 0;
     case Mode::Version: std::printf("%s %s\n", kProgram, VARKSTONE_VERSION); return 0;
@@ -214,13 +439,14 @@ int RunStubCommandLine(int argc, char** argv) {
     }
     case Mode::Check: return Check(options);
     case Mode::Info: return Info();
+    case Mode::Extract: return Extract(options);
     case Mode::None: break;
   }
   if (options.archive != nullptr) {
     UsageError("say what to do with ", options.archive);
     return kUsageError;
   }
-  std::fprintf(stderr, "%s: no display is available for the dialogs; use --list, --check or --info (see --help)\n",
+  std::fprintf(stderr, "%s: no display is available for the dialogs; use --list, --check, --info, --target or --extract (see --help)\n",
                kProgram);
   return 1;
 }

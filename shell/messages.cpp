@@ -19,6 +19,8 @@ constexpr std::size_t kQuestionSize = 464;
 constexpr std::size_t kLabelSize = 294;
 constexpr std::uint16_t kOverwriteStyle = 0x34;
 
+OverwriteDecider theOverwriteDecider = nullptr;
+
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // The format (one %s) with name in its place, cut to fit size bytes. The formats are
@@ -53,14 +55,21 @@ int ShowStatus(win::HWND owner, StatusCode status) {
   return ShowMessage(owner, message.textId, message.style);
 }
 
+void SetOverwriteDecider(OverwriteDecider decider) { theOverwriteDecider = decider; }
+
+void FormatOverwriteQuestion(const char* name, char* out, std::size_t size) {
+  char* format = LoadStringCopy(kOverwriteString);
+  FormatWithName(out, size, format, name);
+  win::LocalFree(format);
+}
+
 StatusCode ConfirmOverwrite(const char* name) {
+  if (theOverwriteDecider != nullptr) return theOverwriteDecider(name) == Ok ? Ok : Cancelled;
   if (ActiveFlags & NoOverwritePrompt) return Ok;
   char* caption = LoadStringCopy(kCaptionString);
-  char* format = LoadStringCopy(kOverwriteString);
   char question[kQuestionSize];
-  FormatWithName(question, sizeof question, format, name);
+  FormatOverwriteQuestion(name, question, sizeof question);
   const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kOverwriteStyle);
-  win::LocalFree(format);
   win::LocalFree(caption);
   return answer == win::IDYES ? Ok : Cancelled;
 }

@@ -2,6 +2,7 @@
 // the final status, the overwrite question and the status label.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/user/types.h"
@@ -25,8 +26,18 @@ int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
 int ShowStatus(win::HWND owner, StatusCode status);
 
 // Asks whether the existing file name may be replaced (owner: the main dialog): 0 to
-// replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active.
+// replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active. With an
+// overwrite decider set, the decider answers instead, and no box is shown.
 StatusCode ConfirmOverwrite(const char* name);
+
+// Who decides about an existing file when there is no dialog to ask in: the command
+// line sets one for the whole process (null goes back to the message box). It gets the
+// file's name and returns 0 to replace it or 125 to keep it.
+using OverwriteDecider = StatusCode (*)(const char* name);
+void SetOverwriteDecider(OverwriteDecider decider);
+
+// The overwrite question (string 13) with the name in its place, cut to size bytes.
+void FormatOverwriteQuestion(const char* name, char* out, std::size_t size);
 
 // Names the file being written in the main dialog's status label.
 void ShowDecryptingLabel(const char* name);

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -80,6 +81,24 @@ bool ReadSecretLine(const char* prompt, std::string& line) {
   WriteText(terminal, "\n");
   ::close(terminal);
   return read;
+}
+
+Answer AskYesNo(const char* question) {
+  const int terminal = ::open(kTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return Answer::None;
+  Answer answer = Answer::None;
+  std::string line;
+  for (;;) {
+    WriteText(terminal, question);
+    WriteText(terminal, " [y/n] ");
+    if (!ReadLine(terminal, line)) break;
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (line == "y" || line == "yes") answer = Answer::Yes;
+    if (line == "n" || line == "no") answer = Answer::No;
+    if (answer != Answer::None) break;
+  }
+  ::close(terminal);
+  return answer;
 }
 
 void ForgetSecret(std::string& secret) {

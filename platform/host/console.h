@@ -1,4 +1,4 @@
-// The host's terminal, for the command-line front ends: is one attached, and secret input.
+// The host's terminal, for the command-line front ends: is one attached, secret input and yes/no questions.
 #pragma once
 
 #include <string>
@@ -11,6 +11,13 @@ bool HasTerminal();
 // Writes prompt to the controlling terminal and reads one line there with echo off;
 // the line end is not kept. False when there is no terminal or the input ended.
 bool ReadSecretLine(const char* prompt, std::string& line);
+
+enum class Answer { Yes, No, None };
+
+// Writes question and " [y/n] " to the controlling terminal and reads the answer there,
+// asking again until it is y, yes, n or no (any case). None when there is no terminal
+// or the input ended.
+Answer AskYesNo(const char* question);
 
 // Overwrites a secret before its memory is given back.
 void ForgetSecret(std::string& secret);

@@ -1,0 +1,243 @@
+// The stub's command line extracting: destinations, passwords, existing files, the command, usage errors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fixture_archive.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kScript = "#!/bin/sh\ntouch marker\n";
+
+class ExtractCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content = SampleContent(300000, 7);
+    WriteFileBytes(scratch.File("setup.exe"), content);
+    WriteFileBytes(scratch.File("password"), Bytes{'k', 'e', 'y', '\n'});
+    WriteFileBytes(scratch.File("wrong"), Bytes{'K', 'e', 'y', '\n'});
+    Build({scratch.File("setup.exe")});
+  }
+  // Builds Archive() from the builder's arguments, with the password file.
+  void Build(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--password-file", scratch.File("password"), "-o", Archive()});
+    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+  }
+  // An archive holding a script that leaves a marker file where it runs.
+  void BuildScriptArchive() {
+    WriteFileBytes(scratch.File("run.sh"), Bytes(kScript, kScript + std::strlen(kScript)));
+    Build({"--run-command", "--command", "run.sh", scratch.File("run.sh")});
+  }
+  std::string Archive() const { return scratch.File("sample.exe"); }
+  std::string Out(const std::string& name = "") const { return scratch.File("out") + (name.empty() ? "" : "/" + name); }
+  ProgramRun Extract(std::vector<std::string> args, const std::vector<std::string>& environment = {}) {
+    args.push_back(Archive());
+    return RunProgram(ProgramDirectory() + "/varkstone-stub", args, environment);
+  }
+  ProgramRun ExtractWithPassword(std::vector<std::string> args) {
+    args.insert(args.end(), {"--password-file", scratch.File("password")});
+    return Extract(args);
+  }
+  // The started command runs on its own; give it a moment to leave its marker.
+  static bool MarkerAppears(const std::string& path) {
+    for (int i = 0; i < 100 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(path);
+  }
+  void PlantExisting() {
+    fs::create_directories(Out());
+    WriteFileBytes(Out("setup.exe"), Bytes{'o', 'l', 'd'});
+  }
+  ScratchDirectory scratch;
+  Bytes content;
+};
+
+TEST_F(ExtractCommandLineTest, ExtractsIntoNewNestedAndExistingDirectory) {
+  const std::string nested = Out("a/b/c");
+  ProgramRun run = ExtractWithPassword({"--target", nested});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "The file(s) have been decrypted.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFileBytes(nested + "/setup.exe"), content);
+
+  run = ExtractWithPassword({"--quiet", "--target", Out()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "") << "quiet on success";
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+}
+
+TEST_F(ExtractCommandLineTest, ExtractIntoCurrentDirectoryAndIntoTempWhenConfigured) {
+  fs::create_directories(Out("here"));
+  const ProgramRun run = RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --extract --password-file ../../password",
+                                                "sh", Out("here"), Archive()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("here/setup.exe")), content);
+
+  Build({"--default-to-temp", scratch.File("setup.exe")});
+  fs::create_directories(Out("temp"));
+  const ProgramRun temp = Extract({"--extract"}, {"TEMP=" + Out("temp"), "VARKSTONE_PASSWORD=key"});
+  ASSERT_EQ(temp.exitCode, 0) << temp.err;
+  EXPECT_EQ(ReadFileBytes(Out("temp/setup.exe")), content);
+}
+
+TEST_F(ExtractCommandLineTest, TargetThatIsAFileIsRefused) {
+  WriteFileBytes(Out(), Bytes{'x'});
+  const ProgramRun run = ExtractWithPassword({"--target", Out()});
+  EXPECT_EQ(run.exitCode, 127);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+}
+
+struct OverwriteCase {
+  const char* what;
+  std::vector<std::string> options;
+  int exitCode;
+  bool replaced;
+  const char* said;  // on stderr; empty for nothing
+};
+
+class ExtractOverwriteTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(ExtractOverwriteTest, DecidesAboutTheExistingFile) {
+  PlantExisting();
+  std::vector<std::string> args = GetParam().options;
+  args.insert(args.end(), {"--target", Out()});
+  const ProgramRun run = ExtractWithPassword(args);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), GetParam().replaced ? content : (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 1) << "no temporary file left";
+  if (*GetParam().said == '\0') {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, ExtractOverwriteTest,
+    ::testing::Values(OverwriteCase{"yes replaces", {"--yes"}, 0, true, ""},
+                      OverwriteCase{"no overwrite keeps", {"--no-overwrite"}, 125, false, ""},
+                      OverwriteCase{"neither without terminal keeps and fails", {}, 125, false,
+                                    "setup.exe already exists and was kept; use --yes"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST_F(ExtractCommandLineTest, ArchiveOverwritePromptFlagReplacesUnlessTold) {
+  Build({"--no-overwrite-prompt", scratch.File("setup.exe")});
+  PlantExisting();
+  EXPECT_EQ(ExtractWithPassword({"--no-overwrite", "--target", Out()}).exitCode, 125);
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(ExtractWithPassword({"--target", Out()}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+}
+
+TEST_F(ExtractCommandLineTest, WrongPasswordFromFileOrEnvironmentFailsOnce) {
+  const std::string said = "The password you typed is incorrect.";
+  for (const ProgramRun& run : {Extract({"--target", Out(), "--password-file", scratch.File("wrong")}),
+                                Extract({"--target", Out()}, {"VARKSTONE_PASSWORD=kex"})}) {
+    EXPECT_EQ(run.exitCode, 86);
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Out("setup.exe")));
+  }
+}
+
+TEST_F(ExtractCommandLineTest, WithoutPasswordOrTerminalSaysSo) {
+  const ProgramRun run = Extract({"--target", Out()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("no password"), std::string::npos) << run.err;
+}
+
+TEST_F(ExtractCommandLineTest, PromptAsksAgainAfterWrongPassword) {
+  // The second prompt follows the wrong password's message.
+  const ProgramRun run =
+      RunOnTerminal(Archive(), {"--noexec", "--target", Out()}, {{"Password: ", "kex"}, {"Cancel to quit.\r\nPassword: ", "key"}});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+}
+
+TEST_F(ExtractCommandLineTest, TerminalAnswersTheOverwriteQuestion) {
+  PlantExisting();
+  const std::string question = "already exists in the destination directory";
+  ProgramRun run = RunOnTerminal(Archive(), {"--noexec", "--target", Out(), "--password-file", scratch.File("password")},
+                                 {{question, "n"}});
+  EXPECT_EQ(run.exitCode, 125) << run.out;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), (Bytes{'o', 'l', 'd'}));
+  run = RunOnTerminal(Archive(), {"--noexec", "--target", Out(), "--password-file", scratch.File("password")},
+                      {{question, "maybe"}, {"[y/n]", "y"}});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+}
+
+TEST_F(ExtractCommandLineTest, ExecAndNoexecDecideOnTheCommand) {
+  BuildScriptArchive();
+  ProgramRun run = ExtractWithPassword({"--target", Out("plain")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(Out("plain/run.sh")));
+  EXPECT_FALSE(MarkerAppears(Out("plain/marker"))) << "no terminal: not started by default";
+
+  run = ExtractWithPassword({"--exec", "--target", Out("exec")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(MarkerAppears(Out("exec/marker")));
+
+  run = RunOnTerminal(Archive(), {"--noexec", "--target", Out("noexec"), "--password-file", scratch.File("password")},
+                      {});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_FALSE(MarkerAppears(Out("noexec/marker")));
+}
+
+// The stub's own configuration runs setup.exe, which here is data, not a program: on a
+// terminal the archive's flag holds and the start is tried; elsewhere only with --exec.
+TEST_F(ExtractCommandLineTest, CommandThatCannotStartIs124) {
+  const std::string said = "unable to execute an embedded command";
+  ProgramRun run = ExtractWithPassword({"--exec", "--target", Out()});
+  EXPECT_EQ(run.exitCode, 124);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+
+  run = RunOnTerminal(Archive(), {"--yes", "--target", Out(), "--password-file", scratch.File("password")}, {});
+  EXPECT_EQ(run.exitCode, 124) << run.out;
+  EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+}
+
+struct UsageCase {
+  const char* what;
+  std::vector<std::string> args;
+  const char* said;
+};
+
+class ExtractUsageTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ExtractUsageTest, OneLineAndSixtyFour) {
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "OUT") arg = Out();
+    if (arg == "ARCHIVE") arg = Archive();
+  }
+  const ProgramRun run = RunProgram(Archive(), args);
+  EXPECT_EQ(run.exitCode, 64);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, ExtractUsageTest,
+    ::testing::Values(UsageCase{"target and extract", {"--target", "OUT", "--extract"}, "only one of"},
+                      UsageCase{"target and list", {"--list", "--target", "OUT"}, "only one of"},
+                      UsageCase{"target without directory", {"ARCHIVE", "--extract", "--target"}, "needs a directory"},
+                      UsageCase{"yes and no overwrite", {"--extract", "--yes", "--no-overwrite"}, "--yes and --no-overwrite"},
+                      UsageCase{"exec and noexec", {"--extract", "--noexec", "--exec"}, "--exec and --noexec"},
+                      UsageCase{"yes without extracting", {"--check", "--yes"}, "go with --target or --extract"},
+                      UsageCase{"unknown option", {"--extract", "--overwrite"}, "unknown option"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+}  // namespace

@@ -22,19 +22,6 @@ struct CheckCase {
 
 const Bytes kContent = SampleContent(70000, 11);
 
-// An unencrypted archive made by hand, so that its payload can be anything.
-Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed) {
-  RawArchive raw;
-  raw.header = MakeEntryHeader(40, compressed ? kCompressedFlag : 0, fileSize, 10);
-  raw.payload = payload;
-  return raw.Assemble();
-}
-
-Bytes FlipLast(Bytes bytes) {
-  bytes.back() ^= 0x01;
-  return bytes;
-}
-
 EntryOptions Encrypted() { return FixtureOptions("setup.exe", "secret"); }
 
 class CheckTest : public ::testing::TestWithParam<CheckCase> {

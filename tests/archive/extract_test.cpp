@@ -27,19 +27,6 @@ const Bytes kOldContent = {'o', 'l', 'd', '\n'};
 
 Bytes Encrypted(const Bytes& content = kContent) { return MakeArchive(FixtureOptions("setup.exe", "secret"), content); }
 
-// An unencrypted archive made by hand, so that its payload can be anything.
-Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed) {
-  RawArchive raw;
-  raw.header = MakeEntryHeader(40, compressed ? kCompressedFlag : 0, fileSize, 10);
-  raw.payload = payload;
-  return raw.Assemble();
-}
-
-Bytes FlipLast(Bytes bytes) {
-  bytes.back() ^= 0x01;
-  return bytes;
-}
-
 // The destination is the current directory, as the destination check leaves it; an
 // existing file may be replaced without a question.
 class ExtractTest : public ::testing::Test {

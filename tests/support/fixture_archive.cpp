@@ -74,3 +74,15 @@ Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t s
   const std::size_t start = stubSize + kEntryHeaderSize + options.name.size() + 1;
   return Bytes(archive.begin() + static_cast<long>(start), archive.end() - kRecordSize - kTrailerSize);
 }
+
+Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed) {
+  RawArchive raw;
+  raw.header = MakeEntryHeader(40, compressed ? kCompressedFlag : 0, fileSize, 10);
+  raw.payload = payload;
+  return raw.Assemble();
+}
+
+Bytes FlipLast(Bytes bytes) {
+  bytes.back() ^= 0x01;
+  return bytes;
+}

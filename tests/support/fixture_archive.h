@@ -48,3 +48,10 @@ struct RawArchive {
 
 // The payload of an archive that MakeArchive made over a stub of stubSize bytes.
 Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize = kFixtureStubSize);
+
+// An unencrypted entry made by hand, so that its payload can be anything (a zlib stream
+// when compressed), after the fixture stub; fileSize is recorded as given.
+Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed);
+
+// The bytes with the last one changed.
+Bytes FlipLast(Bytes bytes);

@@ -161,13 +161,8 @@ int FilledBarCells(const Screen& screen) {
 TEST_P(ProgressTest, BarFillsAsTheFileIsWritten) {
   const Bytes content = SampleContent(24 << 20);
   Open(BuildArchive(content, {"--no-run-command", "--no-compress"}), 100, 30, GetParam());
-  terminal->Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("Password:")) << screen.Text();
-  terminal->Type("secret");
-  ASSERT_TRUE(WaitFor("******")) << screen.Text();
-  const int stub = terminal->ProgramPid();
+  const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
-  terminal->Keys({"Enter"});
   std::vector<int> seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!screen.Shows("have been decrypted") && std::chrono::steady_clock::now() < deadline) {

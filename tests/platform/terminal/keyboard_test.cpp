@@ -202,13 +202,8 @@ TEST_F(TerminalStubTest, PasswordDialogAndMessageBoxAnswerToKeys) {
 // part-filled bar are on the screen; Escape is sent then, while the copy is not over.
 TEST_F(TerminalStubTest, CancelDuringTheCopyLeavesNothingBehind) {
   Open(BuildArchive(SampleContent(24 << 20), {"--no-run-command", "--no-compress"}));
-  terminal->Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("Password:")) << screen.Text();
-  terminal->Type("secret");
-  ASSERT_TRUE(WaitFor("******")) << screen.Text();
-  const int stub = terminal->ProgramPid();
+  const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
-  terminal->Keys({"Enter"});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const auto step = [&] {
     ::kill(stub, SIGCONT);
@@ -239,13 +234,8 @@ TEST_F(TerminalStubTest, CancelDuringTheCopyLeavesNothingBehind) {
 TEST_F(TerminalStubTest, CancelAnsweredNoLetsTheCopyFinish) {
   const Bytes content = SampleContent(24 << 20);
   Open(BuildArchive(content, {"--no-run-command", "--no-compress"}));
-  terminal->Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("Password:")) << screen.Text();
-  terminal->Type("secret");
-  ASSERT_TRUE(WaitFor("******")) << screen.Text();
-  const int stub = terminal->ProgramPid();
+  const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
-  terminal->Keys({"Enter"});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   do {
     ::kill(stub, SIGCONT);

@@ -60,6 +60,24 @@ class TerminalStubTest : public ::testing::Test {
         screen, std::chrono::seconds(2));
   }
 
+  // From the main dialog: Start, the password "secret" (seen masked), OK. The stub's
+  // process id, for stepping the copy; 0 after a failure.
+  int StartExtraction() {
+    terminal->Keys({"Enter"});
+    if (!WaitFor("Password:")) {
+      ADD_FAILURE() << "no password dialog\n" << screen.Text();
+      return 0;
+    }
+    terminal->Type("secret");
+    if (!WaitFor("******")) {
+      ADD_FAILURE() << "the password is not shown masked\n" << screen.Text();
+      return 0;
+    }
+    const int stub = terminal->ProgramPid();
+    terminal->Keys({"Enter"});
+    return stub;
+  }
+
   // After the stub has ended: its exit status, the terminal's modes as it left them.
   void ExpectRestored(int exitCode) {
     ASSERT_TRUE(WaitFor("[modes shown]")) << screen.Text();

@@ -9,6 +9,8 @@
 
 namespace {
 
+ProgressObserver theProgressObserver = nullptr;
+
 StatusCode PumpMessages() {
   win::MSG message;
   for (;;) {
@@ -30,5 +32,8 @@ StatusCode AdvanceProgress(std::uint32_t bytes) {
   const unsigned percent = OverallPercent(stack);
   win::SendDlgItemMessage(MainDialogWindow, kProgressBarControl, win::PBM_SETPOS, percent,
                           win::MAKELPARAM(static_cast<win::WORD>(percent), static_cast<win::WORD>(percent)));
+  if (theProgressObserver != nullptr) theProgressObserver(stack);
   return PumpMessages();
 }
+
+void SetProgressObserver(ProgressObserver observer) { theProgressObserver = observer; }

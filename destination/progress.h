@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "destination/progress_stack.h"
 #include "shell/status.h"
 
 inline constexpr int kProgressBarControl = 70;
@@ -12,3 +13,9 @@ inline constexpr int kProgressBarControl = 70;
 // handlers run inside this call). 0 to go on; 125 once the user has confirmed Cancel,
 // tested before every message.
 StatusCode AdvanceProgress(std::uint32_t bytes);
+
+// Told of every advance before the messages are pumped, with the stack as it now
+// stands: a front end without the dialog shows progress its own way there, and may set
+// CancelRequested to stop the copy as a confirmed Cancel does. Null for none (the start).
+using ProgressObserver = void (*)(const ProgressStack& stack);
+void SetProgressObserver(ProgressObserver observer);

@@ -26,12 +26,14 @@ void PopProgress() {
 }
 
 void AddProgress(ProgressStack& stack, std::uint32_t delta) {
+  if (stack.count == 0) return;
   ProgressRange& top = stack.ranges[stack.count - 1];
   const std::uint64_t done = std::uint64_t{top.done} + delta;
   top.done = done >= top.total ? top.total : static_cast<std::uint32_t>(done);
 }
 
 unsigned OverallPercent(const ProgressStack& stack) {
+  if (stack.count == 0) return 0;
   int level = stack.count - 1;
   unsigned percent = PercentOf(stack.ranges[level].done, stack.ranges[level].total);
   for (; level > 0; --level) {

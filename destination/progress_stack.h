@@ -26,11 +26,12 @@ void PushProgress(std::uint32_t total);
 // Closes the top range.
 void PopProgress();
 
-// Adds delta bytes to the top range, stopping at its total; the stack is not empty.
+// Adds delta bytes to the top range, stopping at its total; nothing on an empty stack.
 void AddProgress(ProgressStack& stack, std::uint32_t delta);
 
 // The overall position, 0 to 100: the top range's per cent carried down through every
-// range below it in whole per-cent steps. A range of total 0 counts as complete.
+// range below it in whole per-cent steps. A range of total 0 counts as complete; an
+// empty stack is at 0.
 unsigned OverallPercent(const ProgressStack& stack);
 
 // A visitor for the size pass: adds the entry's fileSize to the 32-bit total that the

@@ -9,6 +9,7 @@
 // failure prints the same message that the dialogs would show for its status.
 #include "shell/command_line.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +20,18 @@
 #include "archive/check.h"
 #include "archive/extract.h"
 #include "archive/walk.h"
-#include "platform/host/console.h"
-#include "platform/host/password_input.h"
 #include "destination/directory.h"
+#include "destination/progress.h"
+#include "platform/host/console.h"
+#include "platform/host/interrupt.h"
+#include "platform/host/password_input.h"
 #include "platform/kernel/exec.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/strings.h"
 #include "platform/user/window.h"
 #include "shell/contents_line.h"
 #include "shell/messages.h"
+#include "shell/progress_line.h"
 #include "shell/shell_state.h"
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
@@ -343,7 +347,7 @@ bool TakePassword(const Options& options, bool encrypted, std::string& password)
   if (!encrypted) return true;
   std::string error;
   if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return false;
   }
   if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
@@ -366,6 +370,57 @@ StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::stri
     }
   }
   return status;
+}
+
+// The copy as the command line watches it: Ctrl-C becomes a confirmed Cancel, and a
+// terminal on stderr sees the progress line.
+struct CopyWatch {
+  bool showProgress = false;
+  int columns = host::kDefaultColumns;
+  bool started = false;
+  std::chrono::steady_clock::time_point start;
+  ProgressPacer pacer;
+  bool lineShown = false;
+  bool finishShown = false;
+};
+CopyWatch theCopyWatch;
+
+// The archive's range is the bottom one; the entry being written adds its own done.
+ProgressFigures FiguresOf(const ProgressStack& stack, std::uint64_t elapsedMs) {
+  ProgressFigures figures;
+  figures.total = stack.ranges[0].total;
+  for (int level = 0; level < stack.count; ++level) figures.done += stack.ranges[level].done;
+  if (figures.done > figures.total) figures.done = figures.total;
+  figures.elapsedMs = elapsedMs;
+  return figures;
+}
+
+void ShowProgress(const ProgressStack& stack) {
+  CopyWatch& watch = theCopyWatch;
+  const auto now = std::chrono::steady_clock::now();
+  if (!watch.started) {
+    watch.started = true;
+    watch.start = now;
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - watch.start).count();
+  const ProgressFigures figures = FiguresOf(stack, static_cast<std::uint64_t>(elapsed));
+  const bool finished = figures.done == figures.total;
+  if (watch.finishShown || !watch.pacer.Due(static_cast<std::uint64_t>(elapsed), finished)) return;
+  std::fprintf(stderr, "\r%s\x1b[K", FormatProgressLine(figures, watch.columns).c_str());
+  std::fflush(stderr);
+  watch.lineShown = true;
+  watch.finishShown = finished;
+}
+
+void WatchCopy(const ProgressStack& stack) {
+  if (host::InterruptArrived() && CancelRequested == 0) ++CancelRequested;
+  if (theCopyWatch.showProgress && stack.count > 0) ShowProgress(stack);
+}
+
+// The messages that follow start on a line of their own.
+void EndProgressLine() {
+  if (theCopyWatch.lineShown) std::fputc('\n', stderr);
+  theCopyWatch.lineShown = false;
 }
 
 bool ShouldStartCommand(const Options& options, StubFlags flags) {
@@ -397,12 +452,16 @@ int Extract(const Options& options) {
   theTerminalAttached = host::HasTerminal();
   theOverwriteChoice = options.overwrite;
   SetOverwriteDecider(DecideOverwrite);
+  host::CatchInterrupts();
+  theCopyWatch.showProgress = !options.quiet && host::ErrorIsTerminal();
+  theCopyWatch.columns = host::ErrorColumns();
+  SetProgressObserver(WatchCopy);
 
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   const bool encrypted = CipherKindOf(entry.header) != 0;
   std::string password;
-  if (!TakePassword(options, encrypted, password)) return kNoPassword;
+  if (!TakePassword(options, encrypted, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
   if (!EnterDestination(options, copy.config.flags)) {
     host::ForgetSecret(password);
     return CreateFailed & 0xFF;
@@ -410,7 +469,13 @@ int Extract(const Options& options) {
   char destination[kOutputPathSize];
   if (!GetCurrentDirectoryFullPath(destination, sizeof destination)) destination[0] = '\0';
   bool noPassword = false;
+  PushProgress(entry.header.fileSize);
   StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword);
+  PopProgress();
+  EndProgressLine();
+  // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
+  // already in place stays there, and says so.
+  if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
     status = StartCommand(copy.config.command, destination);

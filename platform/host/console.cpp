@@ -2,12 +2,15 @@
 #include "platform/host/console.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/host/interrupt.h"
 
 namespace host {
 namespace {
@@ -39,11 +42,15 @@ class EchoOff {
 bool ReadLine(int terminal, std::string& line) {
   line.clear();
   for (;;) {
+    if (InterruptArrived()) return false;
     char c = 0;
     const ssize_t n = ::read(terminal, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (InterruptArrived()) return false;  // a half-typed line is not an answer
+      continue;
+    }
     if (n <= 0) return !line.empty();
-    if (c == '\n') return true;
+    if (c == '\n') return !InterruptArrived();  // one that came as the line ended wins
     if (c != '\r') line.push_back(c);
   }
 }
@@ -65,6 +72,14 @@ bool HasTerminal() {
   if (terminal < 0) return false;
   ::close(terminal);
   return true;
+}
+
+bool ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+int ErrorColumns() {
+  winsize size = {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
 }
 
 bool ReadSecretLine(const char* prompt, std::string& line) {

@@ -8,6 +8,12 @@ namespace host {
 // Whether the process has a controlling terminal to prompt on.
 bool HasTerminal();
 
+// Whether standard error is a terminal, and how many columns wide (kDefaultColumns when
+// it does not say).
+inline constexpr int kDefaultColumns = 80;
+bool ErrorIsTerminal();
+int ErrorColumns();
+
 // Writes prompt to the controlling terminal and reads one line there with echo off;
 // the line end is not kept. False when there is no terminal or the input ended.
 bool ReadSecretLine(const char* prompt, std::string& line);

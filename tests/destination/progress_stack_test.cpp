@@ -48,6 +48,15 @@ TEST(ProgressStackTest, AddStopsAtTotal) {
   EXPECT_EQ(OverallPercent(stack), 100u);
 }
 
+// The last advance of an extraction lands on the archive's range, which a caller
+// without one has not pushed.
+TEST(ProgressStackTest, EmptyStackIsLeftAlone) {
+  ProgressStack stack;
+  AddProgress(stack, 600);
+  EXPECT_EQ(stack.count, 0);
+  EXPECT_EQ(OverallPercent(stack), 0u);
+}
+
 TEST(ProgressStackTest, PushAndPopPairUp) {
   ProgressStack& stack = TheProgressStack();
   ASSERT_EQ(stack.count, 0);

@@ -45,20 +45,22 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 int ProgramRun::ErrLines() const { return static_cast<int>(std::count(err.begin(), err.end(), '\n')); }
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment) {
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment) {
   char outPath[] = "/tmp/varkstone-out-XXXXXX";
   char errPath[] = "/tmp/varkstone-err-XXXXXX";
   const int out = ::mkstemp(outPath);
   const int err = ::mkstemp(errPath);
+  outPath_ = outPath;
+  errPath_ = errPath;
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = ChildEnvironment(environment);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
 
-  const pid_t child = ::fork();
-  if (child == 0) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
     ::setsid();
     const int input = ::open("/dev/null", O_RDONLY);
     ::dup2(input, 0);
@@ -67,27 +69,48 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     ::execve(program.c_str(), argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
   ::close(out);
   ::close(err);
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    Finish();
+  }
+}
+
+void StartedProgram::Signal(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ProgramRun StartedProgram::Finish() {
   ProgramRun run;
+  if (pid_ <= 0) return run;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = Slurp(outPath);
-  run.err = Slurp(errPath);
-  ::unlink(outPath);
-  ::unlink(errPath);
+  run.out = Slurp(outPath_);
+  run.err = Slurp(errPath_);
+  ::unlink(outPath_.c_str());
+  ::unlink(errPath_.c_str());
   return run;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment) {
+  return StartedProgram(program, args, environment).Finish();
 }
 
 std::string ProgramDirectory() { return VARKSTONE_PROGRAM_DIR; }
 
 namespace {
 
-// Reads what the terminal shows until it contains text, or the program ends.
-bool WaitFor(int terminal, const std::string& text, std::string& shown) {
+// Reads what the terminal shows until it shows text at or after from, or the program ends.
+bool WaitFor(int terminal, const std::string& text, std::string& shown, std::size_t from) {
   for (int polls = 0; polls < 1000; ++polls) {
-    if (shown.find(text) != std::string::npos) return true;
+    if (shown.find(text, from) != std::string::npos) return true;
     pollfd ready{terminal, POLLIN, 0};
     if (::poll(&ready, 1, 10) <= 0) continue;
     char buffer[256];
@@ -127,12 +150,14 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
   }
   ProgramRun run;
   std::size_t answered = 0;
+  std::size_t newText = 0;  // a prompt shown again after an answer is a new one
   for (const PromptAnswer& step : answers) {
-    if (!WaitFor(terminal, step.prompt, run.out)) break;
+    if (!WaitFor(terminal, step.prompt, run.out, newText)) break;
     ++answered;
     const std::string typed = step.answer + "\r";
     if (::write(terminal, typed.data(), typed.size()) < 0) break;
     run.out += "<typed>";  // marks where the answer went, so an echo would stand out after it
+    newText = run.out.size();
   }
   Drain(terminal, run.out);
   if (answered < answers.size()) ::kill(child, SIGKILL);  // it never asked: do not wait forever

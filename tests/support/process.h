@@ -17,12 +17,32 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {});
 
+// A program started as RunProgram starts it, left running: the test may signal it
+// (stop, continue, interrupt) before Finish waits for it and collects what it wrote.
+// Destroying one that was not finished kills it.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment = {});
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  int pid() const { return pid_; }
+  void Signal(int signal) const;
+  ProgramRun Finish();
+
+ private:
+  int pid_ = -1;
+  std::string outPath_;
+  std::string errPath_;
+};
+
 // The directory that holds the project's programs.
 std::string ProgramDirectory();
 
 // Runs program on a new pseudo-terminal (its controlling terminal) and answers each
-// prompt in turn: waits until the terminal shows the prompt's text, then types the
-// answer and Enter. Everything the terminal showed is returned in out.
+// prompt in turn: waits until the terminal shows the prompt's text after the previous
+// answer, then types the answer and Enter. Everything the terminal showed is returned in out.
 struct PromptAnswer {
   std::string prompt;
   std::string answer;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -138,6 +139,30 @@ TEST_F(ExtractCommandLineTest, ArchiveOverwritePromptFlagReplacesUnlessTold) {
   EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
 }
 
+// A damaged content, an archive cut short and a stub that carries none: the status and
+// its message, and nothing in the destination.
+TEST_F(ExtractCommandLineTest, DamagedOrMissingArchiveGivesItsStatus) {
+  Bytes cut = ReadFileBytes(Archive());
+  WriteFileBytes(scratch.File("flipped.exe"), FlipLast(cut));
+  cut.resize(cut.size() - 1000);
+  WriteFileBytes(scratch.File("cut.exe"), cut);
+  const struct {
+    std::string archive;
+    int status;
+    const char* said;
+  } cases[] = {{scratch.File("flipped.exe"), 38, "The archive file is corrupted or has an error."},
+               {scratch.File("cut.exe"), 126, "The archive file is corrupted or has an error."},
+               {ProgramDirectory() + "/varkstone-stub", 126, "The archive file is corrupted or has an error."}};
+  for (const auto& failure : cases) {
+    const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-stub",
+                                      {"--target", Out(), "--password-file", scratch.File("password"), failure.archive});
+    EXPECT_EQ(run.exitCode, failure.status) << failure.archive;
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find(failure.said), std::string::npos) << run.err;
+    EXPECT_TRUE(!fs::exists(Out()) || fs::is_empty(Out())) << failure.archive;
+  }
+}
+
 TEST_F(ExtractCommandLineTest, WrongPasswordFromFileOrEnvironmentFailsOnce) {
   const std::string said = "The password you typed is incorrect.";
   for (const ProgramRun& run : {Extract({"--target", Out(), "--password-file", scratch.File("wrong")}),
@@ -161,6 +186,88 @@ TEST_F(ExtractCommandLineTest, PromptAsksAgainAfterWrongPassword) {
       RunOnTerminal(Archive(), {"--noexec", "--target", Out()}, {{"Password: ", "kex"}, {"Cancel to quit.\r\nPassword: ", "key"}});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+}
+
+TEST_F(ExtractCommandLineTest, ThirdWrongPasswordAtThePromptEndsTheRun) {
+  const ProgramRun run = RunOnTerminal(Archive(), {"--noexec", "--target", Out()},
+                                       {{"Password: ", "kex"}, {"Password: ", "kez"}, {"Password: ", "kew"}});
+  EXPECT_EQ(run.exitCode, 86) << run.out;
+  const std::string afterLast = run.out.substr(run.out.rfind("<typed>"));
+  EXPECT_EQ(afterLast.find("Password: "), std::string::npos) << "no fourth prompt\n" << run.out;
+  EXPECT_NE(afterLast.find("The password you typed is incorrect."), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(Out("setup.exe")));
+}
+
+// Ctrl-C typed at either question ends the run as a Cancel does, with nothing written.
+TEST_F(ExtractCommandLineTest, CtrlCAtAPromptCancels) {
+  PlantExisting();
+  const std::string ctrlC = "\x03";
+  ProgramRun run = RunOnTerminal(Archive(), {"--noexec", "--target", Out()}, {{"Password: ", ctrlC}});
+  EXPECT_EQ(run.exitCode, 125) << run.out;
+  EXPECT_EQ(run.out.find("no password"), std::string::npos) << run.out;
+  run = RunOnTerminal(Archive(), {"--noexec", "--target", Out(), "--password-file", scratch.File("password")},
+                      {{"[y/n]", ctrlC}});
+  EXPECT_EQ(run.exitCode, 125) << run.out;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), (Bytes{'o', 'l', 'd'}));
+}
+
+// A person at the terminal sees the bar on stderr; a script reading stderr does not.
+TEST_F(ExtractCommandLineTest, ProgressLineOnlyOnATerminal) {
+  ProgramRun run = RunOnTerminal(Archive(), {"--noexec", "--target", Out(), "--password-file", scratch.File("password")}, {});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::size_t last = run.out.rfind("\r[");
+  ASSERT_NE(last, std::string::npos) << run.out;
+  const std::string finalLine = run.out.substr(last + 1, run.out.find('\n', last) - last - 1);
+  EXPECT_NE(finalLine.find("] 100%  293.0 KiB of 293.0 KiB"), std::string::npos) << finalLine;
+  EXPECT_NE(run.out.find("The file(s) have been decrypted.", last), std::string::npos) << "the message follows the line";
+
+  run = RunOnTerminal(Archive(), {"--quiet", "--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password")}, {});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out.find("%"), std::string::npos) << "--quiet shows no progress\n" << run.out;
+
+  run = ExtractWithPassword({"--yes", "--target", Out()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(directory)) names.push_back(item.path().filename().string());
+  return names;
+}
+
+bool HasTemporaryFile(const std::string& directory) {
+  for (const std::string& name : Entries(directory)) {
+    if (name.rfind("~vk", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The stub is stepped (stopped between steps) until its temporary file is there, then
+// interrupted while the copy is not over.
+TEST_F(ExtractCommandLineTest, InterruptDuringTheCopyLeavesTheOldFileAsItWas) {
+  content = SampleContent(24 << 20, 3);
+  WriteFileBytes(scratch.File("setup.exe"), content);
+  Build({"--no-compress", scratch.File("setup.exe")});
+  PlantExisting();
+  StartedProgram stub(ProgramDirectory() + "/varkstone-stub",
+                      {"--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password"), Archive()});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool copying = false;
+  while (!copying && std::chrono::steady_clock::now() < deadline) {
+    stub.Signal(SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stub.Signal(SIGSTOP);
+    copying = HasTemporaryFile(Out());
+  }
+  stub.Signal(SIGINT);
+  stub.Signal(SIGCONT);
+  const ProgramRun run = stub.Finish();
+  ASSERT_TRUE(copying) << "never caught the copy under way";
+  EXPECT_EQ(run.exitCode, 125) << run.err;
+  EXPECT_EQ(run.err, "") << "a Cancel has no message";
+  EXPECT_EQ(Entries(Out()), std::vector<std::string>{"setup.exe"}) << "no temporary file is left";
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), (Bytes{'o', 'l', 'd'}));
 }
 
 TEST_F(ExtractCommandLineTest, TerminalAnswersTheOverwriteQuestion) {
@@ -237,6 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"yes and no overwrite", {"--extract", "--yes", "--no-overwrite"}, "--yes and --no-overwrite"},
                       UsageCase{"exec and noexec", {"--extract", "--noexec", "--exec"}, "--exec and --noexec"},
                       UsageCase{"yes without extracting", {"--check", "--yes"}, "go with --target or --extract"},
+                      UsageCase{"info quietly", {"--info", "--quiet", "ARCHIVE"}, "go with --target or --extract"},
+                      UsageCase{"list with noexec", {"--noexec", "--list"}, "go with --target or --extract"},
+                      UsageCase{"list with a password", {"--list", "--password-file", "OUT"}, "--password-file goes with"},
+                      UsageCase{"check and extract", {"--check", "--extract"}, "only one of"},
                       UsageCase{"unknown option", {"--extract", "--overwrite"}, "unknown option"}),
     [](const auto& info) { return CaseName(info.param.what); });
 

@@ -10,6 +10,7 @@
 
 #include "platform/kernel/faults.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/unfinished_files.h"
 
 namespace win {
 namespace {
@@ -88,17 +89,26 @@ HFILE _lclose(HFILE file) {
 }
 
 int DeletePathname(const char* path) {
-  return ::unlink(HostPath(path).c_str()) == 0 ? 0 : HFILE_ERROR;
+  const std::string hostPath = HostPath(path);
+  if (::unlink(hostPath.c_str()) != 0) return HFILE_ERROR;
+  unfinished::Forget(hostPath);
+  return 0;
 }
 
 HFILE CreateNewFile(const char* path) {
-  return Opened(::open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const std::string hostPath = HostPath(path);
+  const HFILE file = Opened(::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file != HFILE_ERROR) unfinished::Remember(hostPath);
+  return file;
 }
 
 int FlushFile(HFILE file) { return ::fsync(file) == 0 ? 0 : HFILE_ERROR; }
 
 int RenamePathname(const char* from, const char* to) {
-  return ::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0 ? 0 : HFILE_ERROR;
+  const std::string hostFrom = HostPath(from);
+  if (::rename(hostFrom.c_str(), HostPath(to).c_str()) != 0) return HFILE_ERROR;
+  unfinished::Forget(hostFrom);
+  return 0;
 }
 
 int MarkExecutable(HFILE file) {

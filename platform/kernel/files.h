@@ -41,7 +41,9 @@ int DeletePathname(const char* path);
 // write a new file beside an existing one and put it in place only when complete.
 
 // Creates a new, empty file open for reading and writing; HFILE_ERROR when anything of
-// that name exists already (a symbolic link included) or it cannot be created.
+// that name exists already (a symbolic link included) or it cannot be created. The
+// file counts as unfinished (platform/kernel/unfinished_files.h) until it is renamed
+// or deleted.
 HFILE CreateNewFile(const char* path);
 
 // Writes what the file holds through to the disk; 0, or HFILE_ERROR.

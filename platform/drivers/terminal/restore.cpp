@@ -2,7 +2,7 @@
 //
 // The signal handlers are installed before curses starts, so curses leaves them to us
 // and keeps only its own SIGWINCH and SIGTSTP handling. A handler restores with
-// async-signal-safe calls only, then raises the signal again with its default action
+// async-signal-safe calls only, deletes a half-written file, then raises the signal again with its default action
 // (SA_RESETHAND has put that back), so the exit status tells the parent the truth.
 #include "platform/drivers/terminal/restore.h"
 
@@ -13,6 +13,7 @@
 
 #include "platform/drivers/terminal/held_output.h"
 #include "platform/drivers/terminal/screen.h"
+#include "platform/kernel/unfinished_files.h"
 
 namespace win::terminal {
 namespace {
@@ -22,6 +23,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIG
 void RestoreAtExit() { RestoreTerminal(); }
 
 void RestoreAndDie(int signal) {
+  win::DeleteUnfinishedFiles();  // a copy under way ends here, with no Cancel to clean up
   CloseScreenFromSignal();
   ReleaseOutput();
   ::raise(signal);

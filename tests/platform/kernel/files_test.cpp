@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/kernel/faults.h"
+#include "platform/kernel/unfinished_files.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -96,6 +99,33 @@ TEST_F(FilesTest, InjectedFaultsHitTheChosenCallOnce) {
   win::faults::FailNthCall(win::faults::Call::Write, 1);
   EXPECT_EQ(win::_lwrite(out, buffer, 16), 8) << "a full disk takes half";
   win::_lclose(out);
+}
+
+}  // namespace
+
+namespace {
+
+// What an ending signal's handler deletes: the new files not yet put in place, by
+// their full path even after the current directory has changed, and nothing else.
+TEST_F(FilesTest, OnlyUnfinishedNewFilesAreDeletedAtTheEnd) {
+  const std::string start = std::filesystem::current_path().string();
+  std::filesystem::current_path(scratch.path());
+  const win::HFILE renamed = win::CreateNewFile("renamed.tmp");
+  const win::HFILE deleted = win::CreateNewFile("deleted.tmp");
+  const win::HFILE unfinished = win::CreateNewFile("unfinished.tmp");
+  for (const win::HFILE file : {renamed, deleted, unfinished}) {
+    ASSERT_NE(file, HFILE_ERROR);
+    win::_lclose(file);
+  }
+  EXPECT_EQ(win::RenamePathname("renamed.tmp", "final"), 0);
+  EXPECT_EQ(win::DeletePathname("deleted.tmp"), 0);
+  WriteFileBytes(scratch.File("deleted.tmp"), Bytes{1});  // someone else's file of that name now
+  std::filesystem::current_path(start);
+
+  win::DeleteUnfinishedFiles();
+  EXPECT_FALSE(FileExists(scratch.File("unfinished.tmp")));
+  EXPECT_TRUE(FileExists(scratch.File("final")));
+  EXPECT_TRUE(FileExists(scratch.File("deleted.tmp")));
 }
 
 }  // namespace

@@ -28,16 +28,6 @@ bool ButtonFocused(const Screen& screen, const std::string& label) {
   return screen.At(row, column + 2).background == kBlue;
 }
 
-// What is left in a directory besides the names given.
-std::vector<std::string> OtherEntries(const std::string& directory, const std::vector<std::string>& known) {
-  std::vector<std::string> others;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
-  }
-  return others;
-}
-
 // The chooser's own line of the path is cut to its width, so where it is is told by the
 // directories listed: each directory here holds one of its own with a name to look for.
 TEST_F(TerminalStubTest, BrowseIsUsableWithKeysAlone) {
@@ -204,21 +194,10 @@ TEST_F(TerminalStubTest, CancelDuringTheCopyLeavesNothingBehind) {
   Open(BuildArchive(SampleContent(24 << 20), {"--no-run-command", "--no-compress"}));
   const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const auto step = [&] {
-    ::kill(stub, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(stub, SIGSTOP);
-    screen = terminal->Capture();
-  };
-  do step();
-  while (!screen.Shows("Decrypting setup.exe...") && !screen.Shows("have been decrypted") &&
-         std::chrono::steady_clock::now() < deadline);
+  StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe...") || s.Shows("have been decrypted"); });
   ASSERT_TRUE(screen.Shows("Decrypting setup.exe...")) << "the label during the copy\n" << screen.Text();
   terminal->Keys({"Escape"});
-  do step();
-  while (!screen.Shows("Are you sure") && !screen.Shows("have been decrypted") &&
-         std::chrono::steady_clock::now() < deadline);
+  StepUntil(stub, [](const Screen& s) { return s.Shows("Are you sure") || s.Shows("have been decrypted"); });
   ::kill(stub, SIGCONT);
   ASSERT_TRUE(WaitFor("You are about to cancel the decryption operation.")) << screen.Text();
   EXPECT_TRUE(screen.Shows("Are you sure you want to do this?")) << screen.Text();
@@ -236,13 +215,7 @@ TEST_F(TerminalStubTest, CancelAnsweredNoLetsTheCopyFinish) {
   Open(BuildArchive(content, {"--no-run-command", "--no-compress"}));
   const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  do {
-    ::kill(stub, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(stub, SIGSTOP);
-    screen = terminal->Capture();
-  } while (!screen.Shows("Decrypting setup.exe...") && std::chrono::steady_clock::now() < deadline);
+  StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe..."); });
   terminal->Keys({"Escape"});
   ::kill(stub, SIGCONT);
   ASSERT_TRUE(WaitFor("Are you sure")) << screen.Text();

@@ -35,6 +35,20 @@ TEST_F(TerminalStubTest, ControlCAtTheKeyboardEndsTheStubAndGivesTheTerminalBack
   ExpectRestored(128 + SIGINT);
 }
 
+// A signal that ends the stub during the copy takes the half-written file with it.
+TEST_F(TerminalStubTest, InterruptDuringTheCopyLeavesNoTemporaryFile) {
+  Open(BuildArchive(SampleContent(24 << 20), {"--no-run-command", "--no-compress"}));
+  const int stub = StartExtraction();
+  ASSERT_GT(stub, 0);
+  StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe...") || s.Shows("have been decrypted"); });
+  ASSERT_TRUE(screen.Shows("Decrypting setup.exe...")) << "the copy under way\n" << screen.Text();
+  ::kill(stub, SIGINT);
+  ::kill(stub, SIGCONT);
+  ExpectRestored(128 + SIGINT);
+  EXPECT_EQ(OtherEntries(scratch.path(), {"password", "content", "archive.exe"}), std::vector<std::string>{})
+      << "neither the file nor its temporary file is left";
+}
+
 TEST_F(TerminalStubTest, StartedProgramsOutputFollowsOnceTheLastMessageIsGone) {
   // The command runs in the destination, here the scratch directory; it leaves a
   // mark once it has written, so the test knows its output is waiting.

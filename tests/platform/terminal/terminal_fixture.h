@@ -3,13 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/terminal/tmux_screen.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
+
+// What is left in a directory besides the names given.
+inline std::vector<std::string> OtherEntries(const std::string& directory, const std::vector<std::string>& known) {
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
 
 inline constexpr const char* kMainCaption = "Varkstone Strongbox Self-Decrypting Archive";
 
@@ -90,6 +106,19 @@ class TerminalStubTest : public ::testing::Test {
     EXPECT_EQ(terminal->Format("#{cursor_flag}"), "1\n") << "the cursor is left hidden";
     EXPECT_EQ(terminal->Format("#{mouse_any_flag}"), "0\n") << "mouse reports are left on";
     EXPECT_EQ(terminal->Format("#{keypad_flag}"), "0\n") << "the keypad is left in application mode";
+  }
+
+  // Lets the stopped stub run in short steps, reading the screen after each, until
+  // shown says yes or a minute has passed; the stub is left stopped.
+  template <typename Predicate>
+  void StepUntil(int stub, Predicate shown) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      ::kill(stub, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ::kill(stub, SIGSTOP);
+      screen = terminal->Capture();
+    } while (!shown(screen) && std::chrono::steady_clock::now() < deadline);
   }
 
   ScratchDirectory scratch;

@@ -92,11 +92,13 @@ void PrintHelp() {
       "                         the file is kept and the run fails)\n"
       "  --exec, --noexec       start the archive's command after extracting, or never;\n"
       "                         by default as the archive says, and only on a terminal\n"
-      "  --quiet                no message on success\n"
+      "  --quiet                no message on success, and no progress line (which\n"
+      "                         otherwise shows on stderr when it is a terminal)\n"
       "  --help, --version\n\n"
       "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
       "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
-      "124: the command could not start, 125: a file kept), 64 for a usage error.\n");
+      "124: the command could not start, 125: a file kept or Ctrl-C), 64 for a\n"
+      "usage error. Ctrl-C during the copy deletes what was written so far.\n");
 }
 
 bool UsageError(const char* problem, const char* argument) {

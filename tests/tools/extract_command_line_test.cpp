@@ -33,10 +33,11 @@ class ExtractCommandLineTest : public ::testing::Test {
     const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }
-  // An archive holding a script that leaves a marker file where it runs.
-  void BuildScriptArchive() {
+  // An archive holding a script that leaves a marker file where it runs, configured to
+  // start it or not.
+  void BuildScriptArchive(const char* runFlag = "--run-command") {
     WriteFileBytes(scratch.File("run.sh"), Bytes(kScript, kScript + std::strlen(kScript)));
-    Build({"--run-command", "--command", "run.sh", scratch.File("run.sh")});
+    Build({runFlag, "--command", "run.sh", scratch.File("run.sh")});
   }
   std::string Archive() const { return scratch.File("sample.exe"); }
   std::string Out(const std::string& name = "") const { return scratch.File("out") + (name.empty() ? "" : "/" + name); }
@@ -298,6 +299,12 @@ TEST_F(ExtractCommandLineTest, ExecAndNoexecDecideOnTheCommand) {
                       {});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_FALSE(MarkerAppears(Out("noexec/marker")));
+
+  // --exec starts only what the archive says to start.
+  BuildScriptArchive("--no-run-command");
+  run = ExtractWithPassword({"--exec", "--target", Out("unflagged")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(MarkerAppears(Out("unflagged/marker")));
 }
 
 // The stub's own configuration runs setup.exe, which here is data, not a program: on a
@@ -313,6 +320,17 @@ TEST_F(ExtractCommandLineTest, CommandThatCannotStartIs124) {
   run = RunOnTerminal(Archive(), {"--yes", "--target", Out(), "--password-file", scratch.File("password")}, {});
   EXPECT_EQ(run.exitCode, 124) << run.out;
   EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+}
+
+TEST_F(ExtractCommandLineTest, VersionAndHelpSayWhatTheyShould) {
+  ProgramRun run = Extract({"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("varkstone-stub ", 0), 0u) << run.out;
+  run = Extract({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--target DIR", "--extract", "--yes", "--no-overwrite", "--exec", "--noexec", "--quiet"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
 }
 
 struct UsageCase {

@@ -10,6 +10,7 @@
 
 #include "archive/memory.h"
 #include "archive/records.h"
+#include "cipher/cbc_bulk.h"
 #include "cipher/des.h"
 #include "cipher/digest.h"
 
@@ -27,14 +28,15 @@ BlockBufferLayer theBlockBuffer;
 // --- DecryptLayer -----------------------------------------------------------------
 
 // Callers ask for whole blocks (the block buffer does), which keeps the chain aligned.
-// Only where the file ends does a block arrive in part; it is decrypted whole, and
-// only the delivered count is reported.
+// Only where the file ends does a block arrive in part; it is decrypted whole if it fits
+// in what was asked for, and only the delivered count is reported. All the blocks of a
+// read go to the bulk decryption at once.
 StatusCode ReadDecrypted(ByteSource* self, std::uint8_t* destination, std::uint16_t& count) {
   const std::uint16_t wanted = count;
   if (StatusCode status = self->lower->Read(self->lower, destination, count)) return status;
-  for (std::uint32_t at = 0; at < count && at + kBlockSize <= wanted; at += kBlockSize) {
-    CbcDecryptStep(destination + at);
-  }
+  const std::size_t started = (std::size_t{count} + kBlockSize - 1) / kBlockSize;
+  const std::size_t fitting = wanted / kBlockSize;
+  CbcDecryptBlocks(destination, started < fitting ? started : fitting);
   return Ok;
 }
 

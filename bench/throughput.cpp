@@ -1,4 +1,5 @@
-// varkstone-throughput: times our DES-CBC beside OpenSSL's, zlib inflate, and the stub's whole read path on one entry.
+// varkstone-throughput: times our DES-CBC (in bulk on every engine, and step by step) beside OpenSSL's, zlib
+// inflate, and the stub's whole read path on one entry.
 //
 // One archive is built first (a fake stub, then one compressed, 40-bit DES entry).
 // The whole read path runs before anything large is held in memory, with the RSS
@@ -25,6 +26,7 @@
 #include "archive/check.h"
 #include "archive/records.h"
 #include "archive/walk.h"
+#include "cipher/cbc_bulk.h"
 #include "cipher/des.h"
 #include "cipher/digest.h"
 #include "platform/kernel/module.h"
@@ -56,16 +58,19 @@ struct Options {
   std::string archivePath;
   bool keepArchive = false;
   bool pipelineOnly = false;
+  std::string contentPath;  // --write-content: only write the content there
 };
 
 void PrintUsage() {
   std::printf(
       "usage: varkstone-throughput [--mib N] [--runs N] [--archive PATH] [--keep] [--pipeline-only]\n"
+      "       varkstone-throughput [--mib N] --write-content PATH\n"
       "  --mib N          content of the entry in MiB (default 256, at most 4095)\n"
       "  --runs N         timed runs of each measurement, after one untimed (default 5)\n"
       "  --archive PATH   where to build the archive (default: the temporary directory)\n"
       "  --keep           leave the archive in place afterwards\n"
-      "  --pipeline-only  time only the whole read path (for profiling it)\n");
+      "  --pipeline-only  time only the whole read path (for profiling it)\n"
+      "  --write-content PATH  write the entry's content to PATH and stop (for timing the builder)\n");
 }
 
 unsigned ParseCount(const char* text, unsigned low, unsigned high, const char* option) {
@@ -97,6 +102,8 @@ Options ParseOptions(int argc, char** argv) {
       options.keepArchive = true;
     } else if (option == "--pipeline-only") {
       options.pipelineOnly = true;
+    } else if (option == "--write-content") {
+      options.contentPath = value();
     } else if (option == "--help" || option == "-h") {
       PrintUsage();
       std::exit(0);
@@ -198,6 +205,19 @@ class TextLikeContent {
   std::string pending_;
   std::size_t offset_ = 0;
 };
+
+// The content alone, as a file to give the builder.
+void WriteContent(const std::string& path, std::uint64_t contentSize) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Fail("cannot create " + path);
+  TextLikeContent content(contentSize);
+  std::vector<std::uint8_t> buffer(1 << 20);
+  bool written = true;
+  for (long size; written && (size = content.Read(buffer.data(), buffer.size())) > 0;) {
+    written = std::fwrite(buffer.data(), 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
+  }
+  if (std::fclose(file) != 0 || !written) Fail("cannot write " + path);
+}
 
 // ---- The archive ------------------------------------------------------------------
 
@@ -331,9 +351,12 @@ long ProcessStatusKiB(const char* field) {
 
 // ---- What is measured -------------------------------------------------------------
 
-// Ours, as the decrypting layer does it: the key installed once, then one CBC step
-// per block on a chunk the reader has just delivered.
-void DecryptWithOurs(const std::vector<std::uint8_t>& digest, const std::vector<std::uint8_t>& ciphertext,
+// Ours, the key installed once, then each chunk as the reader has just delivered it:
+// one CBC step per block (the table-driven reference), or the whole chunk in bulk, as
+// the decrypting layer does it.
+enum class OurWay { StepByStep, Bulk };
+
+void DecryptWithOurs(OurWay way, const std::vector<std::uint8_t>& digest, const std::vector<std::uint8_t>& ciphertext,
                      std::vector<std::uint8_t>& plaintext) {
   InstallKey(digest.data(), 8, DecryptionSchedule, 0);
   if (!KeySlotsReady()) Fail("our engine could not install the key");
@@ -341,7 +364,11 @@ void DecryptWithOurs(const std::vector<std::uint8_t>& digest, const std::vector<
     const std::size_t size = std::min(kChunkSize, ciphertext.size() - at);
     std::uint8_t* chunk = plaintext.data() + at;
     std::memcpy(chunk, ciphertext.data() + at, size);
-    for (std::size_t block = 0; block + kDesBlockSize <= size; block += kDesBlockSize) CbcDecryptStep(chunk + block);
+    if (way == OurWay::Bulk) {
+      CbcDecryptBlocks(chunk, size / kDesBlockSize);
+    } else {
+      for (std::size_t block = 0; block + kDesBlockSize <= size; block += kDesBlockSize) CbcDecryptStep(chunk + block);
+    }
   }
 }
 
@@ -420,20 +447,27 @@ void ReadThroughPipeline(const std::string& path) {
 double MegabytesPerSecond(std::uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
 void PrintRow(const char* what, const char* counted, std::uint64_t bytes, const Timing& timing) {
-  std::printf("%-28s %-11s %11llu  %8.3f  %8.3f  %9.1f  %9.1f\n", what, counted, static_cast<unsigned long long>(bytes),
+  std::printf("%-30s %-11s %11llu  %8.3f  %8.3f  %9.1f  %9.1f\n", what, counted, static_cast<unsigned long long>(bytes),
               timing.minimum, timing.median, MegabytesPerSecond(bytes, timing.minimum),
               MegabytesPerSecond(bytes, timing.median));
 }
 
 void PrintTableHead() {
-  std::printf("%-28s %-11s %11s  %8s  %8s  %9s  %9s\n", "measurement", "MB/s of", "bytes", "min s", "median s",
+  std::printf("%-30s %-11s %11s  %8s  %8s  %9s  %9s\n", "measurement", "MB/s of", "bytes", "min s", "median s",
               "MB/s min", "MB/s med");
 }
 
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
+// Every bitsliced engine this processor runs, timed in bulk; the first is the one in use.
+struct EngineTiming {
+  BulkEngine engine;
+  Timing timing;
+};
+
 struct Results {
   Timing ours, openSsl, inflate, pipeline;
+  std::vector<EngineTiming> bulk;
   std::uint64_t streamSize = 0;
   long rssAfterBuild = 0, rssAtEnd = 0;
   long residentBeforePipeline = -1;
@@ -451,19 +485,28 @@ void PrintReport(const Options& options, const ArchiveLayout& layout, const Resu
               static_cast<unsigned long long>(layout.payloadSize), kChunkSize, options.runs);
   PrintTableHead();
   if (!options.pipelineOnly) {
-    PrintRow("DES-CBC decrypt, ours", "ciphertext", layout.payloadSize, results.ours);
+    for (const EngineTiming& engine : results.bulk) {
+      const std::string what = std::string("DES-CBC bulk, ") + BulkEngineName(engine.engine);
+      PrintRow(what.c_str(), "ciphertext", layout.payloadSize, engine.timing);
+    }
+    PrintRow("DES-CBC step by step, ours", "ciphertext", layout.payloadSize, results.ours);
     PrintRow("DES-CBC decrypt, OpenSSL", "ciphertext", layout.payloadSize, results.openSsl);
     PrintRow("inflate, zlib", "output", layout.contentSize, results.inflate);
   }
   PrintRow("pipeline read (CheckEntry)", "output", layout.contentSize, results.pipeline);
 
   if (!options.pipelineOnly) {
-    const double speedRatio = results.openSsl.minimum / results.ours.minimum;
-    const double pipelineRatio = results.pipeline.minimum / (results.ours.minimum + results.inflate.minimum);
-    std::printf("\ndecryption speed, ours / OpenSSL:       %5.2f   (goal >= 1.00: %s)\n", speedRatio,
-                Verdict(speedRatio >= 1.0));
-    std::printf("pipeline / (our decrypt + inflate):     %5.2f   (goal <= 1.10: %s)\n", pipelineRatio,
-                Verdict(pipelineRatio <= 1.10));
+    const Timing& bulk = results.bulk.front().timing;
+    const double bulkRatio = results.openSsl.minimum / bulk.minimum;
+    const double stepRatio = results.openSsl.minimum / results.ours.minimum;
+    const double pipelineRatio = results.inflate.minimum / results.pipeline.minimum;
+    const double overheadRatio = results.pipeline.minimum / (bulk.minimum + results.inflate.minimum);
+    std::printf("\nbulk decryption (%s) / OpenSSL:   %5.2f   (goal >= 5.00: %s)\n", BulkEngineName(results.bulk.front().engine),
+                bulkRatio, Verdict(bulkRatio >= 5.0));
+    std::printf("step-by-step decryption / OpenSSL:   %5.2f\n", stepRatio);
+    std::printf("pipeline throughput / inflate alone: %5.2f   (goal >= 0.80: %s)\n", pipelineRatio,
+                Verdict(pipelineRatio >= 0.8));
+    std::printf("pipeline time / (bulk + inflate):    %5.2f\n", overheadRatio);
   }
   std::printf("\npeak RSS (ru_maxrss) after building the archive: %7ld KiB\n", results.rssAfterBuild);
   if (results.pipelineOwnPeak >= 0) {
@@ -489,11 +532,20 @@ void MeasureInMemory(const Options& options, const std::string& path, const Arch
   std::vector<std::uint8_t> ours(ciphertext.size());
   std::vector<std::uint8_t> theirs(ciphertext.size());
 
-  Progress("timing our DES-CBC decryption");
-  results.ours = Measure(options.runs, [&] { DecryptWithOurs(digest, ciphertext, ours); });
   Progress("timing OpenSSL's DES-CBC decryption");
   results.openSsl = Measure(options.runs, [&] { DecryptWithOpenSsl(key, ciphertext, theirs); });
-  if (ours != theirs) Fail("our DES-CBC decryption differs from OpenSSL's");
+  Progress("timing our DES-CBC decryption step by step");
+  results.ours = Measure(options.runs, [&] { DecryptWithOurs(OurWay::StepByStep, digest, ciphertext, ours); });
+  if (ours != theirs) Fail("our step-by-step DES-CBC decryption differs from OpenSSL's");
+  const BulkEngine inUse = ActiveBulkEngine();
+  for (BulkEngine engine : {inUse, BulkEngine::Avx512, BulkEngine::Avx2, BulkEngine::Sse2, BulkEngine::Portable}) {
+    if ((engine == inUse && !results.bulk.empty()) || !SelectBulkEngine(engine)) continue;
+    Progress((std::string("timing our bulk DES-CBC decryption, ") + BulkEngineName(engine)).c_str());
+    std::fill(ours.begin(), ours.end(), 0);
+    results.bulk.push_back({engine, Measure(options.runs, [&] { DecryptWithOurs(OurWay::Bulk, digest, ciphertext, ours); })});
+    if (ours != theirs) Fail(std::string("our bulk DES-CBC decryption (") + BulkEngineName(engine) + ") differs from OpenSSL's");
+  }
+  SelectBulkEngine(inUse);
   if (std::memcmp(ours.data() + ZlibStreamOffset(ours) - 4, digest.data(), 4) != 0) {
     Fail("the decrypted key-check value does not match the password");
   }
@@ -513,6 +565,10 @@ void MeasureInMemory(const Options& options, const std::string& path, const Arch
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
+  if (!options.contentPath.empty()) {
+    WriteContent(options.contentPath, std::uint64_t{options.mib} << 20);
+    return 0;
+  }
   Results results;
 
   Progress("building the archive");

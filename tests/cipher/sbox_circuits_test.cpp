@@ -39,8 +39,8 @@ TEST(SboxCircuitsTest, EveryCircuitComputesItsSbox) {
   for (int box = 0; box < 8; ++box) {
     // Starting from ones also shows that the outputs are XORed in, not assigned.
     TruthTable out[4] = {{~0ull}, {~0ull}, {~0ull}, {~0ull}};
-    circuits[box](InputBit(0), InputBit(1), InputBit(2), InputBit(3), InputBit(4), InputBit(5), out[0], out[1],
-                  out[2], out[3]);
+    circuits[box](InputBit(0), InputBit(1), InputBit(2), InputBit(3), InputBit(4), InputBit(5), out[0], out[1], out[2],
+                  out[3]);
     for (unsigned input = 0; input < 64; ++input) {
       const unsigned expected = des_tables::SBoxOutput(des_tables::kSBoxes[box], input);
       for (int bit = 0; bit < 4; ++bit) {

@@ -1,5 +1,6 @@
-# Runs the S-box circuit generator into OUTPUT and fails unless the result equals CHECKED_IN.
-execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE failed)
+# Runs the S-box circuit generator on the ways of searching that CHECKED_IN records, into OUTPUT,
+# and fails unless the result equals CHECKED_IN.
+execute_process(COMMAND ${GENERATOR} --replay ${CHECKED_IN} ${OUTPUT} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the S-box circuit generator failed (${failed})")
 endif()

@@ -2,9 +2,10 @@
 // varkstone-sbox-circuits (cipher/generator/generate_sbox_circuits.cpp) from the S-box
 // tables in cipher/des_tables.h; do not edit. Regenerate with:
 //   cmake --build build --target regenerate-sbox-circuits
+// Above each circuit, the way of searching that found it (see the generator).
 //
-// Gates: S1 61, S2 53, S3 53, S4 58, S5 60, S6 55, S7 56, S8 53; 449 in all, 56.12 per S-box
-// (NOT 13, AND 77, OR 53, XOR 191, ANDNOT 115).
+// Gates: S1 60, S2 53, S3 53, S4 48, S5 56, S6 55, S7 54, S8 50; 429 in all, 53.62 per S-box
+// (NOT 14, AND 78, OR 47, XOR 183, ANDNOT 107).
 //
 // Sk takes the S-box's six input bits x1..x6 (x1 first, as the standard numbers them)
 // and XORs its four output bits y1..y4 (y1 the most significant) into the given words.
@@ -13,78 +14,77 @@
 
 namespace sbox_circuits {
 
-// S1: 61 gates.
+// S1: 60 gates; search: splits x3 x2 x1 x6 x5 x4, full depth 3, outputs y2 y3 y1 y4.
 template <class V>
 inline void S1(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
-  const V g1 = ~x3;
-  const V g2 = x1 ^ x4;
-  const V g3 = x3 & x1;
-  const V g4 = g2 | g3;
-  const V g5 = AndNot(g4, x5);
-  const V g6 = g1 ^ g5;
-  const V g7 = x1 & g6;
-  const V g8 = AndNot(g7, x5);
-  const V g9 = g2 ^ g8;
-  const V g10 = AndNot(g9, x6);
-  const V g11 = g6 ^ g10;
-  const V g12 = x6 | g9;
-  const V g13 = g12 | x3;
-  const V g14 = x1 ^ g11;
-  const V g15 = g14 | g3;
-  const V g16 = g15 ^ x4;
-  const V g17 = x5 & g16;
-  const V g18 = g13 ^ g17;
-  const V g19 = AndNot(g18, x2);
-  const V g20 = g11 ^ g19;
-  const V g21 = AndNot(g1, g11);
-  const V g22 = AndNot(g12, x4);
-  const V g23 = g21 ^ g22;
-  const V g24 = g2 | g16;
-  const V g25 = AndNot(g24, x2);
-  const V g26 = g23 ^ g25;
-  const V g27 = g4 & g20;
-  const V g28 = x1 & g27;
-  const V g29 = ~g28;
-  const V g30 = AndNot(x4, x6);
-  const V g31 = g29 ^ g30;
-  const V g32 = x5 & g31;
-  const V g33 = g26 ^ g32;
-  const V g34 = ~g16;
-  const V g35 = AndNot(g12, x2);
-  const V g36 = g34 ^ g35;
-  const V g37 = g20 ^ g25;
-  const V g38 = x6 & g20;
-  const V g39 = AndNot(g37, g38);
-  const V g40 = AndNot(g39, x5);
-  const V g41 = g36 ^ g40;
-  const V g42 = AndNot(g9, x5);
-  const V g43 = g30 ^ g42;
-  const V g44 = g4 ^ g29;
-  const V g45 = AndNot(g44, x2);
-  const V g46 = g43 ^ g45;
+  const V g1 = ~x4;
+  const V g2 = x6 & x5;
+  const V g3 = g1 ^ g2;
+  const V g4 = AndNot(x4, x6);
+  const V g5 = x5 ^ g4;
+  const V g6 = AndNot(g5, x3);
+  const V g7 = g3 ^ g6;
+  const V g8 = x3 ^ x5;
+  const V g9 = AndNot(g5, x6);
+  const V g10 = g8 | g9;
+  const V g11 = x2 & g10;
+  const V g12 = g7 ^ g11;
+  const V g13 = g2 | g8;
+  const V g14 = AndNot(g13, x4);
+  const V g15 = x6 ^ g14;
+  const V g16 = x3 ^ g7;
+  const V g17 = x2 & g16;
+  const V g18 = g15 | g17;
+  const V g19 = AndNot(g18, x1);
+  const V g20 = g12 ^ g19;
+  const V g21 = g1 | g5;
+  const V g22 = g21 ^ x3;
+  const V g23 = g13 ^ g18;
+  const V g24 = AndNot(g1, x6);
+  const V g25 = g23 ^ g24;
+  const V g26 = x1 & g25;
+  const V g27 = g22 ^ g26;
+  const V g28 = x3 ^ g15;
+  const V g29 = AndNot(g10, x5);
+  const V g30 = g28 | g29;
+  const V g31 = x4 & x5;
+  const V g32 = g31 ^ g9;
+  const V g33 = x1 & g32;
+  const V g34 = g30 ^ g33;
+  const V g35 = AndNot(g34, x2);
+  const V g36 = g27 ^ g35;
+  const V g37 = AndNot(g7, g15);
+  const V g38 = g37 ^ x2;
+  const V g39 = AndNot(g1, x2);
+  const V g40 = g30 ^ g39;
+  const V g41 = x3 & g40;
+  const V g42 = g38 ^ g41;
+  const V g43 = AndNot(g27, g40);
+  const V g44 = x4 ^ g12;
+  const V g45 = AndNot(g44, x5);
+  const V g46 = g43 | g45;
   const V g47 = x1 & g46;
-  const V g48 = g41 ^ g47;
-  const V g49 = x1 ^ g26;
-  const V g50 = AndNot(g20, x5);
-  const V g51 = g49 ^ g50;
-  const V g52 = AndNot(x6, g25);
-  const V g53 = g52 ^ x5;
-  const V g54 = x3 & g53;
-  const V g55 = g51 ^ g54;
-  const V g56 = AndNot(g29, g12);
-  const V g57 = g35 ^ g39;
-  const V g58 = x5 & g57;
-  const V g59 = g56 ^ g58;
-  const V g60 = AndNot(g59, x4);
-  const V g61 = g55 ^ g60;
-  y1 ^= g33;
-  y2 ^= g61;
-  y3 ^= g20;
-  y4 ^= g48;
+  const V g48 = g42 ^ g47;
+  const V g49 = g21 ^ g42;
+  const V g50 = g37 ^ g46;
+  const V g51 = g50 | x4;
+  const V g52 = AndNot(g51, x1);
+  const V g53 = g49 ^ g52;
+  const V g54 = AndNot(x3, g37);
+  const V g55 = g54 ^ g17;
+  const V g56 = g13 & g49;
+  const V g57 = x1 & g56;
+  const V g58 = g55 ^ g57;
+  const V g59 = x6 & g58;
+  const V g60 = g53 ^ g59;
+  y1 ^= g48;
+  y2 ^= g20;
+  y3 ^= g36;
+  y4 ^= g60;
 }
 
-// S2: 53 gates.
+// S2: 53 gates; search: splits x1 x2 x3 x4 x5 x6, full depth 4, outputs y1 y4 y2 y3.
 template <class V>
 inline void S2(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
@@ -147,7 +147,7 @@ inline void S2(const V x1, const V x2, const V x3, const V x4, const V x5, const
   y4 ^= g28;
 }
 
-// S3: 53 gates.
+// S3: 53 gates; search: splits x1 x2 x3 x4 x5 x6, full depth 3, outputs y1 y4 y3 y2.
 template <class V>
 inline void S3(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
@@ -210,145 +210,131 @@ inline void S3(const V x1, const V x2, const V x3, const V x4, const V x5, const
   y4 ^= g30;
 }
 
-// S4: 58 gates.
+// S4: 48 gates; search: splits x5 x6 x1 x2 x3 x4, full depth 4, outputs y4 y3 y2 y1.
 template <class V>
 inline void S4(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
-  const V g1 = x2 ^ x4;
+  const V g1 = ~x3;
   const V g2 = g1 ^ x1;
-  const V g3 = x2 | x4;
-  const V g4 = x6 & g3;
-  const V g5 = g2 ^ g4;
-  const V g6 = x2 ^ x6;
-  const V g7 = ~g2;
-  const V g8 = x4 & g7;
-  const V g9 = g6 | g8;
-  const V g10 = AndNot(g9, x3);
-  const V g11 = g5 ^ g10;
-  const V g12 = x1 | x3;
-  const V g13 = x4 & g9;
-  const V g14 = g12 ^ g13;
-  const V g15 = AndNot(g7, x1);
-  const V g16 = x4 ^ g15;
-  const V g17 = g16 | x3;
-  const V g18 = AndNot(g17, x6);
-  const V g19 = g14 ^ g18;
-  const V g20 = x5 & g19;
-  const V g21 = g11 ^ g20;
-  const V g22 = x6 ^ g21;
-  const V g23 = AndNot(g12, x2);
-  const V g24 = g22 ^ g23;
-  const V g25 = AndNot(g17, x5);
-  const V g26 = g24 ^ g25;
-  const V g27 = g7 | g25;
-  const V g28 = x3 & x2;
-  const V g29 = g27 ^ g28;
-  const V g30 = x4 & g29;
-  const V g31 = g26 ^ g30;
-  const V g32 = x2 & x6;
-  const V g33 = g5 ^ g32;
-  const V g34 = g6 | g24;
-  const V g35 = x3 & g34;
-  const V g36 = g33 ^ g35;
-  const V g37 = x2 | g26;
-  const V g38 = AndNot(g27, x4);
-  const V g39 = g37 ^ g38;
-  const V g40 = AndNot(g36, x1);
-  const V g41 = AndNot(g37, g40);
-  const V g42 = AndNot(g41, x6);
-  const V g43 = g39 ^ g42;
-  const V g44 = AndNot(g43, x5);
-  const V g45 = g36 ^ g44;
-  const V g46 = AndNot(g3, x5);
-  const V g47 = g19 ^ g46;
-  const V g48 = g22 ^ g41;
-  const V g49 = g48 | g28;
-  const V g50 = x6 & g49;
-  const V g51 = g47 ^ g50;
-  const V g52 = AndNot(x4, x3);
-  const V g53 = g5 | g52;
-  const V g54 = g29 ^ g39;
-  const V g55 = AndNot(g54, x5);
-  const V g56 = g53 ^ g55;
-  const V g57 = x1 & g56;
-  const V g58 = g51 ^ g57;
-  y1 ^= g21;
-  y2 ^= g31;
-  y3 ^= g45;
-  y4 ^= g58;
+  const V g3 = x1 & x3;
+  const V g4 = x4 ^ g3;
+  const V g5 = AndNot(g4, x5);
+  const V g6 = g2 ^ g5;
+  const V g7 = x1 | x5;
+  const V g8 = g7 ^ g3;
+  const V g9 = AndNot(g8, x4);
+  const V g10 = x3 ^ g9;
+  const V g11 = x2 & g10;
+  const V g12 = g6 ^ g11;
+  const V g13 = AndNot(g2, x4);
+  const V g14 = x5 & g1;
+  const V g15 = g13 | g14;
+  const V g16 = x5 | g4;
+  const V g17 = AndNot(g1, x4);
+  const V g18 = g16 ^ g17;
+  const V g19 = AndNot(g18, x2);
+  const V g20 = g15 ^ g19;
+  const V g21 = x6 & g20;
+  const V g22 = g12 ^ g21;
+  const V g23 = g12 ^ g20;
+  const V g24 = ~g20;
+  const V g25 = x6 & g24;
+  const V g26 = g23 ^ g25;
+  const V g27 = g10 & g18;
+  const V g28 = x3 ^ x4;
+  const V g29 = x5 & g28;
+  const V g30 = g27 ^ g29;
+  const V g31 = g2 ^ g27;
+  const V g32 = g31 | g14;
+  const V g33 = AndNot(g32, x2);
+  const V g34 = g30 ^ g33;
+  const V g35 = g26 ^ g34;
+  const V g36 = AndNot(g35, x2);
+  const V g37 = g22 ^ g36;
+  const V g38 = ~g35;
+  const V g39 = AndNot(g38, x4);
+  const V g40 = g37 ^ g39;
+  const V g41 = x6 & g40;
+  const V g42 = g34 ^ g41;
+  const V g43 = x4 & g24;
+  const V g44 = g40 ^ g43;
+  const V g45 = AndNot(g24, x2);
+  const V g46 = g44 ^ g45;
+  const V g47 = AndNot(g46, x6);
+  const V g48 = g34 ^ g47;
+  y1 ^= g48;
+  y2 ^= g42;
+  y3 ^= g26;
+  y4 ^= g22;
 }
 
-// S5: 60 gates.
+// S5: 56 gates; search: splits x5 x6 x1 x2 x3 x4, full depth 4, outputs y3 y2 y4 y1.
 template <class V>
 inline void S5(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
-  const V g1 = x1 ^ x5;
-  const V g2 = x3 | g1;
-  const V g3 = AndNot(g2, x6);
-  const V g4 = g1 ^ g3;
-  const V g5 = AndNot(x6, x5);
-  const V g6 = x5 | g3;
-  const V g7 = AndNot(g6, x3);
-  const V g8 = g5 ^ g7;
-  const V g9 = x2 & g8;
-  const V g10 = g4 ^ g9;
-  const V g11 = x3 ^ g6;
-  const V g12 = g11 | x1;
-  const V g13 = ~g5;
-  const V g14 = x3 ^ g1;
-  const V g15 = x1 & g14;
-  const V g16 = g13 ^ g15;
-  const V g17 = x2 & g16;
-  const V g18 = g12 ^ g17;
-  const V g19 = x4 & g18;
-  const V g20 = g10 ^ g19;
-  const V g21 = g7 | g14;
-  const V g22 = g21 ^ x2;
-  const V g23 = x3 ^ g8;
-  const V g24 = AndNot(g23, g9);
-  const V g25 = g16 ^ g22;
-  const V g26 = x1 & g25;
-  const V g27 = g24 ^ g26;
-  const V g28 = AndNot(g27, x4);
-  const V g29 = g22 ^ g28;
-  const V g30 = x2 | x4;
-  const V g31 = AndNot(g28, x1);
-  const V g32 = g30 ^ g31;
-  const V g33 = AndNot(g32, x6);
-  const V g34 = g29 ^ g33;
-  const V g35 = x4 ^ g24;
-  const V g36 = g35 ^ g33;
-  const V g37 = x2 ^ g34;
-  const V g38 = g37 | x4;
-  const V g39 = x1 & g38;
-  const V g40 = g36 ^ g39;
-  const V g41 = g14 ^ g35;
-  const V g42 = AndNot(g41, x2);
-  const V g43 = x1 ^ g42;
-  const V g44 = g16 ^ g19;
-  const V g45 = AndNot(g44, x6);
-  const V g46 = g43 | g45;
-  const V g47 = x5 & g46;
-  const V g48 = g40 ^ g47;
-  const V g49 = x4 ^ g2;
-  const V g50 = g49 ^ x2;
-  const V g51 = AndNot(g16, g32);
-  const V g52 = g37 ^ g51;
-  const V g53 = AndNot(g52, x6);
+  const V g1 = AndNot(x6, x4);
+  const V g2 = g1 ^ x3;
+  const V g3 = g2 ^ x5;
+  const V g4 = ~g2;
+  const V g5 = g4 ^ x4;
+  const V g6 = g5 | x5;
+  const V g7 = x2 & g6;
+  const V g8 = g3 ^ g7;
+  const V g9 = x2 | x5;
+  const V g10 = g9 ^ x6;
+  const V g11 = AndNot(g10, g1);
+  const V g12 = AndNot(g5, g8);
+  const V g13 = x6 & g9;
+  const V g14 = g12 ^ g13;
+  const V g15 = AndNot(g14, x3);
+  const V g16 = g11 ^ g15;
+  const V g17 = AndNot(g16, x1);
+  const V g18 = g8 ^ g17;
+  const V g19 = AndNot(x4, x2);
+  const V g20 = g3 ^ g19;
+  const V g21 = x4 | g12;
+  const V g22 = x6 & g21;
+  const V g23 = g20 ^ g22;
+  const V g24 = AndNot(g2, x2);
+  const V g25 = g21 | g24;
+  const V g26 = AndNot(g6, g12);
+  const V g27 = AndNot(g26, x3);
+  const V g28 = g25 ^ g27;
+  const V g29 = x1 & g28;
+  const V g30 = g23 ^ g29;
+  const V g31 = g3 | g13;
+  const V g32 = AndNot(g23, x3);
+  const V g33 = AndNot(g31, g32);
+  const V g34 = x4 | g15;
+  const V g35 = x2 & g34;
+  const V g36 = g33 ^ g35;
+  const V g37 = g3 | g14;
+  const V g38 = x4 | g6;
+  const V g39 = AndNot(g38, x6);
+  const V g40 = g37 ^ g39;
+  const V g41 = x1 & g40;
+  const V g42 = g36 ^ g41;
+  const V g43 = g26 & g36;
+  const V g44 = g43 ^ g24;
+  const V g45 = AndNot(g26, x5);
+  const V g46 = g20 ^ g45;
+  const V g47 = AndNot(g46, x1);
+  const V g48 = g44 ^ g47;
+  const V g49 = x6 | g19;
+  const V g50 = g49 ^ g41;
+  const V g51 = x1 & g33;
+  const V g52 = x2 | g51;
+  const V g53 = x5 & g52;
   const V g54 = g50 ^ g53;
-  const V g55 = g9 | g31;
-  const V g56 = g39 ^ g46;
-  const V g57 = x3 & g56;
-  const V g58 = g55 | g57;
-  const V g59 = AndNot(g58, x5);
-  const V g60 = g54 ^ g59;
-  y1 ^= g48;
-  y2 ^= g34;
-  y3 ^= g60;
-  y4 ^= g20;
+  const V g55 = AndNot(g54, x3);
+  const V g56 = g48 ^ g55;
+  y1 ^= g56;
+  y2 ^= g30;
+  y3 ^= g18;
+  y4 ^= g42;
 }
 
-// S6: 55 gates.
+// S6: 55 gates; search: splits x1 x2 x3 x4 x5 x6, full depth 3, outputs y1 y3 y2 y4.
 template <class V>
 inline void S6(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
@@ -413,79 +399,77 @@ inline void S6(const V x1, const V x2, const V x3, const V x4, const V x5, const
   y4 ^= g55;
 }
 
-// S7: 56 gates.
+// S7: 54 gates; search: splits x6 x1 x2 x3 x4 x5, full depth 3, outputs y2 y1 y4 y3.
 template <class V>
 inline void S7(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
-  const V g1 = x5 ^ x6;
-  const V g2 = g1 ^ x3;
-  const V g3 = g2 ^ x1;
-  const V g4 = x3 | x5;
-  const V g5 = x1 & x6;
-  const V g6 = g4 | g5;
-  const V g7 = x4 & g6;
-  const V g8 = g3 ^ g7;
-  const V g9 = ~x3;
-  const V g10 = AndNot(x4, x5);
-  const V g11 = x1 & g8;
-  const V g12 = g10 ^ g11;
-  const V g13 = x6 & g12;
-  const V g14 = g9 ^ g13;
-  const V g15 = x2 & g14;
-  const V g16 = g8 ^ g15;
-  const V g17 = AndNot(x2, x4);
-  const V g18 = g3 ^ g17;
-  const V g19 = x1 | g17;
-  const V g20 = AndNot(g19, x3);
-  const V g21 = g16 ^ g20;
-  const V g22 = x6 & g21;
-  const V g23 = g18 ^ g22;
-  const V g24 = AndNot(x4, x2);
-  const V g25 = g15 ^ g18;
-  const V g26 = x6 & g16;
+  const V g1 = x3 ^ x5;
+  const V g2 = ~x4;
+  const V g3 = g2 ^ x3;
+  const V g4 = AndNot(g3, x2);
+  const V g5 = g1 ^ g4;
+  const V g6 = x2 ^ g3;
+  const V g7 = x3 & g5;
+  const V g8 = x4 & g7;
+  const V g9 = g6 ^ g8;
+  const V g10 = x1 & g9;
+  const V g11 = g5 ^ g10;
+  const V g12 = x1 ^ g8;
+  const V g13 = ~g10;
+  const V g14 = x1 | g1;
+  const V g15 = x4 & g14;
+  const V g16 = AndNot(g13, g15);
+  const V g17 = x2 & g16;
+  const V g18 = g12 ^ g17;
+  const V g19 = x6 & g18;
+  const V g20 = g11 ^ g19;
+  const V g21 = g9 ^ g11;
+  const V g22 = AndNot(g12, g11);
+  const V g23 = AndNot(g22, x5);
+  const V g24 = g21 ^ g23;
+  const V g25 = ~g17;
+  const V g26 = AndNot(g18, x3);
   const V g27 = g25 ^ g26;
-  const V g28 = x1 & g27;
-  const V g29 = g24 ^ g28;
-  const V g30 = AndNot(g29, x5);
-  const V g31 = g23 ^ g30;
-  const V g32 = AndNot(g7, x3);
-  const V g33 = g2 | g32;
-  const V g34 = AndNot(g8, g13);
-  const V g35 = AndNot(g27, x4);
-  const V g36 = g34 ^ g35;
-  const V g37 = x1 & g36;
-  const V g38 = g33 ^ g37;
-  const V g39 = AndNot(x4, g13);
-  const V g40 = AndNot(x6, x4);
-  const V g41 = g40 ^ g9;
-  const V g42 = AndNot(g41, x1);
-  const V g43 = g39 ^ g42;
-  const V g44 = AndNot(g43, x2);
-  const V g45 = g38 ^ g44;
-  const V g46 = x2 ^ g18;
-  const V g47 = AndNot(g36, x6);
-  const V g48 = g46 ^ g47;
-  const V g49 = x3 ^ g27;
-  const V g50 = AndNot(g49, x5);
-  const V g51 = g35 | g50;
-  const V g52 = AndNot(g41, g22);
-  const V g53 = x2 & g52;
-  const V g54 = g51 ^ g53;
-  const V g55 = x1 & g54;
-  const V g56 = g48 ^ g55;
-  y1 ^= g56;
-  y2 ^= g45;
-  y3 ^= g31;
-  y4 ^= g16;
+  const V g28 = AndNot(g12, g15);
+  const V g29 = x5 & g28;
+  const V g30 = g27 ^ g29;
+  const V g31 = x6 & g30;
+  const V g32 = g24 ^ g31;
+  const V g33 = x2 ^ g12;
+  const V g34 = g5 ^ g6;
+  const V g35 = AndNot(g34, x4);
+  const V g36 = g33 ^ g35;
+  const V g37 = g24 ^ g36;
+  const V g38 = ~g22;
+  const V g39 = AndNot(g38, x2);
+  const V g40 = g37 | g39;
+  const V g41 = x6 & g40;
+  const V g42 = g36 ^ g41;
+  const V g43 = g14 ^ g18;
+  const V g44 = g43 ^ x4;
+  const V g45 = x3 & g11;
+  const V g46 = x1 ^ g45;
+  const V g47 = x6 & g46;
+  const V g48 = g44 ^ g47;
+  const V g49 = g5 ^ g36;
+  const V g50 = x2 ^ g44;
+  const V g51 = AndNot(g50, x6);
+  const V g52 = g49 ^ g51;
+  const V g53 = x5 & g52;
+  const V g54 = g48 ^ g53;
+  y1 ^= g32;
+  y2 ^= g20;
+  y3 ^= g54;
+  y4 ^= g42;
 }
 
-// S8: 53 gates.
+// S8: 50 gates; search: splits x5 x6 x1 x2 x3 x4, full depth 4, outputs y2 y1 y3 y4.
 template <class V>
 inline void S8(const V x1, const V x2, const V x3, const V x4, const V x5, const V x6,
                V& y1, V& y2, V& y3, V& y4) {
-  const V g1 = AndNot(x3, x5);
-  const V g2 = g1 ^ x4;
-  const V g3 = g2 ^ x2;
+  const V g1 = x2 ^ x4;
+  const V g2 = AndNot(x3, x5);
+  const V g3 = g1 ^ g2;
   const V g4 = x2 | x3;
   const V g5 = g4 ^ x5;
   const V g6 = AndNot(x2, x4);
@@ -500,46 +484,43 @@ inline void S8(const V x1, const V x2, const V x3, const V x4, const V x5, const
   const V g15 = ~g14;
   const V g16 = AndNot(g15, x6);
   const V g17 = g9 ^ g16;
-  const V g18 = x1 ^ g5;
-  const V g19 = x1 ^ g9;
-  const V g20 = AndNot(g19, x5);
-  const V g21 = g18 ^ g20;
-  const V g22 = ~g8;
-  const V g23 = AndNot(g22, x4);
-  const V g24 = g18 ^ g23;
-  const V g25 = AndNot(g24, x6);
-  const V g26 = g21 ^ g25;
-  const V g27 = ~g11;
-  const V g28 = AndNot(g18, x6);
-  const V g29 = g27 | g28;
-  const V g30 = x2 & g29;
-  const V g31 = g26 ^ g30;
-  const V g32 = ~g21;
-  const V g33 = x2 & g27;
-  const V g34 = g32 ^ g33;
-  const V g35 = g24 ^ g34;
-  const V g36 = g35 ^ x4;
-  const V g37 = x4 | g3;
-  const V g38 = x3 & g37;
-  const V g39 = g36 ^ g38;
-  const V g40 = x6 & g39;
-  const V g41 = g34 ^ g40;
-  const V g42 = g4 ^ g19;
-  const V g43 = AndNot(g19, g11);
-  const V g44 = x2 & g43;
-  const V g45 = x1 ^ g44;
-  const V g46 = x6 & g45;
-  const V g47 = g42 ^ g46;
-  const V g48 = g2 ^ g40;
-  const V g49 = x1 & g48;
-  const V g50 = x4 ^ g49;
-  const V g51 = g50 | x2;
-  const V g52 = AndNot(g51, x5);
-  const V g53 = g47 ^ g52;
+  const V g18 = g7 ^ g9;
+  const V g19 = x1 ^ g10;
+  const V g20 = AndNot(g18, x2);
+  const V g21 = g19 ^ g20;
+  const V g22 = x5 & g21;
+  const V g23 = g18 ^ g22;
+  const V g24 = x3 ^ g17;
+  const V g25 = g24 ^ g22;
+  const V g26 = AndNot(x1, x5);
+  const V g27 = g12 ^ g26;
+  const V g28 = AndNot(g27, x4);
+  const V g29 = g25 ^ g28;
+  const V g30 = AndNot(g29, x6);
+  const V g31 = g23 ^ g30;
+  const V g32 = x3 ^ g5;
+  const V g33 = x4 & g32;
+  const V g34 = g27 ^ g33;
+  const V g35 = x5 & g23;
+  const V g36 = AndNot(g35, x1);
+  const V g37 = g34 ^ g36;
+  const V g38 = g6 & g23;
+  const V g39 = g11 | g32;
+  const V g40 = x1 & g39;
+  const V g41 = g38 | g40;
+  const V g42 = AndNot(g41, x6);
+  const V g43 = g37 ^ g42;
+  const V g44 = ~g23;
+  const V g45 = x1 ^ g25;
+  const V g46 = x5 ^ g18;
+  const V g47 = AndNot(g46, x4);
+  const V g48 = g45 ^ g47;
+  const V g49 = x6 & g48;
+  const V g50 = g44 ^ g49;
   y1 ^= g31;
   y2 ^= g17;
-  y3 ^= g53;
-  y4 ^= g41;
+  y3 ^= g43;
+  y4 ^= g50;
 }
 
 }  // namespace sbox_circuits

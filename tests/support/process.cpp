@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace {
@@ -39,6 +41,18 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// A sanitized program that met a fault ends with the sanitizers' own exit code; the test
+// fails then, even one that only expects some failure of the program.
+int ExitCodeOf(int status, const std::string& shown) {
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#ifdef VARKSTONE_SANITIZER_EXIT_CODE
+  if (code == VARKSTONE_SANITIZER_EXIT_CODE) ADD_FAILURE() << "sanitizer report from a program the test started:\n" << shown;
+#else
+  (void)shown;
+#endif
+  return code;
 }
 
 }  // namespace
@@ -90,9 +104,9 @@ ProgramRun StartedProgram::Finish() {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = Slurp(outPath_);
   run.err = Slurp(errPath_);
+  run.exitCode = ExitCodeOf(status, run.err);
   ::unlink(outPath_.c_str());
   ::unlink(errPath_.c_str());
   return run;
@@ -164,6 +178,6 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(terminal);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitCode = ExitCodeOf(status, run.out);
   return run;
 }

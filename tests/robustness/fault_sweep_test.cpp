@@ -1,0 +1,184 @@
+// One extraction as the stub's dialogs run it, with every platform call that can fail
+// failing in turn, and Cancel arriving at every block. Each run ends with its status,
+// leaves no file of the entry's name (or the existing one byte for byte as it was) and
+// no temporary file, and holds no block and no file afterwards.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <set>
+
+#include "destination/progress.h"
+#include "platform/kernel/faults.h"
+#include "platform/user/controls.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/reset.h"
+#include "platform/user/styles.h"
+#include "platform/user/window.h"
+#include "shell/shell_state.h"
+#include "tests/robustness/sweep.h"
+
+namespace {
+
+using win::faults::Call;
+
+// Four copy blocks and a bit, so that Cancel can arrive at each of them.
+const Bytes kContent = SampleContent(4 * 32768 + 1000, 3);
+const Bytes kOldContent = {'o', 'l', 'd', '\n'};
+
+struct FaultCase {
+  const char* what;
+  Call call;
+  std::set<StatusCode> statuses;  // what a failure of that call may end with
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
+
+class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(place.File("archive.exe"), MakeArchive(FixtureOptions("setup.exe", "secret"), kContent));
+    // The cipher's key block is made on first use and kept.
+    ASSERT_EQ(ExtractAsTheStubDoes(place.File("archive.exe"), "secret"), Ok);
+    place.ClearDest();
+    heldForLife = win::faults::LiveLocalBlocks();
+  }
+
+  // The outcome of one run: the entry whole, or the old file (or nothing) as it was.
+  void ExpectSoundEnd(StatusCode status, bool hadOldFile) {
+    const std::vector<std::string> left = place.DestEntries();
+    if (status == Ok) {
+      EXPECT_EQ(left, std::vector<std::string>{"setup.exe"});
+      EXPECT_TRUE(ReadFileBytes(place.Dest("setup.exe")) == kContent) << "status 0 without the whole content";
+    } else if (hadOldFile) {
+      EXPECT_EQ(left, std::vector<std::string>{"setup.exe"});
+      EXPECT_TRUE(ReadFileBytes(place.Dest("setup.exe")) == kOldContent) << "the existing file changed";
+    } else {
+      EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+    }
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+  }
+
+  // Counts a case that broke one of the promises.
+  void Tally(SweepFigures& figures, StatusCode status, bool hadOldFile) {
+    ++figures.cases;
+    const std::vector<std::string> left = place.DestEntries();
+    if (status == Ok && ReadFileBytes(place.Dest("setup.exe")) != kContent) ++figures.wrongSuccess;
+    if (status != Ok && (hadOldFile ? ReadFileBytes(place.Dest("setup.exe")) != kOldContent || left.size() != 1
+                                    : !left.empty())) {
+      ++figures.filesLost;
+    }
+    if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) ++figures.leaks;
+  }
+
+  DestinationPlace place;
+  int heldForLife = 0;  // local blocks kept for the program's life: the key block, the test's windows
+};
+
+TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
+  const FaultCase& c = GetParam();
+  SweepFigures figures;
+  for (const bool hadOldFile : {false, true}) {
+    unsigned failures = 0;
+    for (unsigned n = 1;; ++n) {
+      place.ClearDest();
+      if (hadOldFile) WriteFileBytes(place.Dest("setup.exe"), kOldContent);
+      win::faults::Reset();
+      win::faults::FailNthCall(c.call, n);
+      const StatusCode status = ExtractAsTheStubDoes(place.File("archive.exe"), "secret");
+      const bool reached = win::faults::CallCount(c.call) >= n;
+      win::faults::Reset();
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(n) + (hadOldFile ? ", over a file" : "") +
+                   ": status " + std::to_string(status));
+      if (!reached) {
+        EXPECT_EQ(status, Ok);
+        ExpectSoundEnd(status, hadOldFile);
+        break;
+      }
+      Tally(figures, status, hadOldFile);
+      ExpectSoundEnd(status, hadOldFile);
+      if (status != Ok) {
+        ++failures;
+        EXPECT_TRUE(c.statuses.count(status)) << "unexpected status";
+      }
+    }
+    EXPECT_GT(failures, 0u);
+  }
+  place.ExpectNothingOutsideChanged();
+  ReportFigures(std::string("fault sweep, ") + c.what, figures);
+}
+
+// Allocation: 8, or the inflater's own -4 when its state cannot be had. Reads of the
+// archive: 126 or 38 in the walk's records, 39 from the file source during the copy.
+// A short write is a full disk on the way (38); a close that fails is an unfinished
+// output (39), or the archive's own close, which changes nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, FaultSweepTest,
+    ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
+                      FaultCase{"read", Call::Read, {EndOfData, BadArchive, DiskFull}},
+                      FaultCase{"short write", Call::Write, {EndOfData}},
+                      FaultCase{"close", Call::Close, {DiskFull}}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// --- Cancel at every block ------------------------------------------------------------
+
+int blocksReported = 0;
+int cancelAtBlock = 0;
+
+// Stands in for the main dialog's progress bar: the person confirms Cancel while the
+// bar shows the chosen block.
+win::LRESULT CancellingBarProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == win::PBM_SETPOS && ++blocksReported == cancelAtBlock) CancelRequested = 1;
+  return win::DefWindowProc(window, message, wParam, lParam);
+}
+
+class CancelSweepTest : public FaultSweepTest {
+ protected:
+  void SetUp() override {
+    FaultSweepTest::SetUp();
+    win::ResetWindowSystem();
+    win::WNDCLASS bar;
+    bar.lpfnWndProc = CancellingBarProc;
+    bar.lpszClassName = "cancelling bar";
+    ASSERT_NE(win::RegisterClass(&bar), 0);
+    MainDialogWindow = win::CreateWindow("static", "main", win::WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                         nullptr, nullptr);
+    win::CreateWindow("cancelling bar", "", win::WS_CHILD, 0, 0, 50, 10, MainDialogWindow,
+                      win::ControlIdAsMenu(kProgressBarControl), nullptr, nullptr);
+    heldForLife = win::faults::LiveLocalBlocks();
+  }
+  void TearDown() override {
+    MainDialogWindow = nullptr;
+    win::ResetWindowSystem();
+  }
+};
+
+TEST_F(CancelSweepTest, CancelAtEveryBlock) {
+  SweepFigures figures;
+  for (const bool hadOldFile : {false, true}) {
+    for (cancelAtBlock = 1;; ++cancelAtBlock) {
+      place.ClearDest();
+      if (hadOldFile) WriteFileBytes(place.Dest("setup.exe"), kOldContent);
+      blocksReported = 0;
+      CancelRequested = 0;
+      const StatusCode status = ExtractAsTheStubDoes(place.File("archive.exe"), "secret");
+      CancelRequested = 0;
+      SCOPED_TRACE("Cancel at block " + std::to_string(cancelAtBlock) + (hadOldFile ? ", over a file" : ""));
+      ExpectSoundEnd(status, hadOldFile);
+      if (blocksReported < cancelAtBlock) {
+        EXPECT_EQ(status, Ok);
+        break;
+      }
+      Tally(figures, status, hadOldFile);
+      // The last report comes once the file is in place: too late to undo it.
+      if (status != Ok) EXPECT_EQ(status, Cancelled);
+    }
+    EXPECT_GE(cancelAtBlock, 5);
+  }
+  place.ExpectNothingOutsideChanged();
+  ReportFigures("fault sweep, cancel", figures);
+}
+
+}  // namespace

@@ -18,6 +18,14 @@ bool HasParentComponent(const char* name) {
   }
 }
 
+bool HasControlCharacter(const char* name) {
+  for (const char* at = name; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* EntryNameProblem(const char* name) {
@@ -25,5 +33,6 @@ const char* EntryNameProblem(const char* name) {
   if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return "the name starts with a drive";
   if (IsSeparator(name[0])) return "the name starts with a slash or backslash";
   if (HasParentComponent(name)) return "the name has a \"..\" component";
+  if (HasControlCharacter(name)) return "the name has a control character";
   return nullptr;
 }

@@ -3,5 +3,7 @@
 
 // Null when name may be created in the current directory; otherwise why not. A name
 // is refused when it is empty, starts with a drive letter and colon or with a slash
-// or backslash, or has a path component that is exactly "..".
+// or backslash, has a path component that is exactly "..", or holds a control
+// character (which no DOS name may hold, and which would act on a terminal that
+// shows the name).
 const char* EntryNameProblem(const char* name);

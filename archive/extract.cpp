@@ -134,6 +134,9 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output) {
   std::uint16_t attributes = 0;
   if (GetPathAttributes(name, attributes)) {
     if (attributes & (kDirectoryAttribute | kVolumeLabelAttribute)) return CreateFailed;
+    // A FIFO, socket or device (or a link to one) is no file to replace: renaming over
+    // it would take it from whoever uses it, and opening it could block.
+    if (!(attributes & kArchiveAttribute)) return CreateFailed;
     if (StatusCode status = ConfirmOverwrite(name)) return status;
     // Creating over a read-only file has always failed after the question; putting a
     // new file in its place by renaming must not quietly replace it instead.

@@ -27,8 +27,8 @@ struct OutputFile {
 // does ("#!" or an ELF image). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
-// Refuses a name outside the current directory (127) or one that is a directory or
-// volume label (127), asks before replacing an existing file (125 when refused; a
+// Refuses a name outside the current directory (127) or one that is a directory,
+// volume label, FIFO, socket or device (127), asks before replacing an existing file (125 when refused; a
 // read-only one is then refused with 127), then creates the temporary file
 // exclusively (127 when it cannot be created).
 StatusCode CreateOutputFile(const char* name, OutputFile& output);

@@ -13,6 +13,7 @@ inline constexpr std::uint16_t kLongNameVersion = 0x035F;
 inline constexpr std::uint16_t kReadOnlyAttribute = 0x01;
 inline constexpr std::uint16_t kDirectoryAttribute = 0x10;
 inline constexpr std::uint16_t kVolumeLabelAttribute = 0x08;
+inline constexpr std::uint16_t kArchiveAttribute = 0x20;  // a regular file; FIFOs, sockets and devices lack it
 
 // The current drive and directory: "C:\home\ann", or the drive prefix alone ("C:\") at
 // a root or when the directory cannot be told.

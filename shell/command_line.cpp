@@ -203,10 +203,15 @@ int ReportFailure(StatusCode status) {
   return status & 0xFF;
 }
 
+void PrintText(const char* text, bool lineBreaks = true);
+
+// A hostile archive's name may hold control characters, line breaks included: they are
+// shown, not obeyed.
 StatusCode PrintEntry(win::HFILE, const EntryHeader& header, const char* name, void*) {
   char line[kContentsLineSize];
   FormatContentsLine(name, header.fileSize, line);
-  std::printf("%s\n", line);
+  PrintText(line, false);
+  std::printf("\n");
   return Ok;
 }
 
@@ -240,18 +245,20 @@ int Check(const Options& options) {
   const StatusCode status = WalkArchive(CheckEntry, password.data());
   host::ForgetSecret(password);
   if (status != Ok) return ReportFailure(status);
-  std::printf("%s: OK, %u bytes intact\n", entry.name.c_str(), static_cast<unsigned>(entry.header.fileSize));
+  PrintText(entry.name.c_str(), false);
+  std::printf(": OK, %u bytes intact\n", static_cast<unsigned>(entry.header.fileSize));
   return 0;
 }
 
 // A text from the archive as it is, line breaks included, except for the control
 // characters that would act on the terminal instead of showing (an escape sequence in
 // a hostile archive's message could rewrite what the screen says): those are shown
-// as \xNN. A CR shows as itself only as part of a CR LF line break.
-void PrintText(const char* text) {
+// as \xNN. A CR shows as itself only as part of a CR LF line break, and line breaks
+// only where the text may have them.
+void PrintText(const char* text, bool lineBreaks) {
   for (const char* at = text; *at != '\0'; ++at) {
     const auto c = static_cast<unsigned char>(*at);
-    const bool lineBreak = c == '\n' || (c == '\r' && at[1] == '\n');
+    const bool lineBreak = lineBreaks && (c == '\n' || (c == '\r' && at[1] == '\n'));
     if ((c < 0x20 && c != '\t' && !lineBreak) || c == 0x7F) {
       std::printf("\\x%02X", c);
     } else {

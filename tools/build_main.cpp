@@ -26,6 +26,7 @@
 #include "resources/config_slot.h"
 #include "tools/archive_writer.h"
 #include "tools/config_writer.h"
+#include "tools/stub_image.h"
 
 namespace {
 
@@ -350,20 +351,38 @@ long ReadSome(int descriptor, std::uint8_t* buffer, std::size_t size) {
   }
 }
 
-// Reads a file into bytes, at most limit of them; false, with errno set, on a read
-// error. A file longer than limit leaves limit + 1 bytes, so the caller can tell.
-bool ReadWhole(const char* path, std::size_t limit, Bytes& bytes) {
-  const int in = ::open(path, O_RDONLY | O_CLOEXEC);
+// Opens path for reading only when it is a regular file: a FIFO would block the
+// open, and a device may never end. -1 with problem saying why otherwise.
+int OpenRegularFile(const std::string& what, const char* path, std::string& problem) {
+  const int in = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) {
+    problem = "cannot read " + what + std::string(" ") + path + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(in);
+    problem = what + " " + path + " is not a regular file";
+    return -1;
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  return in;
+}
+
+// Reads a regular file into bytes, at most limit of them; false, with problem, when
+// it cannot be read. A file longer than limit leaves limit + 1 bytes, so the caller
+// can tell.
+bool ReadWhole(const std::string& what, const char* path, std::size_t limit, Bytes& bytes, std::string& problem) {
+  const int in = OpenRegularFile(what, path, problem);
   if (in < 0) return false;
   std::uint8_t buffer[65536];
   long n = 0;
   while (bytes.size() <= limit && (n = ReadSome(in, buffer, sizeof buffer)) > 0) {
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  const int error = errno;
+  if (n < 0) problem = "cannot read " + what + " " + path + ": " + std::strerror(errno);
   ::close(in);
   if (bytes.size() > limit) bytes.resize(limit + 1);
-  errno = error;
   return n >= 0;
 }
 
@@ -371,8 +390,9 @@ bool LoadMessageFile(Options& options) {
   if (options.messageFile == nullptr) return true;
   const std::string path = options.messageFile;
   Bytes bytes;
-  if (!ReadWhole(options.messageFile, resources::kConfigSlotCapacity, bytes)) {
-    return Fail("cannot read the message file " + path + ": " + std::strerror(errno));
+  std::string problem;
+  if (!ReadWhole("the message file", options.messageFile, resources::kConfigSlotCapacity, bytes, problem)) {
+    return Fail(problem);
   }
   if (bytes.size() > resources::kConfigSlotCapacity) {
     return Fail("the message file " + path + " is larger than the stub's configuration slot (" +
@@ -389,8 +409,17 @@ bool LoadMessageFile(Options& options) {
 bool PrepareStub(Options& options, Bytes& stub) {
   if (!LoadMessageFile(options)) return false;
   const std::string path = options.stub != nullptr ? options.stub : DefaultStub();
-  if (!ReadWhole(path.c_str(), SIZE_MAX - 1, stub)) return Fail("cannot read the stub " + path + ": " + std::strerror(errno));
-  const std::string problem = ConfigureStub(stub, options.config);
+  std::string problem;
+  if (!ReadWhole("the stub", path.c_str(), SIZE_MAX - 1, stub, problem)) return Fail(problem);
+  if (!IsProgramImage(stub)) return Fail("the stub " + path + " is not a program (no ELF header); is it a varkstone-stub?");
+  // An archive given as the stub would carry its old entry inside the new archive, and
+  // a stored stub's slot beside its own: the new entry goes after the bare image.
+  if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {
+    std::fprintf(stderr, "%s: the stub %s already carries an archive; the new archive is made from its bare image (%zu bytes)\n",
+                 kProgram, path.c_str(), bare);
+    stub.resize(bare);
+  }
+  problem = ConfigureStub(stub, options.config);
   return problem.empty() || Fail(problem);
 }
 
@@ -406,13 +435,11 @@ bool FillRandom(std::uint8_t* bytes, std::size_t size) {
 }
 
 bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
-  descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return Fail(std::string("cannot read ") + path + ": " + std::strerror(errno));
+  std::string problem;
+  descriptor = OpenRegularFile("the file", path, problem);
+  if (descriptor < 0) return Fail(problem);
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return Fail(std::string(path) + " is not a regular file");
-  }
+  ::fstat(descriptor, &status);
   if (status.st_size > 0xFFFFFFFFll) {
     ::close(descriptor);
     return Fail(std::string(path) + " is 4 GiB or larger; an archive holds files smaller than 4 GiB");
@@ -431,6 +458,20 @@ bool WriteArchive(const Options& options, const Bytes& stub, int content, std::u
   ::umask(mask);
   if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {
     return Fail("cannot complete the output: " + std::string(std::strerror(errno)));
+  }
+  return true;
+}
+
+// Renaming the finished archive over FILE or the stub would lose it.
+bool CheckOutputIsNew(const Options& options) {
+  struct stat output {};
+  if (::stat(options.output, &output) != 0) return true;
+  const std::string stub = options.stub != nullptr ? options.stub : DefaultStub();
+  for (const std::string& input : {std::string(options.file), stub}) {
+    struct stat status {};
+    if (::stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev && status.st_ino == output.st_ino) {
+      return Fail(std::string("the output ") + options.output + " is " + input + ", which it would replace");
+    }
   }
   return true;
 }
@@ -471,7 +512,9 @@ int main(int argc, char** argv) {
     case Parsed::Run: break;
   }
   Bytes stub;
-  if (!CheckName(options) || !PrepareStub(options, stub) || !TakePassword(options)) return kFailure;
+  if (!CheckName(options) || !CheckOutputIsNew(options) || !PrepareStub(options, stub) || !TakePassword(options)) {
+    return kFailure;
+  }
   const bool built = Build(options, stub);
   host::ForgetSecret(options.entry.password);
   return built ? 0 : kFailure;

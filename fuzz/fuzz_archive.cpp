@@ -1,0 +1,139 @@
+// Fuzz target: the walk and the whole pipeline over an arbitrary file with an
+// arbitrary password, through the code the stub runs: the size walk, the extraction
+// walk into an empty destination, and the check walk.
+//
+// Input: one byte n, then n % 32 bytes of password, then the file. What must hold
+// (a failure aborts, which libFuzzer reports as a crash):
+//   - no sanitizer report, no crash, no hang;
+//   - nothing held afterwards: no block of either heap, no open file;
+//   - a failed extraction leaves the destination empty; a good one leaves exactly one
+//     file, as long as the entry says, and the check walk agrees that it is good;
+//   - nothing appears beside the destination.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archive/check.h"
+#include "archive/extract.h"
+#include "destination/progress_stack.h"
+#include "platform/kernel/drives.h"
+#include "platform/kernel/faults.h"
+#include "platform/kernel/module.h"
+#include "shell/shell_state.h"
+#include "shell/stub_config.h"
+
+namespace {
+
+constexpr std::size_t kPasswordCapacity = 32;
+
+struct Place {
+  std::string root;     // the fuzzer's own directory: archive.exe and dest/
+  std::string archive;
+  std::string dest;
+};
+
+// A directory of this process on a memory file system where there is one: every
+// good extraction flushes its file to the disk.
+Place MakePlace() {
+  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = std::string(base) + "/varkstone-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  Place place{pattern, pattern + "/archive.exe", pattern + "/dest"};
+  if (mkdir(place.dest.c_str(), 0700) != 0 || chdir(place.dest.c_str()) != 0) std::abort();
+  return place;
+}
+
+const Place& ThePlace() {
+  static const Place place = [] {
+    Place made = MakePlace();
+    std::atexit([] {
+      const Place& p = ThePlace();
+      unlink(p.archive.c_str());
+      rmdir(p.dest.c_str());
+      rmdir(p.root.c_str());
+    });
+    win::SetModuleFileNameOverride(made.archive.c_str());
+    win::drives::Reset();
+    WindowsVersion = 0x035F;
+    ActiveFlags = NoOverwritePrompt;
+    return made;
+  }();
+  return place;
+}
+
+std::vector<std::string> EntriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) std::abort();
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+void WriteArchive(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+}
+
+StatusCode Extract(char* password, std::uint32_t& total) {
+  total = 0;
+  if (StatusCode status = WalkArchive(AddEntrySize, &total)) return status;
+  PushProgress(total);
+  const StatusCode status = WalkArchive(ExtractEntry, password);
+  PopProgress();
+  return status;
+}
+
+void RequireNothingHeld() {
+  if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) std::abort();
+  if (TheProgressStack().count != 0) std::abort();
+}
+
+// What the extraction left: nothing after a failure, one whole file after success.
+void JudgeDestination(const Place& place, StatusCode status, std::uint32_t size) {
+  const std::vector<std::string> left = EntriesOf(place.dest);
+  if (status != Ok) {
+    if (!left.empty()) std::abort();
+    return;
+  }
+  if (left.size() != 1) std::abort();
+  const std::string path = place.dest + "/" + left.front();
+  struct stat written;
+  if (lstat(path.c_str(), &written) != 0 || !S_ISREG(written.st_mode) || written.st_size != size) std::abort();
+  unlink(path.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const Place& place = ThePlace();
+  const std::size_t passwordLength = std::min<std::size_t>(data[0] % kPasswordCapacity, size - 1);
+  char password[kPasswordCapacity + 1] = {};
+  std::copy(data + 1, data + 1 + passwordLength, password);
+  WriteArchive(place.archive, data + 1 + passwordLength, size - 1 - passwordLength);
+
+  std::uint32_t total = 0;
+  const StatusCode extracted = Extract(password, total);
+  RequireNothingHeld();
+  JudgeDestination(place, extracted, total);
+  const StatusCode checked = WalkArchive(CheckEntry, password);
+  RequireNothingHeld();
+  if ((extracted == Ok) != (checked == Ok)) std::abort();
+  if (EntriesOf(place.root).size() != 2) std::abort();
+
+  // The configuration reader over the same file, as --info reads it.
+  StubConfigCopy copy;
+  ReadProgramFileConfig(copy);
+  RequireNothingHeld();
+  return 0;
+}

@@ -104,9 +104,12 @@ bool IsMarkerAt(const std::uint8_t* bytes) {
 
 const std::uint8_t* ConfigResource() { return SlotBytes() + kConfigSlotHeaderSize; }
 
+// A slot whose fields lie holds no resource, as SlotResource finds for --info: the
+// program then reports a damaged archive instead of trusting what is left of it.
 std::size_t ConfigResourceSize() {
-  const std::uint32_t length = U32At(SlotBytes() + 20);
-  return length < kConfigSlotCapacity ? length : kConfigSlotCapacity;
+  const std::uint8_t* resource = nullptr;
+  std::size_t size = 0;
+  return SlotResource(SlotBytes(), kConfigSlotSize, resource, size) ? size : 0;
 }
 
 // Our own slot's copy is the needle: the search then adds no copy of the marker to

@@ -27,7 +27,7 @@ inline constexpr std::size_t kConfigSlotSize = kConfigSlotHeaderSize + kConfigSl
 // time: the builder changes them after the program was compiled).
 const std::uint8_t* ConfigResource();
 
-// Its length in bytes; never more than the capacity.
+// Its length in bytes; 0 when the slot's capacity is not ours or its length exceeds it.
 std::size_t ConfigResourceSize();
 
 // The kConfigSlotMarkerSize bytes that open every slot: this program's own slot's.

@@ -7,7 +7,9 @@
 //   - no sanitizer report, no crash, no hang;
 //   - nothing held afterwards: no block of either heap, no open file;
 //   - a failed extraction leaves the destination empty; a good one leaves exactly one
-//     file, as long as the entry says, and the check walk agrees that it is good;
+//     file, as long as the entry says, and the check walk agrees that it is good
+//     (and finds fault with what the extraction refused, but for an empty entry or a
+//     name that cannot be made);
 //   - nothing appears beside the destination.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -128,7 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   JudgeDestination(place, extracted, total);
   const StatusCode checked = WalkArchive(CheckEntry, password);
   RequireNothingHeld();
-  if ((extracted == Ok) != (checked == Ok)) std::abort();
+  // The check reads what the extraction writes. Only an empty entry (its copy reads
+  // once, gets nothing and ends with 38, as the stub always has) and a name that cannot
+  // be made here (in a directory that does not exist, say) let them differ.
+  const bool mayDiffer = total == 0 || extracted == CreateFailed;
+  if ((extracted == Ok && checked != Ok) || (extracted != Ok && checked == Ok && !mayDiffer)) {
+    std::fprintf(stderr, "extraction %u but check %u for an entry of %u bytes\n", extracted, checked, total);
+    std::abort();
+  }
   if (EntriesOf(place.root).size() != 2) std::abort();
 
   // The configuration reader over the same file, as --info reads it.

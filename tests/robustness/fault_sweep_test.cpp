@@ -173,7 +173,9 @@ TEST_F(CancelSweepTest, CancelAtEveryBlock) {
       }
       Tally(figures, status, hadOldFile);
       // The last report comes once the file is in place: too late to undo it.
-      if (status != Ok) EXPECT_EQ(status, Cancelled);
+      if (status != Ok) {
+        EXPECT_EQ(status, Cancelled);
+      }
     }
     EXPECT_GE(cancelAtBlock, 5);
   }

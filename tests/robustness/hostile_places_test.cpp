@@ -183,7 +183,9 @@ TEST_P(ShownNameTest, ControlCharactersAreShownNotSent) {
       EXPECT_EQ(shown->find('\x07'), std::string::npos) << *shown;
       EXPECT_LE(std::count(shown->begin(), shown->end(), '\n'), 1) << *shown;
     }
-    if (args.front() == "--target") EXPECT_EQ(run.exitCode, CreateFailed);
+    if (args.front() == "--target") {
+      EXPECT_EQ(run.exitCode, CreateFailed);
+    }
   }
   EXPECT_TRUE(!fs::exists(scratch.File("out")) || fs::is_empty(scratch.File("out")));
 }

@@ -144,7 +144,11 @@ TEST_F(ExtractCommandLineTest, ArchiveOverwritePromptFlagReplacesUnlessTold) {
 // its message, and nothing in the destination.
 TEST_F(ExtractCommandLineTest, DamagedOrMissingArchiveGivesItsStatus) {
   Bytes cut = ReadFileBytes(Archive());
-  WriteFileBytes(scratch.File("flipped.exe"), FlipLast(cut));
+  // The trailer's offset then leads past the end of the file, however large the stub
+  // is (a sanitized one is larger than a smaller flip would reach back).
+  Bytes flipped = cut;
+  flipped.back() ^= 0x80;
+  WriteFileBytes(scratch.File("flipped.exe"), flipped);
   cut.resize(cut.size() - 1000);
   WriteFileBytes(scratch.File("cut.exe"), cut);
   const struct {

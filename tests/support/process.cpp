@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -135,11 +136,18 @@ bool WaitFor(int terminal, const std::string& text, std::string& shown, std::siz
   return false;
 }
 
-void Drain(int terminal, std::string& shown) {
+// Reads what the terminal shows. A program that got all its answers is read until it
+// has ended (the terminal reads nothing more), however slowly it writes on a loaded
+// machine, for at most 30 s; one still waiting for an answer, until a pause of 100 ms.
+void Drain(int terminal, std::string& shown, bool untilEnd) {
   char buffer[256];
-  for (;;) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     pollfd ready{terminal, POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) return;
+    if (::poll(&ready, 1, 100) <= 0) {
+      if (untilEnd) continue;
+      return;
+    }
     const ssize_t n = ::read(terminal, buffer, sizeof buffer);
     if (n <= 0) return;
     shown.append(buffer, static_cast<std::size_t>(n));
@@ -173,7 +181,7 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
     run.out += "<typed>";  // marks where the answer went, so an echo would stand out after it
     newText = run.out.size();
   }
-  Drain(terminal, run.out);
+  Drain(terminal, run.out, answered == answers.size());
   if (answered < answers.size()) ::kill(child, SIGKILL);  // it never asked: do not wait forever
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -1,29 +1,30 @@
-// Brushes: the stock black brush and solid brushes.
+// Brushes: the stock objects, solid brushes and pens, and deleting them.
 #include "platform/gdi/brushes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <set>
 
+#include "platform/gdi/objects.h"
+#include "platform/gdi/pens.h"
 #include "platform/gdi/system_colours.h"
 
 namespace win {
-
-struct GdiObject {
-  COLORREF colour = 0;
-};
-
 namespace {
 
-GdiObject blackBrush{RGB(0, 0, 0)};
+GdiObject blackBrush{GdiObject::Kind::Brush, RGB(0, 0, 0)};
+GdiObject blackPen{GdiObject::Kind::Pen, RGB(0, 0, 0)};
 
-std::set<const GdiObject*>& LiveSolidBrushes() {
-  static std::set<const GdiObject*> brushes;
-  return brushes;
+std::set<const GdiObject*>& LiveObjects() {
+  static std::set<const GdiObject*> objects;
+  return objects;
 }
 
+bool IsStock(HGDIOBJ object) { return object == &blackBrush || object == &blackPen; }
+
 // A brush handle below this value is a system colour index plus 1, never an object.
-constexpr std::uintptr_t kSystemColourBrushLimit = COLOR_BTNTEXT + 2;
+constexpr std::uintptr_t kSystemColourBrushLimit = COLOR_BTNHIGHLIGHT + 2;
 
 bool IsSystemColourBrush(HBRUSH brush, int& index) {
   const auto value = reinterpret_cast<std::uintptr_t>(brush);
@@ -34,22 +35,36 @@ bool IsSystemColourBrush(HBRUSH brush, int& index) {
 
 }  // namespace
 
-HGDIOBJ GetStockObject(int object) { return object == BLACK_BRUSH ? &blackBrush : nullptr; }
-
-HBRUSH CreateSolidBrush(COLORREF colour) {
-  auto* brush = new (std::nothrow) GdiObject{colour & 0x00FFFFFF};
-  if (brush != nullptr) LiveSolidBrushes().insert(brush);
-  return brush;
+HGDIOBJ GetStockObject(int object) {
+  switch (object) {
+    case BLACK_BRUSH: return &blackBrush;
+    case BLACK_PEN: return &blackPen;
+    default: return nullptr;
+  }
 }
 
+HBRUSH CreateSolidBrush(COLORREF colour) { return gdi::MakeObject(GdiObject::Kind::Brush, colour); }
+
 BOOL DeleteObject(HGDIOBJ object) {
-  if (object == &blackBrush) return 1;
-  if (LiveSolidBrushes().erase(object) == 0) return 0;
+  if (IsStock(object)) return 1;
+  if (LiveObjects().erase(object) == 0) return 0;
   delete object;
   return 1;
 }
 
 namespace gdi {
+
+GdiObject* MakeObject(GdiObject::Kind kind, COLORREF colour) {
+  auto* object = new (std::nothrow) GdiObject{kind, colour & 0x00FFFFFF};
+  if (object != nullptr) LiveObjects().insert(object);
+  return object;
+}
+
+bool IsObject(HGDIOBJ object, GdiObject::Kind kind) {
+  return (IsStock(object) || LiveObjects().count(object) != 0) && object->kind == kind;
+}
+
+HPEN StockBlackPen() { return &blackPen; }
 
 bool BrushColour(HBRUSH brush, COLORREF& colour) {
   int index = 0;
@@ -57,12 +72,15 @@ bool BrushColour(HBRUSH brush, COLORREF& colour) {
     colour = GetSysColor(index);
     return true;
   }
-  if (brush != &blackBrush && LiveSolidBrushes().count(brush) == 0) return false;
+  if (!IsObject(brush, GdiObject::Kind::Brush)) return false;
   colour = brush->colour;
   return true;
 }
 
-int LiveBrushes() { return static_cast<int>(LiveSolidBrushes().size()); }
+int LiveBrushes() {
+  return static_cast<int>(std::count_if(LiveObjects().begin(), LiveObjects().end(),
+                                        [](const GdiObject* object) { return object->kind == GdiObject::Kind::Brush; }));
+}
 
 }  // namespace gdi
 }  // namespace win

@@ -7,16 +7,16 @@ namespace win {
 
 inline constexpr int BLACK_BRUSH = 4;
 
-// The stock object of that number: BLACK_BRUSH is the only stock object there is;
-// any other number gives null. Stock objects are never deleted.
+// The stock object of that number: BLACK_BRUSH, or BLACK_PEN (pens.h); any other
+// number gives null. Stock objects are never deleted.
 HGDIOBJ GetStockObject(int object);
 
 // A new brush that paints in colour; null when no brush can be made. The caller
 // deletes it with DeleteObject.
 HBRUSH CreateSolidBrush(COLORREF colour);
 
-// Deletes a brush made by CreateSolidBrush: nonzero when it was deleted, and also
-// for a stock object, which stays. Zero for anything else.
+// Deletes a brush made by CreateSolidBrush or a pen made by CreatePen: nonzero when
+// it was deleted, and also for a stock object, which stays. Zero for anything else.
 BOOL DeleteObject(HGDIOBJ object);
 
 namespace gdi {

@@ -5,15 +5,9 @@
 #include <new>
 #include <set>
 
-namespace win {
+#include "platform/gdi/context_state.h"
 
-struct DeviceContext {
-  gdi::Surface* surface = nullptr;
-  POINT origin;
-  RECT clip;
-};
-
-namespace gdi {
+namespace win::gdi {
 namespace {
 
 std::set<const DeviceContext*>& OpenContexts() {
@@ -21,13 +15,17 @@ std::set<const DeviceContext*>& OpenContexts() {
   return contexts;
 }
 
-bool IsOpen(HDC context) { return OpenContexts().count(context) != 0; }
-
 }  // namespace
 
+bool IsOpen(HDC context) { return OpenContexts().count(context) != 0; }
+
 HDC OpenDeviceContext(Surface& surface, POINT origin, RECT clip) {
-  auto* context = new (std::nothrow) DeviceContext{&surface, origin, clip};
-  if (context != nullptr) OpenContexts().insert(context);
+  auto* context = new (std::nothrow) DeviceContext();
+  if (context == nullptr) return nullptr;
+  context->surface = &surface;
+  context->origin = origin;
+  context->clip = clip;
+  OpenContexts().insert(context);
   return context;
 }
 
@@ -47,5 +45,23 @@ bool FillLogical(HDC context, const RECT& area, COLORREF colour) {
   return true;
 }
 
-}  // namespace gdi
-}  // namespace win
+void PutLogicalPixel(HDC context, int x, int y, COLORREF colour, int coverage) {
+  if (coverage <= 0) return;
+  x += context->origin.x;
+  y += context->origin.y;
+  const RECT& clip = context->clip;
+  if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
+  if (coverage >= 255) {
+    context->surface->Fill({x, y, x + 1, y + 1}, colour);
+    return;
+  }
+  const COLORREF under = context->surface->Pixel(x, y);
+  const auto mix = [coverage](BYTE over, BYTE below) {
+    return static_cast<BYTE>((over * coverage + below * (255 - coverage) + 127) / 255);
+  };
+  context->surface->Fill({x, y, x + 1, y + 1}, RGB(mix(GetRValue(colour), GetRValue(under)),
+                                                   mix(GetGValue(colour), GetGValue(under)),
+                                                   mix(GetBValue(colour), GetBValue(under))));
+}
+
+}  // namespace win::gdi

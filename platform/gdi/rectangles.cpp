@@ -34,4 +34,10 @@ BOOL InflateRect(RECT* area, int dx, int dy) {
   return 1;
 }
 
+BOOL OffsetRect(RECT* area, int dx, int dy) {
+  if (area == nullptr) return 0;
+  *area = {area->left + dx, area->top + dy, area->right + dx, area->bottom + dy};
+  return 1;
+}
+
 }  // namespace win

@@ -17,4 +17,7 @@ int FrameRect(HDC context, const RECT* area, HBRUSH brush);
 // (inwards for negative values). Nonzero unless the rectangle is null.
 BOOL InflateRect(RECT* area, int dx, int dy);
 
+// Moves the rectangle dx across and dy down. Nonzero unless the rectangle is null.
+BOOL OffsetRect(RECT* area, int dx, int dy);
+
 }  // namespace win

@@ -39,4 +39,17 @@ void Surface::Fill(const RECT& area, COLORREF colour) {
   }
 }
 
+void Surface::Draw(const Surface& from, POINT place, const RECT& clip) {
+  const int left = std::max({clip.left, place.x, 0});
+  const int top = std::max({clip.top, place.y, 0});
+  const int right = std::min({clip.right, place.x + from.width_, width_});
+  const int bottom = std::min({clip.bottom, place.y + from.height_, height_});
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+          from.Pixel(x - place.x, y - place.y);
+    }
+  }
+}
+
 }  // namespace win::gdi

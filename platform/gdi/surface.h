@@ -1,7 +1,8 @@
 // A window's pixel surface: the colours of its pixels, row by row.
 //
 // Every window has one surface the size of its window rectangle. A surface holds the
-// shapes and colours a window has painted; the glyphs of texts are not rendered into it:
+// shapes and colours a window has painted, and the glyphs of its texts when the dialog
+// font is the TrueType face (text.h); with the cell font it holds no glyphs, and the
 // drivers that show text draw it from the window state (platform/user/query.h).
 #pragma once
 
@@ -27,6 +28,13 @@ class Surface {
 
   // Sets every pixel of the rectangle that lies inside the surface.
   void Fill(const RECT& area, COLORREF colour);
+
+  // Copies the pixels of from with its top left at the place, only those that land
+  // inside clip (and inside this surface).
+  void Draw(const Surface& from, POINT place, const RECT& clip);
+
+  // The pixels row by row, Width() in each.
+  const std::vector<COLORREF>& Pixels() const { return pixels_; }
 
  private:
   int width_ = 0;

@@ -6,7 +6,7 @@
 namespace win {
 namespace {
 
-constexpr std::array<COLORREF, COLOR_BTNTEXT + 1> kDefaultScheme = {
+constexpr std::array<COLORREF, COLOR_BTNHIGHLIGHT + 1> kDefaultScheme = {
     RGB(192, 192, 192),  // scroll bar
     RGB(0, 128, 128),    // desktop
     RGB(0, 0, 128),      // active caption
@@ -26,6 +26,8 @@ constexpr std::array<COLORREF, COLOR_BTNTEXT + 1> kDefaultScheme = {
     RGB(128, 128, 128),  // button shadow
     RGB(128, 128, 128),  // grey text
     RGB(0, 0, 0),        // button text
+    RGB(0, 0, 0),        // inactive caption text
+    RGB(255, 255, 255),  // button highlight
 };
 
 }  // namespace

@@ -30,13 +30,14 @@ struct RECT {
   int bottom = 0;
 };
 
-// GDI objects. There is only one kind of object the program draws with, the brush,
-// so a brush handle is an object handle and no casts are needed between them. As in
-// the system, a brush handle may also be a system colour index plus 1
-// ((HBRUSH)(COLOR_WINDOW + 1)), which paints in that system colour.
+// GDI objects: brushes and pens, one handle type for both, so no casts are needed
+// between an object handle and a brush or pen. As in the system, a brush handle may
+// also be a system colour index plus 1 ((HBRUSH)(COLOR_WINDOW + 1)), which paints in
+// that system colour.
 struct GdiObject;
 using HGDIOBJ = GdiObject*;
 using HBRUSH = GdiObject*;
+using HPEN = GdiObject*;
 
 // A device context: a window's pixel surface seen through an origin and a clip rectangle.
 struct DeviceContext;

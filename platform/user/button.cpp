@@ -5,6 +5,7 @@
 #include "platform/user/control_notify.h"
 #include "platform/user/control_paint.h"
 #include "platform/user/controls.h"
+#include "platform/user/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
@@ -65,18 +66,17 @@ void MouseDown(HWND button) {
   SetPushed(button, true);
 }
 
-// A face with a black outline, doubled for the default button; held down, the face is shadowed.
 void Paint(HWND button) {
   PAINTSTRUCT paint;
   const HDC context = BeginPaint(button, &paint);
+  const Window* record = Find(button);
   const ButtonState* state = StateOf(button);
-  RECT face;
-  GetClientRect(button, &face);
-  FillSystemColour(context, face, state != nullptr && state->pushed ? COLOR_BTNSHADOW : COLOR_BTNFACE);
-  OutlineSystemColour(context, face, COLOR_WINDOWFRAME);
-  if (Kind(button) == BS_DEFPUSHBUTTON) {
-    InflateRect(&face, -1, -1);
-    OutlineSystemColour(context, face, COLOR_WINDOWFRAME);
+  if (record != nullptr && state != nullptr) {
+    RECT face;
+    GetClientRect(button, &face);
+    const ButtonLook look = {.isDefault = Kind(button) == BS_DEFPUSHBUTTON, .pushed = state->pushed,
+                             .focused = GetFocus() == button, .enabled = EnabledWithParents(*record)};
+    DrawPushButton(context, face, record->text, look);
   }
   EndPaint(button, &paint);
 }

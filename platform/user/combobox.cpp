@@ -4,6 +4,7 @@
 // height the template gives is the height of the list when it drops down, and the
 // border and scroll bar of the template's style belong to that list.
 #include "platform/gdi/system_colours.h"
+#include "platform/gdi/text.h"
 #include "platform/user/builtin_procedures.h"
 #include "platform/user/changes.h"
 #include "platform/user/control_notify.h"
@@ -21,7 +22,8 @@
 namespace win::user {
 namespace {
 
-constexpr int kFieldHeight = kCellHeight + 2;
+// The field: a line of text and a pixel of frame above and below it.
+int FieldHeight() { return LineHeight() + 2; }
 
 struct ComboBox {
   Window* record = nullptr;
@@ -49,7 +51,7 @@ void Create(HWND window) {
   if (record == nullptr) return;
   record->control = std::make_unique<ItemList>();
   record->style &= ~(WS_BORDER | WS_VSCROLL);
-  SetWindowPos(window, nullptr, 0, 0, Width(record->rect), kFieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, Width(record->rect), FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT SetSelection(HWND window, WPARAM index) {
@@ -69,15 +71,30 @@ void SelectByPerson(HWND window, int index) {
   NotifyParent(window, CBN_SELCHANGE);
 }
 
-// A white field with a black outline, the drop button a cell wide at its right end.
+// A white field with a black outline and the selected item, in the highlight colours
+// while the box has the focus; the drop button with its arrow at the right end (a
+// cell wide with the cell font, square with the TrueType one).
 void Paint(HWND window) {
   PAINTSTRUCT paint;
   const HDC context = BeginPaint(window, &paint);
+  const ComboBox box = ComboBoxOf(window);
   RECT client;
   GetClientRect(window, &client);
   OutlineSystemColour(context, client, COLOR_WINDOWFRAME);
-  const RECT button = {client.right - kCellWidth - 1, 1, client.right - 1, client.bottom - 1};
+  const int buttonWidth = gdi::TrueTypeFontInUse() ? client.bottom - 2 : kCellWidth;
+  const RECT button = {client.right - buttonWidth - 1, 1, client.right - 1, client.bottom - 1};
   FillSystemColour(context, button, COLOR_BTNFACE);
+  if (gdi::TrueTypeFontInUse()) {
+    DrawPushButton(context, button, "", ButtonLook{});
+    DrawDownArrow(context, button);
+  }
+  if (box) {
+    const bool focused = GetFocus() == window;
+    const RECT field = {2, 2, button.left - 1, client.bottom - 2};
+    if (focused && gdi::TrueTypeFontInUse()) FillSystemColour(context, field, COLOR_HIGHLIGHT);
+    WriteText(context, box.record->text, {field.left + 1, field.top, field.right, field.bottom},
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  }
   EndPaint(window, &paint);
 }
 

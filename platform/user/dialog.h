@@ -1,10 +1,11 @@
 // Dialogs: modal dialogs built from templates, their results, and the calls that address their controls.
 //
-// A dialog is made from a template (platform/user/dialog_template.h): one dialog unit
-// is 2 x 2 pixels; the template's size is the client area's; the template's place is
-// relative to the owner's client area (to the screen without an owner or with
-// DS_ABSALIGN), and DS_CENTER centres the dialog on the screen. Controls are made in
-// template order, which is the tab order.
+// A dialog is made from a template (platform/user/dialog_template.h): a dialog unit is
+// a quarter of the dialog font's average character width across and an eighth of its
+// height down (GetDialogBaseUnits; 2 x 2 pixels with the cell font); the template's
+// size is the client area's; the template's place is relative to the owner's client
+// area (to the screen without an owner or with DS_ABSALIGN), and DS_CENTER centres the
+// dialog on the screen. Controls are made in template order, which is the tab order.
 //
 // The dialog manager, in the modal loop, gives keys their meaning in a dialog: Tab and
 // Shift-Tab move over the visible, enabled controls with WS_TABSTOP (into an edit with

@@ -1,6 +1,8 @@
 // Making a dialog from its template: the window, its controls in template order, WM_INITDIALOG.
 #include <cstring>
 
+#include "platform/gdi/mul_div.h"
+#include "platform/gdi/text.h"
 #include "platform/kernel/module.h"
 #include "platform/user/builtin_procedures.h"
 #include "platform/user/dialog.h"
@@ -17,14 +19,16 @@
 namespace win::user {
 namespace {
 
-// One dialog unit is 2 pixels across and 2 down.
-constexpr int kPixelsPerUnit = 2;
+// Dialog units in pixels: a quarter of the dialog font's average character width
+// across, an eighth of its height down (2 and 2 with the cell font).
+int UnitsAcross(int units) { return MulDiv(units, LOWORD(GetDialogBaseUnits()), 4); }
+int UnitsDown(int units) { return MulDiv(units, HIWORD(GetDialogBaseUnits()), 8); }
 
 POINT PlaceOf(const DialogTemplate& dialogTemplate, HWND owner, int width, int height) {
   if ((dialogTemplate.style & DS_CENTER) != 0) {
     return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
   }
-  POINT place = {dialogTemplate.x * kPixelsPerUnit, dialogTemplate.y * kPixelsPerUnit};
+  POINT place = {UnitsAcross(dialogTemplate.x), UnitsDown(dialogTemplate.y)};
   const Window* ownerRecord = Find(owner);
   if (ownerRecord != nullptr && (dialogTemplate.style & DS_ABSALIGN) == 0) {
     const POINT origin = ClientScreenOrigin(*ownerRecord);
@@ -46,8 +50,7 @@ bool IsIconStatic(const DialogItemTemplate& item) {
 bool MakeControl(HWND dialog, const DialogItemTemplate& item, DialogState& state) {
   const HWND control =
       CreateWindow(item.className, item.text != nullptr ? item.text : "", item.style | WS_CHILD,
-                   item.x * kPixelsPerUnit, item.y * kPixelsPerUnit, item.cx * kPixelsPerUnit,
-                   item.cy * kPixelsPerUnit, dialog, ControlIdAsMenu(item.id), ProgramInstance(), nullptr);
+                   UnitsAcross(item.x), UnitsDown(item.y), UnitsAcross(item.cx), UnitsDown(item.cy), dialog, ControlIdAsMenu(item.id), ProgramInstance(), nullptr);
   if (control == nullptr) return false;
   if (IsIconStatic(item)) AssignIcon(control, item.iconResource);
   if (IsDefaultPushButton(item) && state.defaultId == 0) state.defaultId = item.id;
@@ -76,8 +79,8 @@ DialogState* DialogOf(HWND dialog) {
 
 HWND MakeDialog(const DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param, DialogKind kind) {
   const RECT insets = FrameInsets(dialogTemplate.style, true);
-  const int width = dialogTemplate.cx * kPixelsPerUnit + insets.left + insets.right;
-  const int height = dialogTemplate.cy * kPixelsPerUnit + insets.top + insets.bottom;
+  const int width = UnitsAcross(dialogTemplate.cx) + insets.left + insets.right;
+  const int height = UnitsDown(dialogTemplate.cy) + insets.top + insets.bottom;
   const POINT place = PlaceOf(dialogTemplate, owner, width, height);
   const HWND dialog = CreateWindow(kDialogClassName, dialogTemplate.caption, dialogTemplate.style & ~WS_VISIBLE,
                                    place.x, place.y, width, height, owner, nullptr, ProgramInstance(), nullptr);

@@ -9,17 +9,18 @@
 #include <string>
 
 #include "platform/gdi/system_colours.h"
+#include "platform/gdi/text.h"
 #include "platform/user/builtin_procedures.h"
 #include "platform/user/changes.h"
 #include "platform/user/control_notify.h"
 #include "platform/user/control_paint.h"
 #include "platform/user/control_views.h"
 #include "platform/user/controls.h"
+#include "platform/user/geometry.h"
 #include "platform/user/input_queue.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
-#include "platform/user/text_layout.h"
 #include "platform/user/window.h"
 #include "platform/user/window_object.h"
 
@@ -57,18 +58,34 @@ Edit EditOf(HWND edit) {
   return {record, static_cast<EditState*>(record->control.get())};
 }
 
-// How many characters the control shows; the caret may stand after the last of them.
-int VisibleColumns(HWND edit) {
+// The text as the control shows it: masked for a password.
+std::string Shown(const Edit& e) {
+  const bool masked = (e.record->style & ES_PASSWORD) != 0;
+  return masked ? std::string(e.record->text.size(), kMaskCharacter) : e.record->text;
+}
+
+// The width in pixels that the text may take; the caret may stand at its right end.
+int VisibleWidth(HWND edit) {
   RECT client;
   GetClientRect(edit, &client);
-  return std::max((client.right - 2 * kMargin - 1) / kCellWidth, 1);
+  return std::max(client.right - 2 * kMargin - 1, gdi::DialogFontMetrics().averageWidth);
+}
+
+// How many average characters the control shows (all of them, with the cell font).
+int VisibleColumns(HWND edit) { return VisibleWidth(edit) / gdi::DialogFontMetrics().averageWidth; }
+
+// The width of the shown characters from first up to end.
+int WidthBetween(const std::string& shown, int first, int end) {
+  if (end <= first) return 0;
+  return gdi::TextWidth(std::string_view(shown).substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
 }
 
 void ScrollToCaret(HWND edit, Edit e) {
-  const int columns = VisibleColumns(edit);
+  const int width = VisibleWidth(edit);
+  const std::string shown = Shown(e);
   EditState& s = *e.state;
   if (s.caret < s.firstVisible) s.firstVisible = s.caret;
-  if (s.caret > s.firstVisible + columns) s.firstVisible = s.caret - columns;
+  while (s.firstVisible < s.caret && WidthBetween(shown, s.firstVisible, s.caret) > width) ++s.firstVisible;
 }
 
 void Redraw(HWND edit) {
@@ -85,6 +102,14 @@ void PlaceCaret(HWND edit, int caret, bool extend) {
   Redraw(edit);
 }
 
+// Whether the text may become the edit's: within the limit, and without ES_AUTOHSCROLL
+// within what the control shows.
+bool Fits(HWND edit, const Edit& e, const std::string& text) {
+  if (e.AutoScroll()) return text.size() <= kTextLimit;
+  const bool masked = (e.record->style & ES_PASSWORD) != 0;
+  return gdi::TextWidth(masked ? std::string(text.size(), kMaskCharacter) : text) <= VisibleWidth(edit);
+}
+
 // Replaces the selection with inserted; false (and no change) when the edit is
 // read-only or the text would not fit.
 bool ReplaceSelection(HWND edit, const std::string& inserted) {
@@ -95,8 +120,7 @@ bool ReplaceSelection(HWND edit, const std::string& inserted) {
   if (start == end && inserted.empty()) return false;
   std::string text = e.record->text;
   text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), inserted);
-  const std::size_t room = e.AutoScroll() ? kTextLimit : static_cast<std::size_t>(VisibleColumns(edit));
-  if (!inserted.empty() && text.size() > room) return false;
+  if (!inserted.empty() && !Fits(edit, e, text)) return false;
   e.record->text = std::move(text);
   e.state->caret = e.state->anchor = start + static_cast<int>(inserted.size());
   ScrollToCaret(edit, e);
@@ -194,30 +218,56 @@ void MouseDown(HWND edit, LPARAM where) {
   SetFocus(edit);
   Edit e = EditOf(edit);
   if (!e) return;
-  const int x = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(where)));
-  PlaceCaret(edit, e.state->firstVisible + (x - kMargin + kCellWidth / 2) / kCellWidth, false);
+  const int x = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(where))) - kMargin;
+  // The caret goes to the character boundary nearest the click.
+  const std::string shown = Shown(e);
+  int caret = e.state->firstVisible;
+  while (caret < e.Length()) {
+    const int half = gdi::TextWidth(shown.substr(static_cast<std::size_t>(caret), 1)) / 2;
+    if (x < WidthBetween(shown, e.state->firstVisible, caret) + half) break;
+    ++caret;
+  }
+  PlaceCaret(edit, caret, false);
 }
 
-// The background, the selection in the highlight colour and the caret as a black
-// bar, on the one line of text in the middle of the control.
+// The shown characters from the first in view that fit, up to end.
+int LastInView(const std::string& shown, int first, int width) {
+  int last = first;
+  while (last < static_cast<int>(shown.size()) && WidthBetween(shown, first, last + 1) <= width) ++last;
+  return last;
+}
+
+// The one line of text in the middle of the control, in grey when disabled; with the
+// focus, the selection in the highlight colours and the caret as a black bar.
 void Paint(HWND edit) {
   PAINTSTRUCT paint;
   const HDC context = BeginPaint(edit, &paint);
   const Edit e = EditOf(edit);
-  if (e && e.state->focused) {
+  if (e) {
     RECT client;
     GetClientRect(edit, &client);
-    const int top = (client.bottom - kCellHeight) / 2;
-    const int columns = VisibleColumns(edit);
+    const int lineHeight = LineHeight();
+    const int top = (client.bottom - lineHeight) / 2;
+    const std::string shown = Shown(e);
     const int first = e.state->firstVisible;
-    const int from = std::max(e.SelectionStart(), first) - first;
-    const int to = std::min(e.SelectionEnd(), first + columns) - first;
-    if (to > from) {
-      FillSystemColour(context, {kMargin + from * kCellWidth, top, kMargin + to * kCellWidth, top + kCellHeight},
-                       COLOR_HIGHLIGHT);
+    const int last = LastInView(shown, first, VisibleWidth(edit));
+    const auto xOf = [&](int index) { return kMargin + WidthBetween(shown, first, index); };
+    const std::string inView = shown.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+    const bool enabled = EnabledWithParents(*e.record);
+    WriteText(context, inView, {kMargin, top, client.right, top + lineHeight}, DT_NOPREFIX | DT_SINGLELINE,
+              enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    const int from = std::max(e.SelectionStart(), first);
+    const int to = std::min(e.SelectionEnd(), last);
+    if (e.state->focused && to > from) {
+      const RECT selected = {xOf(from), top, xOf(to), top + lineHeight};
+      FillSystemColour(context, selected, COLOR_HIGHLIGHT);
+      const std::string part = shown.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+      WriteText(context, part, selected, DT_NOPREFIX | DT_SINGLELINE, COLOR_HIGHLIGHTTEXT);
     }
-    const int caretX = kMargin + (e.state->caret - first) * kCellWidth;
-    FillSystemColour(context, {caretX, top, caretX + 1, top + kCellHeight}, COLOR_WINDOWTEXT);
+    if (e.state->focused) {
+      const int caretX = xOf(e.state->caret);
+      FillSystemColour(context, {caretX, top, caretX + 1, top + lineHeight}, COLOR_WINDOWTEXT);
+    }
   }
   EndPaint(edit, &paint);
 }
@@ -247,8 +297,7 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
 bool ReadEdit(HWND edit, query::EditView& view) {
   const Edit e = EditOf(edit);
   if (!e) return false;
-  const bool masked = (e.record->style & ES_PASSWORD) != 0;
-  view.shownText = masked ? std::string(e.record->text.size(), kMaskCharacter) : e.record->text;
+  view.shownText = Shown(e);
   view.caret = e.state->caret;
   view.selectionStart = e.SelectionStart();
   view.selectionEnd = e.SelectionEnd();

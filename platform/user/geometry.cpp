@@ -1,9 +1,18 @@
 // Frames, client areas and screen places.
 #include "platform/user/geometry.h"
 
+#include "platform/gdi/text.h"
 #include "platform/user/window.h"
 
-namespace win::user {
+namespace win {
+
+int CaptionHeight() { return gdi::TrueTypeFontInUse() ? gdi::DialogFontMetrics().height + 5 : kCaptionHeight; }
+
+namespace user {
+
+int ScrollBarWidth() { return gdi::TrueTypeFontInUse() ? gdi::DialogFontMetrics().height + 1 : kScrollBarWidth; }
+
+int LineHeight() { return gdi::DialogFontMetrics().height; }
 
 bool IsDialogWindow(const Window& window) { return window.dialog != nullptr; }
 
@@ -14,8 +23,8 @@ RECT FrameInsets(DWORD style, bool dialog) {
   } else if ((style & WS_BORDER) != 0) {
     frame = 1;
   }
-  const int caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
-  const int scrollBar = (style & WS_VSCROLL) != 0 ? kScrollBarWidth : 0;
+  const int caption = (style & WS_CAPTION) == WS_CAPTION ? CaptionHeight() : 0;
+  const int scrollBar = (style & WS_VSCROLL) != 0 ? ScrollBarWidth() : 0;
   return {frame, frame + caption, frame + scrollBar, frame};
 }
 
@@ -76,4 +85,5 @@ bool EnabledWithParents(const Window& window) {
   return true;
 }
 
-}  // namespace win::user
+}  // namespace user
+}  // namespace win

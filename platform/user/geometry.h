@@ -8,6 +8,13 @@ namespace win::user {
 // A vertical scroll bar takes one character cell's width from the client area.
 inline constexpr int kScrollBarWidth = 8;
 
+// The scroll bar's width for the dialog font: kScrollBarWidth for the cell font, a
+// line's height for the TrueType one.
+int ScrollBarWidth();
+
+// The height of a line of text in the dialog font: a list box row, an edit's line.
+int LineHeight();
+
 inline int Width(const RECT& r) { return r.right - r.left; }
 inline int Height(const RECT& r) { return r.bottom - r.top; }
 

@@ -1,7 +1,9 @@
 // The list box class: items added (sorted with LBS_SORT), one selected, moved by keys and clicks.
 #include <algorithm>
 
+#include "platform/gdi/pens.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/gdi/text.h"
 #include "platform/user/builtin_procedures.h"
 #include "platform/user/changes.h"
 #include "platform/user/control_notify.h"
@@ -19,8 +21,9 @@
 namespace win::user {
 namespace {
 
-// With LBS_USETABSTOPS a tab reaches the next stop of every 32 dialog units: 8 character cells.
+// Tab stops in character cells, for what drivers of the cell font show (ReadListBox).
 constexpr int kTabColumns = 8;
+
 
 struct ListBox {
   Window* record = nullptr;
@@ -35,7 +38,7 @@ ListBox ListBoxOf(HWND window) {
   return {record, static_cast<ItemList*>(record->control.get())};
 }
 
-int RowsShown(const Window& record) { return std::max(Height(ClientArea(record)) / kCellHeight, 1); }
+int RowsShown(const Window& record) { return std::max(Height(ClientArea(record)) / LineHeight(), 1); }
 
 void Redraw(HWND window) {
   InvalidateRect(window, nullptr, 1);
@@ -48,8 +51,8 @@ void FitWholeRows(HWND window) {
   if (!box || (box.record->style & LBS_NOINTEGRALHEIGHT) != 0) return;
   const RECT client = ClientArea(*box.record);
   const int frame = Height(box.record->rect) - Height(client);
-  const int rows = std::max(Height(client) / kCellHeight, 1);
-  SetWindowPos(window, nullptr, 0, 0, Width(box.record->rect), frame + rows * kCellHeight,
+  const int rows = std::max(Height(client) / LineHeight(), 1);
+  SetWindowPos(window, nullptr, 0, 0, Width(box.record->rect), frame + rows * LineHeight(),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -85,21 +88,39 @@ void MouseDown(HWND window, LPARAM where) {
   SetFocus(window);
   ListBox box = ListBoxOf(window);
   if (!box) return;
-  const int row = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(where))) / kCellHeight;
+  const int row = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(where))) / LineHeight();
   const int index = box.list->topIndex + row;
   if (index < static_cast<int>(box.list->items.size())) SelectByPerson(window, index);
 }
 
-// Rows of items on the background; the selected one in the highlight colour.
+// With LBS_USETABSTOPS a tab reaches the next stop of every 32 dialog units, which is
+// every 8 average characters: DrawText's own tab stops.
+UINT ItemFormat(const Window& record) {
+  const UINT tabs = (record.style & LBS_USETABSTOPS) != 0 ? DT_EXPANDTABS : 0;
+  return DT_SINGLELINE | DT_NOPREFIX | tabs;
+}
+
+// Rows of items on the background, a pixel in from the left; the selected one in the
+// highlight colours, with the dotted focus frame when the list has the focus.
 void Paint(HWND window) {
   PAINTSTRUCT paint;
   const HDC context = BeginPaint(window, &paint);
   const ListBox box = ListBoxOf(window);
-  if (box && box.list->selected >= box.list->topIndex) {
+  if (box) {
     RECT client;
     GetClientRect(window, &client);
-    const int top = (box.list->selected - box.list->topIndex) * kCellHeight;
-    FillSystemColour(context, {0, top, client.right, top + kCellHeight}, COLOR_HIGHLIGHT);
+    const int rowHeight = LineHeight();
+    const int rows = RowsShown(*box.record);
+    for (int row = 0; row < rows; ++row) {
+      const int index = box.list->topIndex + row;
+      if (index >= static_cast<int>(box.list->items.size())) break;
+      const RECT line = {0, row * rowHeight, client.right, (row + 1) * rowHeight};
+      const bool selected = index == box.list->selected;
+      if (selected) FillSystemColour(context, line, COLOR_HIGHLIGHT);
+      WriteText(context, box.list->items[static_cast<std::size_t>(index)], {line.left + 1, line.top, line.right, line.bottom},
+                ItemFormat(*box.record), selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+      if (selected && GetFocus() == window && gdi::TrueTypeFontInUse()) DrawFocusRect(context, &line);
+    }
   }
   EndPaint(window, &paint);
 }

@@ -1,11 +1,13 @@
 // Laying out a message box: the sign at the left, the text beside it, the buttons centred below.
 //
-// Everything is measured in dialog units (2 x 2 pixels), so a character cell is 4 x 8
-// units. The text is cut into lines of at most kTextColumns characters.
+// Everything is measured in dialog units, so an average character is 4 x 8 units. The
+// text is cut into lines of at most kTextColumns characters (with the TrueType font,
+// of at most the width of that many average characters, as the label will cut it).
 #include "platform/user/message_box_layout.h"
 
 #include <algorithm>
 
+#include "platform/gdi/text.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
 #include "platform/user/static_control.h"
@@ -51,6 +53,27 @@ unsigned SignIcon(query::Sign sign) {
 
 std::int16_t Units(int value) { return static_cast<std::int16_t>(value); }
 
+// The text's size in dialog units: its widest line and its lines.
+struct TextBlock {
+  int width = 0;
+  int height = 0;
+};
+
+TextBlock MeasureText(const char* text) {
+  if (!gdi::TrueTypeFontInUse()) {
+    const std::vector<std::string> lines = WrapText(text, kTextColumns);
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    return {std::max(static_cast<int>(longest), 1) * kCharacterWidth, static_cast<int>(lines.size()) * kLineHeight};
+  }
+  const int average = gdi::DialogFontMetrics().averageWidth;
+  const std::vector<std::string> lines = gdi::WrapToWidth(text, kTextColumns * average);
+  int widest = average;
+  for (const std::string& line : lines) widest = std::max(widest, gdi::TextWidth(line));
+  // Rounded up, so that the label is never narrower than its widest line.
+  return {(widest * kCharacterWidth + average - 1) / average, static_cast<int>(lines.size()) * kLineHeight};
+}
+
 }  // namespace
 
 bool SpecFromStyle(UINT style, MessageBoxSpec& spec) {
@@ -79,14 +102,11 @@ int EscapeAnswer(const MessageBoxSpec& spec) {
 
 DialogTemplate LayOutMessageBox(const MessageBoxSpec& spec, const char* text, const char* caption,
                                 std::vector<DialogItemTemplate>& items) {
-  const std::vector<std::string> lines = WrapText(text, kTextColumns);
-  std::size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
-
+  const TextBlock block = MeasureText(text);
   const bool hasSign = spec.sign != query::Sign::None;
   const int textX = hasSign ? kMargin + kSignSize + kMargin : kMargin;
-  const int textWidth = std::max(static_cast<int>(longest), 1) * kCharacterWidth;
-  const int textHeight = static_cast<int>(lines.size()) * kLineHeight;
+  const int textWidth = block.width;
+  const int textHeight = block.height;
   const int count = static_cast<int>(spec.buttons.size());
   const int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
   const int width = std::max({textX + textWidth + kMargin, rowWidth + 2 * kMargin, kMinimumWidth});

@@ -5,6 +5,8 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/gdi/text.h"
+#include "platform/user/control_paint.h"
 #include "platform/user/changes.h"
 #include "platform/user/geometry.h"
 #include "platform/user/message_queue.h"
@@ -34,8 +36,35 @@ RECT WholeClient(const Window& window) {
   return {0, 0, Width(client), Height(client)};
 }
 
+// The system menu's box at the left of the caption: a grey square with a bar of white
+// and its shadow, as the Close command's button.
+void DrawSystemMenuBox(HDC context, const RECT& box) {
+  FillSystemColour(context, box, COLOR_BTNFACE);
+  const int middle = (box.top + box.bottom) / 2;
+  const int inset = (box.right - box.left) / 4;
+  FillSystemColour(context, {box.left + inset, middle - 1, box.right - inset, middle + 1}, COLOR_BTNHIGHLIGHT);
+  FillSystemColour(context, {box.left + inset + 1, middle + 1, box.right - inset + 1, middle + 2}, COLOR_WINDOWFRAME);
+}
+
+// The caption's text, centred in the bar, and the system menu's box; with the cell
+// font the bar stays plain, since those drivers write the caption themselves.
+void DrawCaption(Window& window, const RECT& bar) {
+  if (!gdi::TrueTypeFontInUse()) return;
+  const HDC context = gdi::OpenDeviceContext(window.surface, {0, 0}, {0, 0, window.surface.Width(), window.surface.Height()});
+  if (context == nullptr) return;
+  RECT title = bar;
+  if ((window.style & WS_SYSMENU) != 0) {
+    const int side = Height(bar);
+    DrawSystemMenuBox(context, {bar.left, bar.top, bar.left + side, bar.bottom});
+    FillSystemColour(context, {bar.left + side, bar.top, bar.left + side + 1, bar.bottom}, COLOR_WINDOWFRAME);
+    title.left += side + 1;
+  }
+  WriteText(context, window.text, title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, COLOR_CAPTIONTEXT);
+  gdi::CloseDeviceContext(context);
+}
+
 // The frame: a black outline, for a dialog frame the border colour inside it, and the
-// caption bar; a vertical scroll bar is shown as its trough.
+// caption bar with its text; a vertical scroll bar is shown as its trough.
 void DrawFrame(Window& window) {
   gdi::Surface& surface = window.surface;
   const RECT whole = {0, 0, surface.Width(), surface.Height()};
@@ -53,10 +82,13 @@ void DrawFrame(Window& window) {
     surface.Fill({whole.right - 1, 0, whole.right, whole.bottom}, outline);
   }
   if ((window.style & WS_CAPTION) == WS_CAPTION) {
-    surface.Fill({insets.left, insets.left, whole.right - insets.left, client.top}, GetSysColor(COLOR_ACTIVECAPTION));
+    const RECT bar = {insets.left, insets.left, whole.right - insets.left, client.top - 1};
+    surface.Fill({bar.left, bar.top, bar.right, client.top}, GetSysColor(COLOR_ACTIVECAPTION));
+    if (gdi::TrueTypeFontInUse()) surface.Fill({bar.left, bar.bottom, bar.right, client.top}, GetSysColor(COLOR_WINDOWFRAME));
+    DrawCaption(window, bar);
   }
   if ((window.style & WS_VSCROLL) != 0) {
-    surface.Fill({client.right, client.top, client.right + kScrollBarWidth, client.bottom}, GetSysColor(COLOR_SCROLLBAR));
+    surface.Fill({client.right, client.top, client.right + ScrollBarWidth(), client.bottom}, GetSysColor(COLOR_SCROLLBAR));
   }
 }
 

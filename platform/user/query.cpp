@@ -1,6 +1,8 @@
 // The query side: windows, controls, states and pixels as drivers and tests read them.
 #include "platform/user/query.h"
 
+#include <algorithm>
+
 #include "platform/user/control_views.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog_state.h"
@@ -134,6 +136,33 @@ COLORREF ClientPixel(HWND window, int x, int y) {
   const RECT client = user::ClientArea(*record);
   if (x < 0 || y < 0 || x >= user::Width(client) || y >= user::Height(client)) return 0;
   return record->surface.Pixel(client.left + x, client.top + y);
+}
+
+namespace {
+
+// Draws the visible children of window onto target, where window's top left is origin.
+void DrawChildren(const Window& window, POINT origin, RECT clip, gdi::Surface& target) {
+  const RECT client = user::ClientArea(window);
+  const POINT clientOrigin = {origin.x + client.left, origin.y + client.top};
+  clip = {std::max(clip.left, clientOrigin.x), std::max(clip.top, clientOrigin.y),
+          std::min(clip.right, clientOrigin.x + user::Width(client)), std::min(clip.bottom, clientOrigin.y + user::Height(client))};
+  for (HWND handle : window.children) {
+    const Window* child = Find(handle);
+    if (child == nullptr || !child->Shown()) continue;
+    const POINT place = {clientOrigin.x + child->rect.left, clientOrigin.y + child->rect.top};
+    target.Draw(child->surface, place, clip);
+    DrawChildren(*child, place, clip, target);
+  }
+}
+
+}  // namespace
+
+gdi::Surface Composed(HWND window) {
+  const Window* record = Find(window);
+  if (record == nullptr) return {};
+  gdi::Surface composed = record->surface;
+  DrawChildren(*record, {0, 0}, {0, 0, composed.Width(), composed.Height()}, composed);
+  return composed;
 }
 
 }  // namespace win::query

@@ -85,4 +85,8 @@ const gdi::Surface* Pixels(HWND window);
 // The colour of a pixel of the client area (x, y relative to its top left).
 COLORREF ClientPixel(HWND window, int x, int y);
 
+// The window as a person sees it: its pixels with those of its visible children
+// (and theirs) over them, each clipped to its parent's client area. Empty for no window.
+gdi::Surface Composed(HWND window);
+
 }  // namespace win::query

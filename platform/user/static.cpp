@@ -2,7 +2,10 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/user/builtin_procedures.h"
+#include "platform/gdi/text.h"
 #include "platform/user/changes.h"
+#include "platform/user/control_paint.h"
+#include "platform/user/geometry.h"
 #include "platform/user/messages.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/paint.h"
@@ -79,13 +82,29 @@ void DrawIcon(HDC context, unsigned icon) {
   }
 }
 
-// A label's pixels are its background; its text is drawn by the driver.
+// A label's text, cut into lines at blanks to fit, in grey when disabled.
+void DrawLabel(HDC context, const Window& record) {
+  UINT format = DT_WORDBREAK | DT_EXPANDTABS;
+  if ((record.style & SS_TYPEMASK) == SS_CENTER) format |= DT_CENTER;
+  if ((record.style & SS_TYPEMASK) == SS_RIGHT) format |= DT_RIGHT;
+  if ((record.style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
+  const RECT client = ClientArea(record);
+  WriteText(context, record.text, {0, 0, Width(client), Height(client)}, format,
+            EnabledWithParents(record) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+}
+
 void Paint(HWND control) {
   PAINTSTRUCT paint;
   const HDC context = BeginPaint(control, &paint);
   const Window* record = Find(control);
   const StaticState* state = StateOf(control);
-  if (record != nullptr && state != nullptr && (record->style & SS_TYPEMASK) == SS_ICON) DrawIcon(context, state->icon);
+  if (record != nullptr && state != nullptr) {
+    if ((record->style & SS_TYPEMASK) == SS_ICON) {
+      DrawIcon(context, state->icon);
+    } else {
+      DrawLabel(context, *record);
+    }
+  }
   EndPaint(control, &paint);
 }
 

@@ -6,7 +6,7 @@
 // compared without regard to case.
 //
 // Places are in pixels: a child's relative to its parent's client area, a top-level
-// window's on the screen. A window with a caption has a caption bar kCaptionHeight
+// window's on the screen. A window with a caption has a caption bar CaptionHeight()
 // high above its client area; a frame of kDialogFrame pixels surrounds a dialog frame
 // (WS_DLGFRAME or DS_MODALFRAME), and WS_BORDER alone draws one pixel around the window.
 #pragma once
@@ -19,6 +19,10 @@ namespace win {
 
 inline constexpr int kCaptionHeight = 16;
 inline constexpr int kDialogFrame = 4;
+
+// The caption bar's height: kCaptionHeight with the cell font, room for a line of the
+// TrueType dialog font with the TrueType one (platform/gdi/text.h).
+int CaptionHeight();
 
 struct WNDCLASS {
   UINT style = 0;

@@ -27,7 +27,8 @@ struct InputEvent {
     Key,        // key, with shift for Shift held (Shift-Tab)
     Character,  // character typed (8-bit, 0x20 and above)
     Mnemonic,   // character pressed with Alt held
-    Click,      // the mouse pressed and released in the middle of window
+    Click,      // the mouse pressed and released in window: in its middle, or at point (client
+                // coordinates) when placed
     Focus,      // the person moves the focus to window, as Tab would (if it is not there yet)
     Close,      // the Close command of top-level window's system menu
   };
@@ -36,13 +37,35 @@ struct InputEvent {
   bool shift = false;
   char character = 0;
   HWND window = nullptr;
+  bool placed = false;
+  POINT point;
 
-  static InputEvent Press(Key key, bool shift = false) { return {Kind::Key, key, shift, 0, nullptr}; }
-  static InputEvent Type(char character) { return {Kind::Character, Key::Enter, false, character, nullptr}; }
-  static InputEvent Alt(char letter) { return {Kind::Mnemonic, Key::Enter, false, letter, nullptr}; }
-  static InputEvent ClickOn(HWND window) { return {Kind::Click, Key::Enter, false, 0, window}; }
-  static InputEvent FocusOn(HWND window) { return {Kind::Focus, Key::Enter, false, 0, window}; }
-  static InputEvent CloseWindow(HWND window) { return {Kind::Close, Key::Enter, false, 0, window}; }
+  static InputEvent Press(Key key, bool shift = false) {
+    InputEvent event = Of(Kind::Key);
+    event.key = key;
+    event.shift = shift;
+    return event;
+  }
+  static InputEvent Type(char character) { return Of(Kind::Character, nullptr, character); }
+  static InputEvent Alt(char letter) { return Of(Kind::Mnemonic, nullptr, letter); }
+  static InputEvent ClickOn(HWND window) { return Of(Kind::Click, window); }
+  static InputEvent ClickAt(HWND window, POINT point) {
+    InputEvent event = Of(Kind::Click, window);
+    event.placed = true;
+    event.point = point;
+    return event;
+  }
+  static InputEvent FocusOn(HWND window) { return Of(Kind::Focus, window); }
+  static InputEvent CloseWindow(HWND window) { return Of(Kind::Close, window); }
+
+ private:
+  static InputEvent Of(Kind kind, HWND window = nullptr, char character = 0) {
+    InputEvent event;
+    event.kind = kind;
+    event.window = window;
+    event.character = character;
+    return event;
+  }
 };
 
 struct ScreenSize {

@@ -5,7 +5,7 @@
 // Our drivers have no scan codes, so the byte of lParam where the system keeps the
 // scan code (bits 16 to 23) holds the character the key types, 0 for none; that is
 // all TranslateMessage needs to make WM_CHAR or WM_SYSCHAR. A click is WM_LBUTTONDOWN
-// and WM_LBUTTONUP in the middle of the window's client area.
+// and WM_LBUTTONUP in the middle of the window's client area, or where the driver says.
 #include <cctype>
 
 #include "platform/user/driver.h"
@@ -79,13 +79,14 @@ void QueuePress(driver::Key key, bool shift) {
   if (shift) InputQueue().push_back({InputEntry::Target::Focus, MakeMessage(nullptr, WM_KEYUP, VK_SHIFT, 1 | kReleasedBits)});
 }
 
-void QueueClick(HWND window) {
-  const Window* record = Find(window);
+void QueueClick(const driver::InputEvent& event) {
+  const Window* record = Find(event.window);
   if (record == nullptr) return;
   const RECT client = ClientArea(*record);
-  const LPARAM middle = MAKELPARAM(static_cast<WORD>(Width(client) / 2), static_cast<WORD>(Height(client) / 2));
-  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(window, WM_LBUTTONDOWN, 0, middle)});
-  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(window, WM_LBUTTONUP, 0, middle)});
+  const POINT at = event.placed ? event.point : POINT{Width(client) / 2, Height(client) / 2};
+  const LPARAM where = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(event.window, WM_LBUTTONDOWN, 0, where)});
+  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(event.window, WM_LBUTTONUP, 0, where)});
 }
 
 void QueueClose(HWND window) {
@@ -138,7 +139,7 @@ void PostInput(const InputEvent& event) {
       }
       break;
     case InputEvent::Kind::Click:
-      QueueClick(event.window);
+      QueueClick(event);
       break;
     case InputEvent::Kind::Focus:
       InputQueue().push_back({InputEntry::Target::MoveFocus, MakeMessage(event.window, WM_NULL, 0, 0)});

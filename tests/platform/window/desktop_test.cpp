@@ -1,0 +1,251 @@
+// The stub in a real desktop window under Xvfb, driven with xdotool as a person would, checked on screenshots.
+//
+// The archive is built by varkstone-build; the stub reports Windows 3.10, so the
+// program's own progress bar shows the copy. Each step waits for what it needs by
+// polling (a window appearing, pixels changing), never by a fixed pause alone, and the
+// copy is stepped (the stub stopped between short runs) to see the bar grow. A few
+// screenshots are kept in the build tree's artefacts/window.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
+#include "platform/gdi/mul_div.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/gdi/text.h"
+#include "platform/user/window.h"
+#include "resources/dialogs.h"
+#include "tests/platform/painting/png_file.h"
+#include "tests/platform/window/x_session.h"
+#include "tests/support/fixture_archive.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using win::COLORREF;
+using win::RECT;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kMainCaption = "Varkstone Strongbox Self-Decrypting Archive";
+constexpr COLORREF kBlack = win::RGB(0, 0, 0);
+constexpr COLORREF kWhite = win::RGB(255, 255, 255);
+constexpr COLORREF kNavy = win::RGB(0, 0, 128);
+constexpr int kDestinationField = 20;
+constexpr int kStartButton = 1;
+constexpr int kProgressBar = 70;
+
+int CountNear(const win::gdi::Surface& shot, const RECT& area, COLORREF colour, int tolerance = 40) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const COLORREF pixel = shot.Pixel(x, y);
+      count += std::abs(win::GetRValue(pixel) - win::GetRValue(colour)) <= tolerance &&
+                       std::abs(win::GetGValue(pixel) - win::GetGValue(colour)) <= tolerance &&
+                       std::abs(win::GetBValue(pixel) - win::GetBValue(colour)) <= tolerance
+                   ? 1
+                   : 0;
+    }
+  }
+  return count;
+}
+
+RECT Inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+class DesktopStubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(x.Start(800, 600, error)) << error;
+    // The stub reads DISPLAY from this process's environment.
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    ASSERT_TRUE(win::gdi::UseTrueTypeFont(error)) << error;
+    artefacts = std::filesystem::path(VARKSTONE_ARTEFACT_DIR) / "window";
+    std::filesystem::create_directories(artefacts);
+  }
+  void TearDown() override {
+    win::gdi::UseCellFont();
+    setenv("DISPLAY", "", 1);
+  }
+
+  std::string BuildArchive(const Bytes& content) {
+    WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+    WriteFileBytes(scratch.File("content"), content);
+    const ProgramRun build =
+        RunProgram(ProgramDirectory() + "/varkstone-build",
+                   {"--password-file", scratch.File("password"), "--name", "setup.exe", "--no-run-command",
+                    "--no-compress", "-o", scratch.File("archive.exe"), scratch.File("content")});
+    EXPECT_EQ(build.exitCode, 0) << build.err;
+    return scratch.File("archive.exe");
+  }
+
+  // The screen now, kept as a picture when named.
+  win::gdi::Surface Shot(const std::string& keepAs = "") {
+    win::gdi::Surface shot;
+    std::string error;
+    EXPECT_TRUE(x.Screenshot(shot, error)) << error;
+    if (!keepAs.empty()) painting::WritePng(shot, (artefacts / (keepAs + ".png")).string());
+    return shot;
+  }
+
+  // Polls screenshots until the predicate holds or a minute has passed.
+  template <typename Predicate>
+  win::gdi::Surface ShotWhen(Predicate holds, const std::string& keepAs) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    win::gdi::Surface shot = Shot();
+    while (!holds(shot) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      shot = Shot();
+    }
+    painting::WritePng(shot, (artefacts / (keepAs + ".png")).string());
+    return shot;
+  }
+
+  // A control of a template's dialog on the screen, the dialog's window at place.
+  static RECT ControlOnScreen(unsigned dialogId, int controlId, const XSession::Geometry& place) {
+    const win::DialogTemplate* dialog = resources::FindDialogTemplate(dialogId);
+    const win::DWORD units = win::GetDialogBaseUnits();
+    const auto across = [&](int u) { return win::MulDiv(u, win::LOWORD(units), 4); };
+    const auto down = [&](int u) { return win::MulDiv(u, win::HIWORD(units), 8); };
+    for (std::size_t i = 0; i < dialog->itemCount; ++i) {
+      const win::DialogItemTemplate& item = dialog->items[i];
+      if (item.id != controlId) continue;
+      const int left = place.x + win::kDialogFrame + across(item.x);
+      const int top = place.y + win::kDialogFrame + win::CaptionHeight() + down(item.y);
+      return {left, top, left + across(item.cx), top + down(item.cy)};
+    }
+    ADD_FAILURE() << "no control " << controlId << " in dialog " << dialogId;
+    return {};
+  }
+
+  void ClickAt(int px, int py) {
+    const ProgramRun run = x.Xdotool({"mousemove", "--sync", std::to_string(px), std::to_string(py), "click", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  }
+  void ClickOn(const RECT& r) { ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+  // Keys go to the window under the pointer (no window manager): point into it first.
+  void PointInto(const XSession::Geometry& place) {
+    x.Xdotool({"mousemove", "--sync", std::to_string(place.x + place.width / 2), std::to_string(place.y + 10)});
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key", "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    EXPECT_EQ(x.Xdotool(args).exitCode, 0);
+  }
+  void Type(const std::string& text) { EXPECT_EQ(x.Xdotool({"type", "--delay", "30", text}).exitCode, 0); }
+
+  static RECT CaptionBar(const XSession::Geometry& place) {
+    const int frame = win::kDialogFrame;
+    return {place.x + frame, place.y + frame, place.x + place.width - frame, place.y + frame + win::CaptionHeight() - 1};
+  }
+
+  // The progress bar's blocks along its middle row: runs of the highlight colour.
+  static int Blocks(const win::gdi::Surface& shot, const RECT& bar) {
+    int blocks = 0;
+    bool inBlock = false;
+    const int middle = (bar.top + bar.bottom) / 2;
+    for (int px = bar.left + 2; px < bar.right - 2; ++px) {
+      const bool lit = shot.Pixel(px, middle) == kNavy;
+      if (lit && !inBlock) ++blocks;
+      inBlock = lit;
+    }
+    return blocks;
+  }
+
+  XSession x;
+  ScratchDirectory scratch;
+  std::filesystem::path artefacts;
+};
+
+TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
+  const Bytes content = SampleContent(24 << 20);
+  StartedProgram stub(BuildArchive(content), {}, {"VARKSTONE_WINVER=3.10"});
+
+  // The main dialog, its caption written in white on the caption bar.
+  const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
+  ASSERT_TRUE(main.has_value()) << "no main dialog: " << stub.Finish().err;
+  const RECT caption = CaptionBar(*main);
+  win::gdi::Surface shot = ShotWhen([&](const auto& s) { return CountNear(s, caption, kWhite) > 100; }, "1-main");
+  EXPECT_GT(CountNear(shot, caption, kNavy, 0), (caption.right - caption.left) * 5) << "the caption bar";
+  EXPECT_GT(CountNear(shot, caption, kWhite), 100) << "the caption's text";
+
+  // Emptied, the destination leaves Start disabled (grey); typed, Start is enabled
+  // (black text) and the default button (the double black frame).
+  const RECT field = ControlOnScreen(101, kDestinationField, *main);
+  const RECT start = ControlOnScreen(101, kStartButton, *main);
+  const RECT startFace = Inset(start, 4);
+  ClickOn(field);
+  Keys({"End", "shift+Home", "BackSpace"});
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, startFace, kBlack) == 0; }, "2-destination-emptied");
+  EXPECT_EQ(CountNear(shot, startFace, kBlack), 0) << "Start is disabled without a destination";
+  const std::string destination = scratch.File("new folder");
+  Type(destination);
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, startFace, kBlack) > 20; }, "3-destination-typed");
+  EXPECT_GT(CountNear(shot, Inset(field, 2), kBlack), 100) << "the typed destination";
+  EXPECT_GT(CountNear(shot, startFace, kBlack), 20) << "Start is enabled";
+  EXPECT_EQ(shot.Pixel(start.left + 1, (start.top + start.bottom) / 2), kBlack) << "Start is the default button";
+
+  // Start: the destination does not exist; the question is answered Yes with Enter.
+  ClickOn(start);
+  std::optional<XSession::Geometry> question = x.WaitForWindow("^Varkstone$");
+  ASSERT_TRUE(question.has_value()) << "no question about the new directory";
+  const RECT box = {question->x, question->y, question->x + question->width, question->y + question->height};
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, Inset(box, 8), kBlack) > 200; }, "4-create-question");
+  EXPECT_GT(CountNear(shot, box, win::RGB(0, 0, 255), 0), 200) << "the question's sign";
+  PointInto(*question);
+  Keys({"Return"});
+
+  // The password, typed and seen masked, then Enter.
+  const std::optional<XSession::Geometry> password = x.WaitForWindow("^Decrypt Files$");
+  ASSERT_TRUE(password.has_value()) << "no password dialog";
+  PointInto(*password);
+  Type("secret");
+  const RECT passwordField = Inset(ControlOnScreen(102, 20, *password), 2);
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, passwordField, kBlack) > 30; }, "5-password");
+  EXPECT_GT(CountNear(shot, passwordField, kBlack), 30) << "the stars of the password";
+  Keys({"Return"});
+
+  // The copy, stepped until the final message is up: the blocks of the bar grow.
+  const RECT bar = ControlOnScreen(101, kProgressBar, *main);
+  const int fullBar = (bar.right - bar.left - 4) / 10;
+  std::vector<int> seen;
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  for (bool finished = false; !finished && Clock::now() < deadline;) {
+    stub.Signal(SIGSTOP);
+    finished = x.Xdotool({"search", "--onlyvisible", "--name", "^Varkstone$"}).exitCode == 0;
+    if (!finished) {
+      shot = Shot();
+      const int blocks = Blocks(shot, bar);
+      if (blocks > fullBar / 3 && blocks < fullBar && (seen.empty() || seen.back() <= fullBar / 3)) {
+        painting::WritePng(shot, (artefacts / "6-progress.png").string());
+      }
+      seen.push_back(blocks);
+    }
+    stub.Signal(SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar never shrinks";
+  std::vector<int> partial;
+  std::copy_if(seen.begin(), seen.end(), std::back_inserter(partial), [&](int b) { return b > 0 && b < fullBar; });
+  partial.erase(std::unique(partial.begin(), partial.end()), partial.end());
+  EXPECT_GE(partial.size(), 2u) << "the bar is seen part-filled, growing";
+
+  // The final message, answered with a click on OK, the only button, centred at the bottom.
+  const std::optional<XSession::Geometry> done = x.WaitForWindow("^Varkstone$");
+  ASSERT_TRUE(done.has_value()) << "no final message";
+  const RECT doneBox = {done->x, done->y, done->x + done->width, done->y + done->height};
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, Inset(doneBox, 8), kBlack) > 200; }, "7-done");
+  EXPECT_GT(CountNear(shot, doneBox, win::RGB(0, 0, 255), 0), 200) << "the information sign";
+  const int buttonMiddle = win::MulDiv(8 + 7, win::HIWORD(win::GetDialogBaseUnits()), 8);
+  ClickAt(done->x + done->width / 2, done->y + done->height - win::kDialogFrame - buttonMiddle);
+
+  const ProgramRun run = stub.Finish();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
+}
+
+}  // namespace

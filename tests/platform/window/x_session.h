@@ -1,0 +1,48 @@
+// Test helper: a virtual X display of the test's own (Xvfb), screenshots of it (xwd) and a person's mouse and keys (xdotool).
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/surface.h"
+#include "tests/support/process.h"
+
+// The full path of a program on PATH; empty when there is none.
+std::string FindOnPath(const std::string& name);
+
+class XSession {
+ public:
+  XSession() = default;
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+  ~XSession();
+
+  // Starts Xvfb on a display number it picks itself (-displayfd) and waits until it
+  // serves; false with the reason when Xvfb, xdotool or xwd is missing or Xvfb fails.
+  bool Start(int width, int height, std::string& error);
+
+  // ":N", for DISPLAY.
+  const std::string& Display() const { return display_; }
+
+  // The whole screen as it is now.
+  bool Screenshot(win::gdi::Surface& shot, std::string& error) const;
+
+  // Runs xdotool with the arguments on this display.
+  ProgramRun Xdotool(const std::vector<std::string>& args) const;
+
+  // The place of the first visible window whose name matches the pattern, once one
+  // is there (polling, up to the timeout); none after the timeout.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<Geometry> WaitForWindow(const std::string& namePattern,
+                                        std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+
+ private:
+  int server_ = -1;
+  std::string display_;
+  std::string xdotool_;
+  std::string xwd_;
+};

@@ -2,7 +2,7 @@
 # The main job on the bundled sample: build the tools, make the sample archive from
 # sample/welcome.txt, list it and check it from its own command line, then extract it
 # through its dialogs into build/sample/out, a headless script playing the person, and
-# show the file that came out.
+# show the file that came out; then open it in a window or in this terminal for you.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARKSTONE_BUILD_DIR:-$root/build}
@@ -53,10 +53,15 @@ cmp -s "$root/sample/welcome.txt" "$out/welcome.txt" || { echo "$out/welcome.txt
 echo "Extracted $out/welcome.txt:"
 cat "$out/welcome.txt"
 
-# At a terminal, the archive then opens there for a person to use (its exit code is
-# the dialog's result: 1 after the final message, 0 when cancelled).
-if [[ -t 0 && -t 1 ]]; then
+# Then the archive opens for a person to use: in a window on the desktop when a display
+# is there, else in this terminal if we run in one (its exit code is the dialog's
+# result: 1 after the final message, 0 when cancelled).
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  echo
+  echo "Opening $archive in a window; the password is $password."
+  (cd "$sample" && "$archive") || true
+elif [[ -t 0 && -t 1 ]]; then
   echo
   echo "Opening $archive in this terminal; the password is $password."
-  (cd "$sample" && "$archive") || true
+  (cd "$sample" && VARKSTONE_DRIVER=terminal "$archive") || true
 fi

@@ -146,6 +146,17 @@ bool Named(const char* variable) {
   return value != nullptr && value[0] != '\0';
 }
 
+// SDL's names of the kinds of desktop the environment names, X first.
+std::string DesktopsNamed() {
+  std::string desktops = Named("DISPLAY") ? "x11" : "";
+  if (Named("WAYLAND_DISPLAY")) desktops += desktops.empty() ? "wayland" : ",wayland";
+  return desktops;
+}
+
+std::string DisplayName() {
+  return Named("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 bool DisplayNamed() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
@@ -157,8 +168,12 @@ bool Install(std::string& error) {
   }
   // Ctrl-C and the like keep their usual meaning: the program ends.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Only the desktops named will do: else SDL would try the console's framebuffer or a
+  // window nobody sees, and the program would wait for a person who is not there.
+  const std::string desktops = DesktopsNamed();
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("the display cannot be opened: ") + SDL_GetError();
+    error = "the display " + DisplayName() + " cannot be opened (" + SDL_GetError() + ")";
     return false;
   }
   if (!gdi::UseTrueTypeFont(error)) {

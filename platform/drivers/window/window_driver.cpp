@@ -22,19 +22,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWaitSliceMilliseconds = 100;
+constexpr int kWaitSliceMilliseconds = 10;
 constexpr auto kBusyRedrawInterval = std::chrono::milliseconds(50);
 
 class WindowDriver final : public driver::Driver {
  public:
+  // Polls in short slices rather than blocking in SDL: SDL's wake-up of a blocked wait
+  // sends an X event to a window it chose before the wait, which may be gone by then,
+  // and an X error ends the process.
   bool WaitForInput() override {
     for (;;) {
       Show();
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) == 0) continue;
-      bool posted = Accept(event);
+      bool posted = false;
       while (SDL_PollEvent(&event) != 0) posted = Accept(event) || posted;
       if (posted) return true;
+      SDL_Delay(kWaitSliceMilliseconds);
     }
   }
 

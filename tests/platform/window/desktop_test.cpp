@@ -207,16 +207,17 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
   const RECT passwordField = Inset(ControlOnScreen(102, 20, *password), 2);
   shot = ShotWhen([&](const auto& s) { return CountNear(s, passwordField, kBlack) > 30; }, "5-password");
   EXPECT_GT(CountNear(shot, passwordField, kBlack), 30) << "the stars of the password";
+  // Enter reaches the stub stopped, so that the whole copy is stepped.
+  stub.Signal(SIGSTOP);
   Keys({"Return"});
 
-  // The copy, stepped until the final message is up: the blocks of the bar grow.
+  // The copy, stepped in runs of 2 ms until the file is in place: the blocks of the bar grow.
   const RECT bar = ControlOnScreen(101, kProgressBar, *main);
   const int fullBar = (bar.right - bar.left - 4) / 10;
   std::vector<int> seen;
   const auto deadline = Clock::now() + std::chrono::seconds(120);
   for (bool finished = false; !finished && Clock::now() < deadline;) {
-    stub.Signal(SIGSTOP);
-    finished = x.Xdotool({"search", "--onlyvisible", "--name", "^Varkstone$"}).exitCode == 0;
+    finished = FileExists(destination + "/setup.exe");
     if (!finished) {
       shot = Shot();
       const int blocks = Blocks(shot, bar);
@@ -226,17 +227,26 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
       seen.push_back(blocks);
     }
     stub.Signal(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stub.Signal(SIGSTOP);
   }
+  stub.Signal(SIGCONT);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar never shrinks";
   std::vector<int> partial;
   std::copy_if(seen.begin(), seen.end(), std::back_inserter(partial), [&](int b) { return b > 0 && b < fullBar; });
   partial.erase(std::unique(partial.begin(), partial.end()), partial.end());
-  EXPECT_GE(partial.size(), 2u) << "the bar is seen part-filled, growing";
+  if (partial.size() < 2) painting::WritePng(shot, (artefacts / "6-progress-not-seen.png").string());
+  std::string counts;
+  for (const int blocks : seen) counts += " " + std::to_string(blocks);
+  EXPECT_GE(partial.size(), 2u) << "the bar is seen part-filled, growing; blocks seen:" << counts;
 
   // The final message, answered with a click on OK, the only button, centred at the bottom.
   const std::optional<XSession::Geometry> done = x.WaitForWindow("^Varkstone$");
-  ASSERT_TRUE(done.has_value()) << "no final message";
+  if (!done) {
+    stub.Signal(SIGKILL);
+    const ProgramRun ended = stub.Finish();
+    FAIL() << "no final message; the stub ended with " << ended.exitCode << ":\n" << ended.err;
+  }
   const RECT doneBox = {done->x, done->y, done->x + done->width, done->y + done->height};
   shot = ShotWhen([&](const auto& s) { return CountNear(s, Inset(doneBox, 8), kBlack) > 200; }, "7-done");
   EXPECT_GT(CountNear(shot, doneBox, win::RGB(0, 0, 255), 0), 200) << "the information sign";

@@ -5,7 +5,6 @@
 #include "platform/user/control_notify.h"
 #include "platform/user/control_paint.h"
 #include "platform/user/controls.h"
-#include "platform/user/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
@@ -75,7 +74,7 @@ void Paint(HWND button) {
     RECT face;
     GetClientRect(button, &face);
     const ButtonLook look = {.isDefault = Kind(button) == BS_DEFPUSHBUTTON, .pushed = state->pushed,
-                             .focused = GetFocus() == button, .enabled = EnabledWithParents(*record)};
+                             .focused = GetFocus() == button, .enabled = record->Enabled()};
     DrawPushButton(context, face, record->text, look);
   }
   EndPaint(button, &paint);

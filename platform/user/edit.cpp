@@ -253,7 +253,8 @@ void Paint(HWND edit) {
     const int last = LastInView(shown, first, VisibleWidth(edit));
     const auto xOf = [&](int index) { return kMargin + WidthBetween(shown, first, index); };
     const std::string inView = shown.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
-    const bool enabled = EnabledWithParents(*e.record);
+    // A control greys by its own state: a dialog disabled under a modal one keeps its look.
+    const bool enabled = e.record->Enabled();
     WriteText(context, inView, {kMargin, top, client.right, top + lineHeight}, DT_NOPREFIX | DT_SINGLELINE,
               enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     const int from = std::max(e.SelectionStart(), first);

@@ -90,7 +90,7 @@ void DrawLabel(HDC context, const Window& record) {
   if ((record.style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
   const RECT client = ClientArea(record);
   WriteText(context, record.text, {0, 0, Width(client), Height(client)}, format,
-            EnabledWithParents(record) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+            record.Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
 }
 
 void Paint(HWND control) {

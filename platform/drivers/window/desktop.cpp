@@ -82,6 +82,11 @@ void Desktop::Match() {
     for (const HWND window : stacking_) {
       if (SDL_Window* desktop = shown_[window].desktop) SDL_RaiseWindow(desktop);
     }
+    // The keys go to the topmost window: without a window manager nobody else would
+    // move the keyboard focus there once the window that had it is gone.
+    if (!stacking_.empty() && shown_[stacking_.back()].desktop != nullptr) {
+      SDL_SetWindowInputFocus(shown_[stacking_.back()].desktop);
+    }
   }
 }
 

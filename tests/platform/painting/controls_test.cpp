@@ -60,7 +60,9 @@ class PaintingTest : public ScriptedTest {
   }
 
   // Runs the dialog and keeps what it shows when it first waits for input.
-  void ShowDialog(const std::string& pictureName) {
+  // With disabledDialog, the dialog is disabled, as under a modal dialog, and its
+  // controls are painted again before the picture is taken.
+  void ShowDialog(const std::string& pictureName, bool disabledDialog = false) {
     DialogHandler() = [](win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) -> win::BOOL {
       if (message == win::WM_INITDIALOG) {
         win::SetDlgItemText(dialog, kEdit, "abc");
@@ -70,8 +72,16 @@ class PaintingTest : public ScriptedTest {
       if (message == win::WM_COMMAND && wParam == win::IDCANCEL) win::EndDialog(dialog, win::IDCANCEL);
       return 0;
     };
-    ActionDriver driver({[this] {
-      const win::HWND dialog = win::query::ActiveWindow();
+    std::vector<ActionDriver::Action> actions;
+    if (disabledDialog) {
+      actions.push_back([this] {
+        dialog_ = win::query::ActiveWindow();
+        win::EnableWindow(dialog_, 0);
+        for (const win::HWND control : win::query::Children(dialog_)) win::InvalidateRect(control, nullptr, 1);
+      });
+    }
+    actions.push_back([this, disabledDialog] {
+      const win::HWND dialog = disabledDialog ? dialog_ : win::query::ActiveWindow();
       shown_ = win::query::Composed(dialog);
       const RECT whole = win::query::Describe(dialog).rect;
       for (const win::HWND control : win::query::Children(dialog)) {
@@ -79,8 +89,10 @@ class PaintingTest : public ScriptedTest {
         places_[win::GetDlgCtrlID(control)] = {rect.left - whole.left, rect.top - whole.top, rect.right - whole.left,
                                                rect.bottom - whole.top};
       }
+      if (disabledDialog) win::EnableWindow(dialog, 1);
       Press(win::driver::Key::Escape);
-    }});
+    });
+    ActionDriver driver(actions);
     EXPECT_EQ(RunDialog(kDialog), win::IDCANCEL);
     const std::filesystem::path folder = std::filesystem::path(VARKSTONE_ARTEFACT_DIR) / "painting";
     std::filesystem::create_directories(folder);
@@ -101,6 +113,7 @@ class PaintingTest : public ScriptedTest {
     return count;
   }
 
+  win::HWND dialog_ = nullptr;
   std::map<int, RECT> places_;
   win::gdi::Surface shown_;
 };
@@ -155,6 +168,14 @@ TEST_F(PaintingTest, ADisabledButtonWritesItsTextInGrey) {
   const RECT inside = {4, 4, button.right - button.left - 4, button.bottom - button.top - 4};
   EXPECT_EQ(Count(button, inside, kBlack, 40), 0);
   EXPECT_GT(Count(button, inside, win::GetSysColor(win::COLOR_GRAYTEXT), 10), 20);
+}
+
+TEST_F(PaintingTest, ControlsOfADisabledDialogKeepTheirLook) {
+  // A dialog under a modal one is disabled; its controls do not turn grey, so that
+  // nothing needs repainting when it comes back.
+  ShowDialog("disabled-dialog", true);
+  const RECT button = Place(win::IDCANCEL);
+  EXPECT_GT(Count(button, {4, 4, button.right - button.left - 4, button.bottom - button.top - 4}, kBlack), 20);
 }
 
 TEST_F(PaintingTest, AMaskedEditShowsStarsInItsSelectionAndTheCaretAtTheEnd) {

@@ -237,7 +237,7 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
   partial.erase(std::unique(partial.begin(), partial.end()), partial.end());
   if (partial.size() < 2) painting::WritePng(shot, (artefacts / "6-progress-not-seen.png").string());
   std::string counts;
-  for (const int blocks : seen) counts += " " + std::to_string(blocks);
+  for (const int blocks : seen) counts.append(" ").append(std::to_string(blocks));
   EXPECT_GE(partial.size(), 2u) << "the bar is seen part-filled, growing; blocks seen:" << counts;
 
   // The final message, answered with a click on OK, the only button, centred at the bottom.

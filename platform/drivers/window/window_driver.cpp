@@ -17,6 +17,9 @@
 #include "platform/user/query.h"
 #include "platform/user/window.h"
 
+// Last, for the macros it defines.
+#include <X11/Xlib.h>
+
 namespace win::window {
 namespace {
 
@@ -149,6 +152,16 @@ bool Named(const char* variable) {
   return value != nullptr && value[0] != '\0';
 }
 
+// An X display that is named but does not answer is found out before SDL starts: a
+// failed start of SDL leaves memory of the libraries it loaded behind.
+bool NamedXDisplayAnswers() {
+  if (!Named("DISPLAY") || Named("WAYLAND_DISPLAY")) return true;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
 // SDL's names of the kinds of desktop the environment names, X first.
 std::string DesktopsNamed() {
   std::string desktops = Named("DISPLAY") ? "x11" : "";
@@ -173,6 +186,10 @@ bool Install(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Only the desktops named will do: else SDL would try the console's framebuffer or a
   // window nobody sees, and the program would wait for a person who is not there.
+  if (!NamedXDisplayAnswers()) {
+    error = "the display " + DisplayName() + " cannot be opened";
+    return false;
+  }
   const std::string desktops = DesktopsNamed();
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

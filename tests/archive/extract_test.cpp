@@ -15,6 +15,7 @@
 #include "platform/kernel/faults.h"
 #include "platform/kernel/files.h"
 #include "shell/shell_state.h"
+#include "tests/support/extraction_state.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/zlib_stream.h"
 
@@ -35,12 +36,7 @@ class ExtractTest : public ::testing::Test {
     saved_ = std::filesystem::current_path();
     std::filesystem::create_directory(Dest());
     std::filesystem::current_path(Dest());
-    win::drives::Reset();
-    win::faults::Reset();
-    WindowsVersion = 0x035F;
-    ActiveFlags = NoOverwritePrompt;
-    CancelRequested = 0;
-    TheProgressStack().count = 0;
+    ResetExtractionState();
   }
   void TearDown() override {
     win::faults::Reset();

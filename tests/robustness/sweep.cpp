@@ -18,6 +18,7 @@
 #include "platform/kernel/faults.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
+#include "tests/support/extraction_state.h"
 
 namespace fs = std::filesystem;
 
@@ -41,12 +42,7 @@ DestinationPlace::DestinationPlace() : saved_(fs::current_path()) {
   fs::create_directory(Dest());
   WriteFileBytes(File("sentinel"), kSentinel);
   fs::current_path(Dest());
-  win::drives::Reset();
-  win::faults::Reset();
-  WindowsVersion = 0x035F;
-  ActiveFlags = NoOverwritePrompt;
-  CancelRequested = 0;
-  TheProgressStack().count = 0;
+  ResetExtractionState();
 }
 
 DestinationPlace::~DestinationPlace() {

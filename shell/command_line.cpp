@@ -229,19 +229,26 @@ StatusCode RememberEntry(win::HFILE, const EntryHeader& header, const char* name
   return Ok;
 }
 
+// The password from its source, cut as the password box cuts it, or none for an
+// unencrypted entry; false, once the reason is told, when there is none to be had.
+bool TakePassword(const Options& options, bool encrypted, std::string& password) {
+  password.clear();
+  if (!encrypted) return true;
+  std::string error;
+  if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
+    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return false;
+  }
+  if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
+  return true;
+}
+
 int Check(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = WalkArchive(RememberEntry, &entry)) return ReportFailure(status);
 
   std::string password;
-  if (CipherKindOf(entry.header) != 0) {
-    std::string error;
-    if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      return kNoPassword;
-    }
-    if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
-  }
+  if (!TakePassword(options, CipherKindOf(entry.header) != 0, password)) return kNoPassword;
   const StatusCode status = WalkArchive(CheckEntry, password.data());
   host::ForgetSecret(password);
   if (status != Ok) return ReportFailure(status);
@@ -347,20 +354,6 @@ bool EnterDestination(const Options& options, StubFlags flags) {
 
 bool PasswordFromPrompt(const Options& options) {
   return options.passwordFile == nullptr && std::getenv(host::kPasswordVariable) == nullptr;
-}
-
-// The password from its source, cut as the password box cuts it, or none for an
-// unencrypted entry; false, once the reason is told, when there is none to be had.
-bool TakePassword(const Options& options, bool encrypted, std::string& password) {
-  password.clear();
-  if (!encrypted) return true;
-  std::string error;
-  if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
-    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return false;
-  }
-  if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
-  return true;
 }
 
 // The extraction walk with the password taken; a wrong one typed at the prompt is

@@ -1,0 +1,17 @@
+# varkstone_static_archive(TARGET FILE): an imported library TARGET for the static
+# archive FILE (libz.a, say) found on the system's library path. The stub carries
+# every library it needs, so its libraries are linked from their archives in every
+# program of the build alike: the stub links with -static, and the tests exercise the
+# same code the stub carries.
+function(varkstone_static_archive target file)
+  string(MAKE_C_IDENTIFIER "VARKSTONE_ARCHIVE_${file}" variable)
+  find_library(${variable} NAMES ${file})
+  if(NOT ${variable})
+    message(FATAL_ERROR "${file} is missing: the stub links it statically (scripts/setup.sh installs its package)")
+  endif()
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${variable}})
+  if(ARGN)
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${ARGN}")
+  endif()
+endfunction()

@@ -15,15 +15,22 @@ namespace {
 constexpr const char* kProgram = "varkstone-stub";
 // The exit code when the driver that VARKSTONE_DRIVER asks for cannot start.
 constexpr int kDriverFailed = 3;
+// The exit code when nothing can show the dialogs, as the command line gives it.
+constexpr int kNoTerminalDialogs = 1;
 
 // Without a choice: a script plays the person when one is named; else a person at
 // the desktop does, when a display is named and a window opens there; else a person
-// at the terminal, if we run on one.
+// at the terminal, if we run on one. A terminal that cannot show the dialogs is said
+// so in one line, with the way that works there.
 bool InstallChosenDriver() {
   if (win::headless::InstallFromEnvironment()) return true;
   std::string error;
   if (win::window::DisplayNamed() && win::window::Install(error)) return true;
-  return win::terminal::Install();
+  if (win::terminal::Install(error)) return true;
+  if (!win::terminal::StandardStreamsAreTerminal()) return false;
+  std::fprintf(stderr, "%s: this terminal cannot show the dialogs (%s); extract with --target DIR (see --help)\n",
+               kProgram, error.c_str());
+  std::exit(kNoTerminalDialogs);
 }
 
 // VARKSTONE_DRIVER=window, terminal or headless: that one, or a clear line and an exit.
@@ -35,8 +42,7 @@ void InstallForcedDriver(const char* name) {
   } else if (std::strcmp(name, "window") == 0) {
     if (win::window::Install(error)) return;
   } else if (std::strcmp(name, "terminal") == 0) {
-    if (win::terminal::Install()) return;
-    error = "standard input and output are not a terminal that curses can use";
+    if (win::terminal::Install(error)) return;
   } else {
     std::fprintf(stderr, "%s: VARKSTONE_DRIVER is \"%s\"; it must be window, terminal or headless\n", kProgram, name);
     std::exit(kDriverFailed);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace win::terminal {
@@ -141,7 +142,33 @@ bool IsDark(COLORREF colour) {
   return GetRValue(colour) * 3 + GetGValue(colour) * 6 + GetBValue(colour) < 0x60 * 10;
 }
 
+// Whether the entry that setupterm loaded moves the cursor; the entry is let go again.
+bool LoadedEntryAddressesCursor() {
+  const char* move = tigetstr(const_cast<char*>("cup"));
+  const bool addresses = move != nullptr && move != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return addresses;
+}
+
 }  // namespace
+
+bool TerminalTypeUsable(int terminalOutput, std::string& reason) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') {
+    reason = "TERM is not set";
+    return false;
+  }
+  int status = 0;
+  if (setupterm(type, terminalOutput, &status) != OK) {
+    reason = std::string("the terminal type \"") + type + "\" has no terminfo entry";
+    return false;
+  }
+  if (!LoadedEntryAddressesCursor()) {
+    reason = std::string("the terminal type \"") + type + "\" cannot move the cursor";
+    return false;
+  }
+  return true;
+}
 
 bool OpenScreen(int terminalOutput) {
   Session& session = TheSession();

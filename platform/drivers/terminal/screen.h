@@ -2,10 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gdi/types.h"
 
 namespace win::terminal {
+
+// The terminal named in TERM can show the dialogs: it is set, has a terminfo entry and
+// can move the cursor (TERM=dumb cannot). False with the reason otherwise.
+bool TerminalTypeUsable(int terminalOutput, std::string& reason);
 
 // Opens curses on a private copy of the terminal's output (fd), with keys, mouse and
 // colours when the terminal has them. False when curses cannot use the terminal.

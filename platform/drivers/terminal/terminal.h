@@ -12,13 +12,16 @@
 // still writing goes on writing there.
 #pragma once
 
+#include <string>
+
 namespace win::terminal {
 
 // Standard input and output are both a terminal.
 bool StandardStreamsAreTerminal();
 
-// Takes over the terminal and installs the driver; false, with nothing changed, when
-// the standard streams are not a terminal or curses cannot work with it.
-bool Install();
+// Takes over the terminal and installs the driver; false, with the reason and nothing
+// changed, when the standard streams are not a terminal, TERM names none that can show
+// the dialogs, or curses cannot work with it.
+bool Install(std::string& error);
 
 }  // namespace win::terminal

@@ -89,14 +89,22 @@ class TerminalDriver final : public driver::Driver {
 
 bool StandardStreamsAreTerminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
-bool Install() {
-  if (!StandardStreamsAreTerminal()) return false;
+bool Install(std::string& error) {
+  if (!StandardStreamsAreTerminal()) {
+    error = "standard input and output are not a terminal";
+    return false;
+  }
+  if (!TerminalTypeUsable(STDOUT_FILENO, error)) return false;
   const int terminal = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (terminal < 0) return false;
+  if (terminal < 0) {
+    error = "the terminal cannot be opened";
+    return false;
+  }
   // Before curses starts, so that curses leaves these signals to us.
   RestoreOnEveryExit();
   if (!OpenScreen(terminal)) {
     ::close(terminal);
+    error = "curses cannot use the terminal";
     return false;
   }
   HoldOutput();

@@ -109,4 +109,30 @@ TEST_F(TerminalStubTest, WithoutTerminalOrScriptTheStubSaysSoInOneLine) {
   EXPECT_EQ(run.out, "");
 }
 
+// A terminal whose type curses cannot draw on gets one line naming the command-line way,
+// not a screen of garbage.
+struct UnusableTypeCase {
+  const char* name;
+  const char* setting;  // after TERM=xterm, for the stub
+  const char* reason;
+};
+
+class UnusableTerminalTypeTest : public TerminalStubTest, public ::testing::WithParamInterface<UnusableTypeCase> {};
+
+TEST_P(UnusableTerminalTypeTest, TheStubSaysSoAndNamesTheCommandLine) {
+  Open(BuildArchive(SampleContent(2000)), 200, 30, GetParam().setting, false);  // the line unwrapped
+  ASSERT_TRUE(WaitFor("[modes shown]")) << screen.Text();
+  EXPECT_TRUE(screen.Shows("[exit 1]")) << screen.Text();
+  EXPECT_TRUE(screen.Shows(GetParam().reason)) << screen.Text();
+  EXPECT_TRUE(screen.Shows("extract with --target DIR")) << screen.Text();
+  EXPECT_FALSE(screen.Shows(kMainCaption)) << screen.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, UnusableTerminalTypeTest,
+    ::testing::Values(UnusableTypeCase{"Unset", "TERM=", "(TERM is not set)"},
+                      UnusableTypeCase{"Dumb", "TERM=dumb", "\"dumb\" cannot move the cursor"},
+                      UnusableTypeCase{"Unknown", "TERM=no-such-terminal", "\"no-such-terminal\" has no terminfo entry"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

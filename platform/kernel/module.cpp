@@ -1,6 +1,7 @@
 // The running program's own module.
 #include "platform/kernel/module.h"
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,10 +36,27 @@ bool HoldsWord(HMODULE module, UINT offset) {
 bool overridden = false;
 std::string overridePath;
 
+std::string CurrentDirectory() {
+  char path[4096];
+  return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}
+
+// Where the program was started from, for a relative name it was started by.
+const std::string theStartDirectory = CurrentDirectory();
+
+// The name the program was started by, as the kernel passed it, made absolute: for a
+// root without /proc (an archive run in an empty chroot, say).
+std::string StartedName() {
+  const char* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (name == nullptr || name[0] == '\0') return {};
+  if (name[0] == '/' || theStartDirectory.empty()) return name;
+  return theStartDirectory + "/" + name;
+}
+
 std::string RunningExecutable() {
   char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
+  if (length <= 0) return StartedName();
   return std::string(path, static_cast<std::size_t>(length));
 }
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -490,13 +489,7 @@ int Extract(const Options& options) {
 int RunStubCommandLine(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
-  // In full, so that the archive is still found once extracting has changed directory.
-  std::string archive;
-  if (options.archive != nullptr) {
-    std::error_code error;
-    archive = std::filesystem::absolute(options.archive, error).string();
-    win::SetModuleFileNameOverride(error ? options.archive : archive.c_str());
-  }
+  if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
   switch (options.mode) {
     case Mode::Help: PrintHelp(); return 0;
     case Mode::Version: std::printf("%s %s\n", kProgram, VARKSTONE_VERSION); return 0;

@@ -2,7 +2,7 @@
 #include "platform/host/password_input.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 
 #include "platform/host/console.h"
 
@@ -10,12 +10,13 @@ namespace host {
 namespace {
 
 bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) {
     error = std::string("cannot read the password file ") + path;
     return false;
   }
-  std::getline(in, line);
+  for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) line.push_back(static_cast<char>(c));
+  std::fclose(in);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }

@@ -44,13 +44,17 @@ std::string CurrentDirectory() {
 // Where the program was started from, for a relative name it was started by.
 const std::string theStartDirectory = CurrentDirectory();
 
+std::string InFull(const char* name, const std::string& directory) {
+  if (name[0] == '/' || directory.empty()) return name;
+  return directory + "/" + name;
+}
+
 // The name the program was started by, as the kernel passed it, made absolute: for a
 // root without /proc (an archive run in an empty chroot, say).
 std::string StartedName() {
   const char* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
   if (name == nullptr || name[0] == '\0') return {};
-  if (name[0] == '/' || theStartDirectory.empty()) return name;
-  return theStartDirectory + "/" + name;
+  return InFull(name, theStartDirectory);
 }
 
 std::string RunningExecutable() {
@@ -96,7 +100,8 @@ UINT GetModuleFileName(HINSTANCE, char* buffer, UINT size) {
 
 void SetModuleFileNameOverride(const char* path) {
   overridden = path != nullptr;
-  overridePath = path != nullptr ? path : "";
+  // In full, so that the file is still found once the program has changed directory.
+  overridePath = path != nullptr && path[0] != '\0' ? InFull(path, CurrentDirectory()) : "";
 }
 
 }  // namespace win

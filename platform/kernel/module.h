@@ -37,7 +37,8 @@ void ResetModuleDatabase();
 UINT GetModuleFileName(HINSTANCE instance, char* buffer, UINT size);
 
 // Makes GetModuleFileName report another file (an archive named on the command
-// line, or a test's fixture); null returns to the running executable.
+// line, or a test's fixture), a relative name taken from the current directory; null
+// returns to the running executable.
 void SetModuleFileNameOverride(const char* path);
 
 }  // namespace win

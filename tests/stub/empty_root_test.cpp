@@ -46,6 +46,7 @@ struct CommandCase {
   std::vector<std::string> args;
   const char* out;        // a part of what it prints
   const char* extracted;  // where the file comes out inside the root; null for nowhere
+  friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EmptyRootCommandTest : public EmptyRootTest, public ::testing::WithParamInterface<CommandCase> {};

@@ -1,10 +1,8 @@
 // The headless driver: runs the script's steps when the program asks for input.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/drivers/headless/headless.h"
@@ -108,10 +106,9 @@ class HeadlessDriver final : public driver::Driver {
     const auto now = Clock::now();
     if (!waitDeadline_) waitDeadline_ = now + TheSettings().waitTimeout;
     if (now < *waitDeadline_) return Outcome::Waiting;
-    const auto seconds = std::chrono::duration<double>(TheSettings().waitTimeout).count();
-    std::ostringstream why;
-    why << "expected " << Awaited(step) << " within " << seconds << " seconds";
-    return FailStep(step, why.str());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", std::chrono::duration<double>(TheSettings().waitTimeout).count());
+    return FailStep(step, "expected " + Awaited(step) + " within " + seconds + " seconds");
   }
 
   Outcome FailStep(const Step& step, const std::string& why) {
@@ -144,12 +141,14 @@ void CheckEveryStepRanAtExit() {
 }
 
 bool ReadWholeFile(const char* path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream content;
-  content << file.rdbuf();
-  text = content.str();
-  return !file.bad();
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  const bool read = std::ferror(file) == 0;
+  std::fclose(file);
+  return read;
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ cat "$out/welcome.txt"
 # Then the archive opens for a person to use: in a window on the desktop when a display
 # is there, else in this terminal if we run in one (its exit code is the dialog's
 # result: 1 after the final message, 0 when cancelled).
-if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+if [[ -n "${DISPLAY:-}" ]]; then
   echo
   echo "Opening $archive in a window; the password is $password."
   (cd "$sample" && "$archive") || true

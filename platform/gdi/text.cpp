@@ -2,6 +2,7 @@
 #include "platform/gdi/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,8 +21,11 @@ bool& TrueTypeSelected() {
   return selected;
 }
 
-int CharacterWidth(unsigned char character) {
-  return TrueTypeSelected() ? DialogGlyph(character).advance : kCellFont.averageWidth;
+// Texts are 8-bit and their characters taken as Latin-1, whose bytes are their code points.
+char32_t CodePoint(char character) { return static_cast<unsigned char>(character); }
+
+int CharacterWidth(char character) {
+  return TrueTypeSelected() ? DialogGlyph(CodePoint(character)).advance : kCellFont.averageWidth;
 }
 
 // A line as it is shown: prefixes taken out, and the index of the underlined character.
@@ -51,7 +55,7 @@ std::vector<int> PenPositions(const std::string& text, bool tabs) {
     if (c == '\t' && tabs) {
       pen = (pen / stop + 1) * stop;
     } else {
-      pen += CharacterWidth(static_cast<unsigned char>(c));
+      pen += CharacterWidth(c);
     }
     after.push_back(pen);
   }
@@ -64,10 +68,10 @@ int ShownWidth(const ShownLine& line, bool tabs) {
 }
 
 void DrawGlyph(HDC context, int penX, int baseline, const Glyph& glyph, COLORREF colour) {
+  const std::uint8_t* coverage = glyph.Coverage();
   for (int y = 0; y < glyph.rows; ++y) {
     for (int x = 0; x < glyph.width; ++x) {
-      PutLogicalPixel(context, penX + glyph.left + x, baseline - glyph.top + y, colour,
-                      glyph.coverage[static_cast<std::size_t>(y * glyph.width + x)]);
+      PutLogicalPixel(context, penX + glyph.left + x, baseline - glyph.top + y, colour, coverage[y * glyph.width + x]);
     }
   }
 }
@@ -87,7 +91,7 @@ void WriteLine(HDC context, int x, int y, const ShownLine& line, bool tabs) {
   for (std::size_t i = 0; i < line.text.size(); ++i) {
     const int pen = x + (i == 0 ? 0 : after[i - 1]);
     if (line.text[i] != '\t' || !tabs) {
-      DrawGlyph(context, pen, baseline, DialogGlyph(static_cast<unsigned char>(line.text[i])), context->textColour);
+      DrawGlyph(context, pen, baseline, DialogGlyph(CodePoint(line.text[i])), context->textColour);
     }
     if (static_cast<int>(i) == line.underlined) {
       for (int column = pen; column < x + after[i]; ++column) PutLogicalPixel(context, column, baseline + 1, context->textColour);
@@ -150,8 +154,9 @@ void WrapParagraph(std::string_view paragraph, int width, bool prefixes, std::ve
 
 }  // namespace
 
+// The face is compiled in, so it is always there.
 bool UseTrueTypeFont(std::string& error) {
-  if (!LoadDialogFace(error)) return false;
+  error.clear();
   TrueTypeSelected() = true;
   return true;
 }
@@ -173,7 +178,7 @@ FontMetrics DialogFontMetrics() {
 
 int TextWidth(std::string_view text) {
   int width = 0;
-  for (const char c : text) width += CharacterWidth(static_cast<unsigned char>(c));
+  for (const char c : text) width += CharacterWidth(c);
   return width;
 }
 

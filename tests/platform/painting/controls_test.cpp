@@ -52,7 +52,7 @@ class PaintingTest : public ScriptedTest {
   void SetUp() override {
     ScriptedTest::SetUp();
     std::string error;
-    ASSERT_TRUE(win::gdi::UseTrueTypeFont(error)) << error << " (scripts/setup.sh installs the font)";
+    ASSERT_TRUE(win::gdi::UseTrueTypeFont(error)) << error;
   }
   void TearDown() override {
     win::gdi::UseCellFont();

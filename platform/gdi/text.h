@@ -59,8 +59,9 @@ DWORD GetDialogBaseUnits();
 
 namespace gdi {
 
-// Switches the dialog font to the TrueType face; false, with the reason, when it
-// cannot be loaded (the cell font stays). Windows made before keep the sizes they had.
+// Switches the dialog font to the TrueType face, whose glyphs the program carries, so it
+// always succeeds; the result and the reason are kept for drivers written for faces
+// that can fail. Windows made before keep the sizes they had.
 bool UseTrueTypeFont(std::string& error);
 // Back to the character cell (tests).
 void UseCellFont();

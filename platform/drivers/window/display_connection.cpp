@@ -85,8 +85,7 @@ bool Loopback(const Peer& peer) {
   switch (peer.kind) {
     case Peer::Kind::Unix: return false;
     case Peer::Kind::Internet: return peer.address.size() == 4 && peer.address[0] == 127;
-    case Peer::Kind::Internet6:
-      return peer.address == kIpv6Loopback || (Mapped(peer) && peer.address[12] == 127);
+    case Peer::Kind::Internet6: return peer.address == kIpv6Loopback || (Mapped(peer) && peer.address[12] == 127);
   }
   return false;
 }

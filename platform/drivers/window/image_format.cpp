@@ -33,7 +33,8 @@ const xcb_visualtype_t* RootVisual(const xcb_screen_t* screen, std::uint8_t& dep
 
 bool ImageFormatOf(const xcb_setup_t* setup, const xcb_screen_t* screen, ImageFormat& format, std::string& error) {
   const xcb_visualtype_t* visual = RootVisual(screen, format.depth);
-  if (visual == nullptr || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)) {
+  if (visual == nullptr ||
+      (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)) {
     error = "the screen has no true-colour visual";
     return false;
   }

@@ -10,26 +10,26 @@ namespace {
 
 constexpr std::uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION;
-constexpr std::uint32_t kMotifDecorationsFlag = 2;  // the hints set the decorations: none
+constexpr std::uint32_t kMotifDecorationsFlag = 2;         // the hints set the decorations: none
 constexpr std::uint32_t kSizeHintFlags = 1 | 2 | 16 | 32;  // the position and size are the program's, fixed
 constexpr std::uint32_t kInputAndStateHints = 1 | 2;
 constexpr std::uint32_t kNormalState = 1;
 constexpr char kClass[] = "varkstone-stub\0Varkstone";  // WM_CLASS: instance and class
-constexpr int kPutImageHeader = 24;                      // bytes of a PutImage request before its data
+constexpr int kPutImageHeader = 24;                     // bytes of a PutImage request before its data
 
 int Width(const RECT& r) { return std::max<int>(r.right - r.left, 1); }
 int Height(const RECT& r) { return std::max<int>(r.bottom - r.top, 1); }
 
 void SetProperty(const Server& server, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, int format,
                  const void* data, std::size_t count) {
-  xcb_change_property(server.connection, XCB_PROP_MODE_REPLACE, window, property, type, static_cast<std::uint8_t>(format),
-                      static_cast<std::uint32_t>(count), data);
+  xcb_change_property(server.connection, XCB_PROP_MODE_REPLACE, window, property, type,
+                      static_cast<std::uint8_t>(format), static_cast<std::uint32_t>(count), data);
 }
 
 void SetSizeHints(const Server& server, xcb_window_t window, const RECT& rect) {
   const auto w = static_cast<std::uint32_t>(Width(rect)), h = static_cast<std::uint32_t>(Height(rect));
-  std::uint32_t hints[18] = {kSizeHintFlags, static_cast<std::uint32_t>(rect.left), static_cast<std::uint32_t>(rect.top),
-                             w, h, w, h, w, h};
+  std::uint32_t hints[18] = {
+      kSizeHintFlags, static_cast<std::uint32_t>(rect.left), static_cast<std::uint32_t>(rect.top), w, h, w, h, w, h};
   SetProperty(server, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints, std::size(hints));
 }
 

@@ -74,7 +74,9 @@ class WindowDriver final : public driver::Driver {
     if (ConnectionLost(server_)) EndOnLostDisplay();
   }
 
-  driver::ScreenSize Screen() const override { return {server_.screen->width_in_pixels, server_.screen->height_in_pixels}; }
+  driver::ScreenSize Screen() const override {
+    return {server_.screen->width_in_pixels, server_.screen->height_in_pixels};
+  }
 
   void WindowChanged(HWND window) override {
     (void)window;

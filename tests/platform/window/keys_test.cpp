@@ -21,18 +21,54 @@ constexpr std::uint16_t kKeyboardGroup2 = 1 << 13;
 
 // The keycodes of the fixture's keyboard.
 enum Keycode : std::uint8_t {
-  kReturn = 8, kTab, kA, kOne, kE, kKeypad7, kKeypadEnter, kEuro, kUDiaeresis, kNumLock, kModeSwitch, kAltKey,
-  kCapsLock, kS, kAmpersand, kF1, kSpace, kEscape, kHome, kShiftLockKey, kUnicodeEAcute
+  kReturn = 8,
+  kTab,
+  kA,
+  kOne,
+  kE,
+  kKeypad7,
+  kKeypadEnter,
+  kEuro,
+  kUDiaeresis,
+  kNumLock,
+  kModeSwitch,
+  kAltKey,
+  kCapsLock,
+  kS,
+  kAmpersand,
+  kF1,
+  kSpace,
+  kEscape,
+  kHome,
+  kShiftLockKey,
+  kUnicodeEAcute
 };
 
 // A small keyboard as a server would describe it: up to four keysyms a key (two levels
 // of two groups), NumLock on Mod2, Mode_switch on Mod5, Alt on Mod1, Caps Lock on Lock.
 KeyboardMap Keyboard(std::uint32_t lockKeysym = XK_Caps_Lock) {
   const std::vector<std::vector<std::uint32_t>> keys = {
-      {XK_Return}, {XK_Tab, XK_ISO_Left_Tab}, {XK_a}, {XK_1, XK_exclam}, {XK_e, XK_E, XK_eacute, XK_Eacute},
-      {XK_KP_Home, XK_KP_7}, {XK_KP_Enter}, {XK_EuroSign}, {XK_udiaeresis, XK_Udiaeresis}, {XK_Num_Lock},
-      {XK_Mode_switch}, {XK_Alt_L, XK_Meta_L}, {XK_Caps_Lock}, {XK_s}, {XK_ampersand, XK_1}, {XK_F1}, {XK_space},
-      {XK_Escape}, {XK_Home}, {XK_Shift_Lock}, {0x10000E9},
+      {XK_Return},
+      {XK_Tab, XK_ISO_Left_Tab},
+      {XK_a},
+      {XK_1, XK_exclam},
+      {XK_e, XK_E, XK_eacute, XK_Eacute},
+      {XK_KP_Home, XK_KP_7},
+      {XK_KP_Enter},
+      {XK_EuroSign},
+      {XK_udiaeresis, XK_Udiaeresis},
+      {XK_Num_Lock},
+      {XK_Mode_switch},
+      {XK_Alt_L, XK_Meta_L},
+      {XK_Caps_Lock},
+      {XK_s},
+      {XK_ampersand, XK_1},
+      {XK_F1},
+      {XK_space},
+      {XK_Escape},
+      {XK_Home},
+      {XK_Shift_Lock},
+      {0x10000E9},
   };
   KeyboardMap map;
   map.firstKeycode = kReturn;
@@ -51,7 +87,8 @@ std::vector<std::string> Described(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     switch (event.kind) {
       case InputEvent::Kind::Key:
-        described.push_back(std::string(event.shift ? "shift-key:" : "key:") + std::to_string(static_cast<int>(event.key)));
+        described.push_back(std::string(event.shift ? "shift-key:" : "key:") +
+                            std::to_string(static_cast<int>(event.key)));
         break;
       case InputEvent::Kind::Character: described.push_back("type:" + std::string(1, event.character)); break;
       case InputEvent::Kind::Mnemonic: described.push_back("alt:" + std::string(1, event.character)); break;

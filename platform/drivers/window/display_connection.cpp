@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@ namespace win::window {
 namespace {
 
 constexpr int kFirstTcpPort = 6000;
+constexpr int kConnectTimeoutMilliseconds = 5000;
 constexpr std::uint16_t kFamilyInternet = 0;  // the X protocol's numbers of address families
 constexpr std::uint16_t kFamilyInternet6 = 6;
 constexpr const char* kCookieName = "MIT-MAGIC-COOKIE-1";
@@ -50,6 +53,14 @@ SocketAddress UnixAddress(const std::string& path, bool abstract) {
   return address;
 }
 
+// The socket address, and the peer it reaches with the address bytes that it holds.
+template <typename Socket>
+void Store(const Socket& socket, Peer::Kind kind, const void* bytes, std::size_t length, SocketAddress& address) {
+  std::memcpy(&address.socket, &socket, sizeof(socket));
+  address.length = sizeof(socket);
+  address.peer = {kind, std::string(static_cast<const char*>(bytes), length)};
+}
+
 // A numeric IPv4 or IPv6 address, at the display's port; false when text is not one.
 bool NumericAddress(const std::string& text, int display, SocketAddress& address) {
   const auto port = htons(static_cast<std::uint16_t>(kFirstTcpPort + display));
@@ -58,17 +69,13 @@ bool NumericAddress(const std::string& text, int display, SocketAddress& address
   if (::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1) {
     v4.sin_family = AF_INET;
     v4.sin_port = port;
-    std::memcpy(&address.socket, &v4, sizeof(v4));
-    address.length = sizeof(v4);
-    address.peer = {Peer::Kind::Internet, std::string(reinterpret_cast<const char*>(&v4.sin_addr), 4)};
+    Store(v4, Peer::Kind::Internet, &v4.sin_addr, 4, address);
     return true;
   }
   if (::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1) {
     v6.sin6_family = AF_INET6;
     v6.sin6_port = port;
-    std::memcpy(&address.socket, &v6, sizeof(v6));
-    address.length = sizeof(v6);
-    address.peer = {Peer::Kind::Internet6, std::string(reinterpret_cast<const char*>(&v6.sin6_addr), 16)};
+    Store(v6, Peer::Kind::Internet6, &v6.sin6_addr, 16, address);
     return true;
   }
   return false;
@@ -101,12 +108,28 @@ std::string LocalHostName() {
   return name;
 }
 
+// Connects within kConnectTimeoutMilliseconds, so that a host that never answers is
+// given up on like one that refuses; the socket blocks again afterwards.
+bool Connect(int fd, const SocketAddress& address) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address.socket), address.length) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    pollfd writable{fd, POLLOUT, 0};
+    int failure = 0;
+    socklen_t length = sizeof(failure);
+    connected = ::poll(&writable, 1, kConnectTimeoutMilliseconds) == 1 &&
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) == 0 && failure == 0;
+  }
+  return connected && ::fcntl(fd, F_SETFL, flags) == 0;
+}
+
 // A connected socket for the first address that answers; -1 for none.
 int ConnectedSocket(const std::vector<SocketAddress>& addresses, Peer& peer) {
   for (const SocketAddress& address : addresses) {
     const int fd = ::socket(address.socket.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.socket), address.length) == 0) {
+    if (Connect(fd, address)) {
       if (address.socket.ss_family != AF_UNIX) {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));

@@ -28,9 +28,9 @@ struct KeyboardMap {
   Lock lock = Lock::Ignored;
 };
 
-// The keys held in a press's modifier state: eight lists of keycodes, Shift, Lock,
-// Control and Mod1 to Mod5, as the modifier mapping gives them. Fills the masks of map
-// from the keysyms of the keys (the keysyms must be in map already).
+// Fills the masks and the meaning of Lock in map from the modifier mapping: the keycodes
+// of each of the eight modifiers (Shift, Lock, Control, Mod1 to Mod5), looked up in the
+// keysyms that map holds already.
 void AssignModifiers(KeyboardMap& map, const std::vector<std::vector<std::uint8_t>>& keycodesOfModifiers);
 
 // Fetches both mappings from the server; false when it does not answer.

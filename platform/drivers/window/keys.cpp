@@ -1,7 +1,10 @@
-// Keys and typed text.
+// Keysyms to keys, mnemonics and typed characters.
 #include "platform/drivers/window/keys.h"
 
+#include <X11/keysym.h>
+
 #include <cctype>
+#include <optional>
 
 namespace win::window {
 namespace {
@@ -9,61 +12,71 @@ namespace {
 using driver::InputEvent;
 using driver::Key;
 
-bool NamedKey(SDL_Keycode code, Key& key) {
-  switch (code) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: key = Key::Enter; return true;
-    case SDLK_ESCAPE: key = Key::Escape; return true;
-    case SDLK_TAB: key = Key::Tab; return true;
-    case SDLK_BACKSPACE: key = Key::Backspace; return true;
-    case SDLK_DELETE: key = Key::Delete; return true;
-    case SDLK_LEFT: key = Key::Left; return true;
-    case SDLK_RIGHT: key = Key::Right; return true;
-    case SDLK_UP: key = Key::Up; return true;
-    case SDLK_DOWN: key = Key::Down; return true;
-    case SDLK_HOME: key = Key::Home; return true;
-    case SDLK_END: key = Key::End; return true;
-    default: return false;
+constexpr std::uint32_t kUnicodeKeysyms = 0x01000000;
+
+std::optional<Key> NamedKey(std::uint32_t keysym) {
+  switch (keysym) {
+    case XK_Return:
+    case XK_KP_Enter: return Key::Enter;
+    case XK_Escape: return Key::Escape;
+    case XK_Tab:
+    case XK_KP_Tab:
+    case XK_ISO_Left_Tab: return Key::Tab;
+    case XK_BackSpace: return Key::Backspace;
+    case XK_Delete:
+    case XK_KP_Delete: return Key::Delete;
+    case XK_Left:
+    case XK_KP_Left: return Key::Left;
+    case XK_Right:
+    case XK_KP_Right: return Key::Right;
+    case XK_Up:
+    case XK_KP_Up: return Key::Up;
+    case XK_Down:
+    case XK_KP_Down: return Key::Down;
+    case XK_Home:
+    case XK_KP_Home: return Key::Home;
+    case XK_End:
+    case XK_KP_End: return Key::End;
+    default: return std::nullopt;
   }
 }
 
-// Decodes one UTF-8 sequence at text; 0xFFFD for a broken one.
-unsigned NextCodePoint(const unsigned char*& text) {
-  const unsigned lead = *text++;
-  if (lead < 0x80) return lead;
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  unsigned point = lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((*text & 0xC0) != 0x80) return 0xFFFD;
-    point = point << 6 | (*text++ & 0x3F);
+// The Latin-1 character a keysym types: Latin-1 keysyms are their code points, Unicode
+// keysyms carry theirs above 0x01000000, and the keypad's digits and signs have their
+// ASCII code in the low 7 bits. 0 for none (control characters included).
+unsigned char CharacterOf(std::uint32_t keysym) {
+  std::uint32_t point = keysym >= kUnicodeKeysyms ? keysym - kUnicodeKeysyms : keysym;
+  if (keysym == XK_KP_Space) point = ' ';
+  if ((keysym >= XK_KP_Multiply && keysym <= XK_KP_9) || keysym == XK_KP_Equal) point = keysym & 0x7F;
+  const bool latin1 = (point >= 0x20 && point < 0x7F) || (point >= 0xA0 && point <= 0xFF);
+  return latin1 ? static_cast<unsigned char>(point) : 0;
+}
+
+// The key's letter or digit for a mnemonic, in lower case: its level 1, else its level 2
+// (a layout whose digits need Shift); 0 for none.
+char MnemonicOf(const Keystroke& stroke) {
+  for (const std::uint32_t keysym : stroke.levels) {
+    if (keysym < 0x80 && std::isalnum(static_cast<int>(keysym)) != 0) {
+      return static_cast<char>(std::tolower(static_cast<int>(keysym)));
+    }
   }
-  return point;
+  return 0;
 }
 
 }  // namespace
 
-std::vector<InputEvent> EventsOfKey(const SDL_KeyboardEvent& key) {
-  const SDL_Keycode code = key.keysym.sym;
-  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
-  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-  Key named = Key::Enter;
-  if (NamedKey(code, named)) return {InputEvent::Press(named, shift)};
-  if (alt && code >= 0 && code < 0x80 && std::isalnum(static_cast<int>(code)) != 0) {
-    return {InputEvent::Alt(static_cast<char>(code))};
+std::vector<InputEvent> EventsOfKey(const Keystroke& stroke) {
+  if (const std::optional<Key> named = NamedKey(stroke.keysym)) {
+    return {InputEvent::Press(*named, stroke.shift || stroke.keysym == XK_ISO_Left_Tab)};
   }
-  return {};
-}
-
-std::vector<InputEvent> EventsOfText(const char* utf8, SDL_Keymod held) {
-  if ((held & (KMOD_ALT | KMOD_CTRL)) != 0 || utf8 == nullptr) return {};
-  std::vector<InputEvent> events;
-  const auto* at = reinterpret_cast<const unsigned char*>(utf8);
-  while (*at != 0) {
-    const unsigned point = NextCodePoint(at);
-    if (point >= 0x20 && point <= 0xFF && point != 0x7F) events.push_back(InputEvent::Type(static_cast<char>(point)));
+  if (stroke.alt) {
+    const char letter = MnemonicOf(stroke);
+    if (letter != 0) return {InputEvent::Alt(letter)};
+    return {};
   }
-  return events;
+  const unsigned char typed = CharacterOf(stroke.keysym);
+  if (stroke.control || typed == 0) return {};
+  return {InputEvent::Type(static_cast<char>(typed))};
 }
 
 }  // namespace win::window

@@ -1,59 +1,81 @@
-// The window driver: desktop windows matched to the window system when the program waits or polls, and the person's input.
+// The window driver: X windows matched to the window system when the program waits or polls, and the person's input.
 //
 // Drawing is coalesced as in the terminal: a change marks the windows stale; they are
 // shown again before the driver waits, and while the program is busy at most every
-// 50 ms, so that a long extraction spends its time extracting.
-#include <SDL.h>
+// 50 ms, so that a long extraction spends its time extracting. Waiting blocks in poll()
+// on the connection's socket, after every request has been sent and every event read.
+#include <poll.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/drivers/window/clicks.h"
 #include "platform/drivers/window/desktop.h"
+#include "platform/drivers/window/keyboard_map.h"
 #include "platform/drivers/window/keys.h"
+#include "platform/drivers/window/server.h"
 #include "platform/drivers/window/window.h"
 #include "platform/gdi/text.h"
+#include "platform/kernel/unfinished_files.h"
 #include "platform/user/query.h"
 #include "platform/user/window.h"
-
-// Last, for the macros it defines.
-#include <X11/Xlib.h>
 
 namespace win::window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWaitSliceMilliseconds = 10;
 constexpr auto kBusyRedrawInterval = std::chrono::milliseconds(50);
+// The exit status when the display goes away: the stub's status of a cancelled run,
+// for that is what the person's absence amounts to.
+constexpr int kDisplayLost = 125;
+constexpr std::uint8_t kLeftButton = 1;
+
+// A caption drag: the window, and where in it the pointer took hold.
+struct Drag {
+  HWND window = nullptr;
+  POINT hold;
+};
 
 class WindowDriver final : public driver::Driver {
  public:
-  // Polls in short slices rather than blocking in SDL: SDL's wake-up of a blocked wait
-  // sends an X event to a window it chose before the wait, which may be gone by then,
-  // and an X error ends the process.
+  ~WindowDriver() override {
+    desktop_.reset();
+    CloseServer(server_);
+  }
+
+  bool Open(const std::string& displayName, std::string& error) {
+    if (!OpenServer(displayName, server_, error)) return false;
+    if (!FetchKeyboardMap(server_.connection, keyboard_)) {
+      error = "the display " + displayName + " does not say what its keys are";
+      return false;
+    }
+    desktop_.emplace(server_);
+    return true;
+  }
+
   bool WaitForInput() override {
-    for (;;) {
+    for (bool hungUp = false;;) {
       Show();
-      SDL_Event event;
-      bool posted = false;
-      while (SDL_PollEvent(&event) != 0) posted = Accept(event) || posted;
-      if (posted) return true;
-      SDL_Delay(kWaitSliceMilliseconds);
+      if (Drain()) return true;
+      if (hungUp || ConnectionLost(server_)) EndOnLostDisplay();
+      pollfd ready{xcb_get_file_descriptor(server_.connection), POLLIN, 0};
+      if (::poll(&ready, 1, -1) > 0) hungUp = (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     }
   }
 
   void PollInput() override {
     if (Clock::now() - lastShown_ >= kBusyRedrawInterval) Show();
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) Accept(event);
+    Drain();
+    if (ConnectionLost(server_)) EndOnLostDisplay();
   }
 
   driver::ScreenSize Screen() const override {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
-    return {mode.w, mode.h};
+    return {server_.screen->width_in_pixels, server_.screen->height_in_pixels};
   }
 
   void WindowChanged(HWND window) override {
@@ -66,20 +88,48 @@ class WindowDriver final : public driver::Driver {
     lastShown_ = Clock::now();
     if (changed_) {
       changed_ = false;
-      desktop_.Match();
-      desktop_.MarkAllStale();
+      desktop_->Match();
+      desktop_->MarkAllStale();
     }
-    desktop_.Present();
+    desktop_->Present();
+    xcb_flush(server_.connection);
   }
 
-  // Posts what the event means; true when it meant input.
-  bool Accept(const SDL_Event& event) {
-    switch (event.type) {
-      case SDL_KEYDOWN: return Post(EventsOfKey(event.key));
-      case SDL_TEXTINPUT: return Post(EventsOfText(event.text.text, SDL_GetModState()));
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: return Mouse(event.button);
-      case SDL_WINDOWEVENT: WindowEvent(event.window); return false;
+  // Takes every event the server has sent; true when one meant input.
+  bool Drain() {
+    bool posted = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(server_.connection)) {
+      posted = Accept(*event) || posted;
+      std::free(event);
+    }
+    return posted;
+  }
+
+  // Ends the process as a confirmed Cancel would, with nobody left to ask.
+  [[noreturn]] void EndOnLostDisplay() {
+    std::fprintf(stderr, "varkstone-stub: the display %s was lost\n", server_.displayName.c_str());
+    DeleteUnfinishedFiles();
+    std::exit(kDisplayLost);
+  }
+
+  // Posts what the event means; true when it meant input. Errors come as events too
+  // (a focus given to a window that is not viewable yet): they change nothing.
+  bool Accept(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+      case XCB_KEY_PRESS: {
+        const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        return Post(EventsOfKey(Translate(keyboard_, key.detail, key.state)));
+      }
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE: return Mouse(reinterpret_cast<const xcb_button_press_event_t&>(event));
+      case XCB_MOTION_NOTIFY: Dragged(reinterpret_cast<const xcb_motion_notify_event_t&>(event)); return false;
+      case XCB_EXPOSE: desktop_->MarkStale(reinterpret_cast<const xcb_expose_event_t&>(event).window); return false;
+      case XCB_CLIENT_MESSAGE: return ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
+      case XCB_MAPPING_NOTIFY:
+        if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER) {
+          FetchKeyboardMap(server_.connection, keyboard_);
+        }
+        return false;
       default: return false;
     }
   }
@@ -90,47 +140,54 @@ class WindowDriver final : public driver::Driver {
   }
 
   // Only the window system's topmost window takes clicks; a click on another brings
-  // the topmost back to the front.
-  bool Mouse(const SDL_MouseButtonEvent& button) {
-    if (button.button != SDL_BUTTON_LEFT) return false;
-    const HWND window = desktop_.WindowOf(button.windowID);
+  // the topmost back to the front. A press on the caption, but not on its system menu
+  // box, starts a drag.
+  bool Mouse(const xcb_button_press_event_t& button) {
+    if (button.detail != kLeftButton) return false;
+    const HWND window = desktop_->WindowOf(button.event);
     if (window == nullptr) return false;
     if (window != query::ActiveWindow()) {
-      desktop_.RaiseTopmost();
+      desktop_->RaiseTopmost();
       return false;
     }
-    const POINT point = {button.x, button.y};
-    if (button.type == SDL_MOUSEBUTTONDOWN) {
+    const POINT point = {button.event_x, button.event_y};
+    if ((button.response_type & 0x7F) == XCB_BUTTON_PRESS) {
       clicks_.Press(window, point);
+      if (InCaption(window, point) && !InSystemMenuBox(window, point)) drag_ = Drag{window, point};
       return false;
     }
+    drag_.reset();
     const std::optional<driver::InputEvent> click = clicks_.Release(window, point);
     if (click) driver::PostInput(*click);
     return click.has_value();
   }
 
-  void WindowEvent(const SDL_WindowEvent& event) {
-    const HWND window = desktop_.WindowOf(event.windowID);
-    switch (event.event) {
-      case SDL_WINDOWEVENT_EXPOSED: desktop_.MarkStale(event.windowID); break;
-      case SDL_WINDOWEVENT_CLOSE:
-        if (window != nullptr) driver::PostInput(driver::InputEvent::CloseWindow(window));
-        break;
-      case SDL_WINDOWEVENT_MOVED: Moved(window, event.data1, event.data2); break;
-      default: break;
-    }
-  }
-
-  // The person dragged the window by its caption: the window system learns its place.
-  void Moved(HWND window, int x, int y) {
-    if (window == nullptr) return;
-    const RECT rect = query::Describe(window).rect;
+  // The window follows the pointer (in the root's coordinates, as the window moves
+  // under it); the window system moves the X window when it shows the change.
+  void Dragged(const xcb_motion_notify_event_t& motion) {
+    if (!drag_ || desktop_->WindowOf(motion.event) != drag_->window) return;
+    const RECT rect = query::Describe(drag_->window).rect;
+    const int x = motion.root_x - drag_->hold.x, y = motion.root_y - drag_->hold.y;
     if (rect.left == x && rect.top == y) return;
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(drag_->window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  Desktop desktop_;
+  // The window manager's close box (WM_DELETE_WINDOW).
+  bool ClientMessage(const xcb_client_message_event_t& message) {
+    const HWND window = desktop_->WindowOf(message.window);
+    if (window == nullptr || message.type != server_.atoms.protocols || message.format != 32 ||
+        message.data.data32[0] != server_.atoms.deleteWindow) {
+      return false;
+    }
+    driver::PostInput(driver::InputEvent::CloseWindow(window));
+    return true;
+  }
+
+  Server server_;
+  std::optional<Desktop> desktop_;
+  KeyboardMap keyboard_;
   Clicks clicks_;
+  std::optional<Drag> drag_;
   bool changed_ = true;
   Clock::time_point lastShown_;
 };
@@ -140,68 +197,44 @@ std::unique_ptr<WindowDriver>& Installed() {
   return installed;
 }
 
-// The desktop windows go before SDL does, at the end of the process.
+// At the end of the process the windows go, then the connection; on a lost connection
+// neither asks the server anything.
 void CloseDisplay() {
   if (driver::Installed() == Installed().get()) driver::Install(nullptr);
   Installed().reset();
-  SDL_Quit();
 }
 
-bool Named(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && value[0] != '\0';
-}
+// A write to a server that has gone raises SIGPIPE, which would end the process before
+// the driver sees the broken connection. A handler that does nothing (unlike ignoring
+// the signal) is not passed on to the programs the stub starts.
+void IgnoreBrokenPipes(int) {}
 
-// An X display that is named but does not answer is found out before SDL starts: a
-// failed start of SDL leaves memory of the libraries it loaded behind.
-bool NamedXDisplayAnswers() {
-  if (!Named("DISPLAY") || Named("WAYLAND_DISPLAY")) return true;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
-}
-
-// SDL's names of the kinds of desktop the environment names, X first.
-std::string DesktopsNamed() {
-  std::string desktops = Named("DISPLAY") ? "x11" : "";
-  if (Named("WAYLAND_DISPLAY")) desktops += desktops.empty() ? "wayland" : ",wayland";
-  return desktops;
-}
-
-std::string DisplayName() {
-  return Named("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+void KeepBrokenPipesFromEndingTheProcess() {
+  struct sigaction previous = {};
+  if (::sigaction(SIGPIPE, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
+  struct sigaction action = {};
+  action.sa_handler = IgnoreBrokenPipes;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace
 
-bool DisplayNamed() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
+bool DisplayNamed() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0';
+}
 
 bool Install(std::string& error) {
   if (!DisplayNamed()) {
-    error = "no desktop display is named (DISPLAY or WAYLAND_DISPLAY)";
+    error = "no desktop display is named (DISPLAY)";
     return false;
   }
-  // Ctrl-C and the like keep their usual meaning: the program ends.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Only the desktops named will do: else SDL would try the console's framebuffer or a
-  // window nobody sees, and the program would wait for a person who is not there.
-  if (!NamedXDisplayAnswers()) {
-    error = "the display " + DisplayName() + " cannot be opened";
-    return false;
-  }
-  const std::string desktops = DesktopsNamed();
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = "the display " + DisplayName() + " cannot be opened (" + SDL_GetError() + ")";
-    return false;
-  }
-  if (!gdi::UseTrueTypeFont(error)) {
-    SDL_Quit();
-    return false;
-  }
-  SDL_StartTextInput();
-  Installed() = std::make_unique<WindowDriver>();
+  auto driver = std::make_unique<WindowDriver>();
+  if (!driver->Open(std::getenv("DISPLAY"), error) || !gdi::UseTrueTypeFont(error)) return false;
+  KeepBrokenPipesFromEndingTheProcess();
+  Installed() = std::move(driver);
   driver::Install(Installed().get());
   static const bool registered = std::atexit(CloseDisplay) == 0;
   (void)registered;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/platform/window/x_session.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 
@@ -31,30 +32,14 @@ const ChoiceCase kCases[] = {
      "the window driver (VARKSTONE_DRIVER) cannot start: no desktop display is named"},
     {"forced window on a display that does not open", "window", ":59999", false, 3,
      "the window driver (VARKSTONE_DRIVER) cannot start: the display :59999 cannot be opened"},
+    {"forced window on a host that no hosts file names", "window", "nosuchhost.invalid:0", false, 3,
+     "the display nosuchhost.invalid:0 cannot be opened (cannot look up host nosuchhost.invalid)"},
     {"forced terminal without a terminal", "terminal", "", false, 3,
      "the terminal driver (VARKSTONE_DRIVER) cannot start: standard input and output are not a terminal"},
     {"forced headless without a script", "headless", "", false, 3,
      "the headless driver (VARKSTONE_DRIVER) cannot start: VARKSTONE_SCRIPT names no script"},
     {"forced headless with a script", "headless", ":59999", true, 0, ""},
     {"an unknown driver", "curses", "", false, 3, "VARKSTONE_DRIVER is \"curses\"; it must be window, terminal or headless"},
-};
-
-// Sets a variable for the life of the object; the stub inherits this process's environment.
-class Setting {
- public:
-  Setting(const char* name, const char* value) : name_(name) {
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~Setting() { unsetenv(name_); }
-  Setting(const Setting&) = delete;
-  Setting& operator=(const Setting&) = delete;
-
- private:
-  const char* name_;
 };
 
 class DriverChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
@@ -65,10 +50,9 @@ TEST_P(DriverChoiceTest, TheStubTakesTheDriverItCanStartOrSaysWhyNot) {
   const std::string script = scratch.File("cancel.script");
   const std::string steps = "wait dialog 101\nclick 2\n";
   WriteFileBytes(script, Bytes(steps.begin(), steps.end()));
-  const Setting driver("VARKSTONE_DRIVER", c.driver);
-  const Setting display("DISPLAY", c.display);
-  const Setting wayland("WAYLAND_DISPLAY", nullptr);
-  const Setting scripted("VARKSTONE_SCRIPT", c.script ? script.c_str() : nullptr);
+  const EnvironmentSetting driver("VARKSTONE_DRIVER", c.driver);
+  const EnvironmentSetting display("DISPLAY", c.display);
+  const EnvironmentSetting scripted("VARKSTONE_SCRIPT", c.script ? script.c_str() : nullptr);
   const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-stub", {});
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   if (c.message[0] == '\0') {

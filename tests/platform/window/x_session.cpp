@@ -100,13 +100,33 @@ std::string FindOnPath(const std::string& name) {
   return "";
 }
 
-XSession::~XSession() {
+EnvironmentSetting::EnvironmentSetting(const char* name, const char* value) : name_(name) {
+  if (const char* previous = std::getenv(name)) previous_ = previous;
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+EnvironmentSetting::~EnvironmentSetting() {
+  if (previous_) {
+    ::setenv(name_.c_str(), previous_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+XSession::~XSession() { Stop(); }
+
+void XSession::Stop() {
   if (server_ <= 0) return;
   ::kill(server_, SIGTERM);
   ::waitpid(server_, nullptr, 0);
+  server_ = -1;
 }
 
-bool XSession::Start(int width, int height, std::string& error) {
+bool XSession::Start(int width, int height, std::string& error, const XAccess& access) {
   const std::string xvfb = FindOnPath("Xvfb");
   xdotool_ = FindOnPath("xdotool");
   xwd_ = FindOnPath("xwd");
@@ -130,8 +150,11 @@ bool XSession::Start(int width, int height, std::string& error) {
     ::dup2(quiet, 1);
     ::dup2(quiet, 2);
     const std::string fd = std::to_string(pipeEnds[1]);
-    ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
+    std::vector<const char*> args = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset"};
+    args.insert(args.end(), {access.tcp ? "-listen" : "-nolisten", "tcp"});
+    if (!access.authorityFile.empty()) args.insert(args.end(), {"-auth", access.authorityFile.c_str()});
+    args.push_back(nullptr);
+    ::execv(xvfb.c_str(), const_cast<char* const*>(args.data()));
     ::_exit(127);
   }
   ::close(pipeEnds[1]);

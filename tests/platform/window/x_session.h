@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,28 @@
 // The full path of a program on PATH; empty when there is none.
 std::string FindOnPath(const std::string& name);
 
+// Sets a variable of this process's environment (null: unsets it) for the life of the
+// object, then puts back what was there. The programs a test starts inherit it: a
+// variable already set wins over one given to RunProgram.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value);
+  ~EnvironmentSetting();
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// How an X server takes clients: on its unix socket only and from anyone, or on TCP
+// too, and only from clients with a cookie of the authority file (read at its start).
+struct XAccess {
+  bool tcp = false;
+  std::string authorityFile;  // empty: no authorisation
+};
+
 class XSession {
  public:
   XSession() = default;
@@ -21,7 +44,13 @@ class XSession {
 
   // Starts Xvfb on a display number it picks itself (-displayfd) and waits until it
   // serves; false with the reason when Xvfb, xdotool or xwd is missing or Xvfb fails.
-  bool Start(int width, int height, std::string& error);
+  bool Start(int width, int height, std::string& error, const XAccess& access = {});
+
+  // Ends the server, as a display that goes away; its clients' connections break.
+  void Stop();
+
+  // The number N of ":N".
+  int Number() const { return std::atoi(display_.c_str() + 1); }
 
   // ":N", for DISPLAY.
   const std::string& Display() const { return display_; }

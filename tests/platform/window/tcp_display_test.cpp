@@ -22,39 +22,6 @@
 namespace {
 
 constexpr const char* kMainCaption = "Varkstone Strongbox Self-Decrypting Archive";
-constexpr std::uint16_t kFamilyLocal = 256;
-constexpr std::uint16_t kFamilyWild = 65535;
-
-void AppendCounted(Bytes& file, const std::string& bytes) {
-  file.push_back(static_cast<std::uint8_t>(bytes.size() >> 8));
-  file.push_back(static_cast<std::uint8_t>(bytes.size()));
-  file.insert(file.end(), bytes.begin(), bytes.end());
-}
-
-// An X authority file of one entry: the family (big-endian), then address, display
-// number, the protocol's name and the cookie, each with its big-endian length.
-Bytes AuthorityFile(std::uint16_t family, const std::string& address, const std::string& number,
-                    const std::string& cookie) {
-  Bytes file = {static_cast<std::uint8_t>(family >> 8), static_cast<std::uint8_t>(family)};
-  for (const std::string& field : {address, number, std::string("MIT-MAGIC-COOKIE-1"), cookie}) {
-    AppendCounted(file, field);
-  }
-  return file;
-}
-
-std::string RandomCookie() {
-  std::random_device random;
-  std::string cookie;
-  for (int i = 0; i < 16; ++i) cookie += static_cast<char>(random());
-  return cookie;
-}
-
-std::string HostName() {
-  char name[256] = {};
-  ::gethostname(name, sizeof(name) - 1);
-  return name;
-}
-
 class TcpDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {

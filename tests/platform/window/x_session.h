@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/gdi/surface.h"
 #include "tests/support/process.h"
+#include "tests/support/scratch.h"
 
 // The full path of a program on PATH; empty when there is none.
 std::string FindOnPath(const std::string& name);
@@ -34,6 +36,17 @@ struct XAccess {
   bool tcp = false;
   std::string authorityFile;  // empty: no authorisation
 };
+
+// X authority files, as a test writes them for the server and for the stub.
+inline constexpr std::uint16_t kFamilyLocal = 256;  // an address that is a host name
+inline constexpr std::uint16_t kFamilyWild = 65535;  // any address, any display
+
+// An X authority file of one MIT-MAGIC-COOKIE-1 entry.
+Bytes AuthorityFile(std::uint16_t family, const std::string& address, const std::string& number,
+                    const std::string& cookie);
+std::string RandomCookie();
+// This machine's name, under which X clients file the cookies of its local displays.
+std::string HostName();
 
 class XSession {
  public:

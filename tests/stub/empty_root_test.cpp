@@ -2,6 +2,8 @@
 // only the archive (and a script), from its command line and from a headless script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/empty_root.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
@@ -17,6 +19,14 @@ TEST(StaticStubTest, TheStubNeedsNoInterpreterAndNoSharedLibrary) {
 #endif
   std::string why;
   EXPECT_TRUE(IsStaticExecutable(ProgramDirectory() + "/varkstone-stub", why)) << why;
+}
+
+// Every archive carries the stub: it stays within 2 MiB (iostreams alone would add a fifth).
+TEST(StaticStubTest, TheStubStaysWithinTwoMebibytes) {
+#ifndef VARKSTONE_STATIC_STUB
+  GTEST_SKIP() << "only the static stub is stripped and carried";
+#endif
+  EXPECT_LE(std::filesystem::file_size(ProgramDirectory() + "/varkstone-stub"), std::uintmax_t{2} << 20);
 }
 
 class EmptyRootTest : public ::testing::Test {

@@ -15,9 +15,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
-#include <sstream>
+#include <string_view>
 
 namespace win::window {
 namespace {
@@ -97,9 +97,31 @@ bool Loopback(const Peer& peer) {
   return false;
 }
 
+// Without streams, which would add a fifth to the stub's size. A hosts file larger than
+// any real one is read no further.
 std::string ReadHostsFile() {
-  std::ifstream file(kHostsFile);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  constexpr std::size_t kMostRead = 1 << 20;
+  std::string text;
+  std::FILE* file = std::fopen(kHostsFile, "rb");
+  if (file == nullptr) return text;
+  char block[4096];
+  std::size_t got = 0;
+  while (text.size() < kMostRead && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  std::fclose(file);
+  return text;
+}
+
+// The blank-separated words of a line, up to a comment.
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  line = line.substr(0, line.find('#'));
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    words.emplace_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
 }
 
 std::string LocalHostName() {
@@ -177,15 +199,14 @@ bool ParseDisplayName(const std::string& text, DisplayName& name) {
 
 std::vector<std::string> AddressesInHosts(const std::string& hostsText, const std::string& host) {
   std::vector<std::string> addresses;
-  std::istringstream lines(hostsText);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line.substr(0, line.find('#')));
-    std::string address, alias;
-    if (!(fields >> address)) continue;
-    while (fields >> alias) {
-      if (SameName(alias, host)) {
-        addresses.push_back(address);
+  std::size_t start = 0;
+  while (start < hostsText.size()) {
+    const std::size_t end = std::min(hostsText.find('\n', start), hostsText.size());
+    const std::vector<std::string> words = Words(std::string_view(hostsText).substr(start, end - start));
+    start = end + 1;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      if (SameName(words[i], host)) {
+        addresses.push_back(words[0]);
         break;
       }
     }

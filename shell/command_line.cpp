@@ -455,10 +455,10 @@ int Extract(const Options& options) {
   theCopyWatch.columns = host::ErrorColumns();
   SetProgressObserver(WatchCopy);
 
-  // A password file named relative to where the program was started is read before
-  // the destination becomes the current directory.
   // A name that can never be extracted is refused before anything is asked or made.
   if (EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
+  // A password file named relative to where the program was started is read before
+  // the destination becomes the current directory.
   const bool encrypted = CipherKindOf(entry.header) != 0;
   std::string password;
   if (!TakePassword(options, encrypted, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;

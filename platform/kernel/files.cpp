@@ -163,9 +163,11 @@ int RenameIn(HDIR directory, const char* from, const char* to) {
 }
 
 int DeleteIn(HDIR directory, const char* name) {
-  if (::unlinkat(directory, name, 0) != 0) return HFILE_ERROR;
+  const int result = ::unlinkat(directory, name, 0) == 0 ? 0 : HFILE_ERROR;
+  // Forgotten either way: the directory may be let go next, and a handler must never
+  // look a name up in a handle that has been closed (or reused) since.
   unfinished::Forget(directory, name);
-  return 0;
+  return result;
 }
 
 int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {

@@ -2,6 +2,7 @@
 #include "archive/entry_name.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,10 @@ const char* EntryNameProblem(const char* name) {
   if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return "the name starts with a drive";
   if (IsSeparator(name[0])) return "the name starts with a slash or backslash";
   if (HasParentComponent(name)) return "the name has a \"..\" component";
+  // A directory part could never be extracted (nothing below the destination is made),
+  // and it would lead through whatever stands in the destination under that name.
+  if (std::strpbrk(name, "\\/") != nullptr) return "the name has a slash or backslash: it must name a file, not a path";
+  if (std::strcmp(name, ".") == 0) return "the name is \".\"";
   if (HasControlCharacter(name)) return "the name has a control character";
   return nullptr;
 }

@@ -1,7 +1,6 @@
 // Extracting the entry to disk.
 #include "archive/extract.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "archive/content_end.h"
@@ -10,40 +9,55 @@
 #include "archive/pipeline.h"
 #include "destination/progress.h"
 #include "destination/progress_stack.h"
+#include "destination/run_destination.h"
+#include "platform/kernel/directories.h"
 #include "platform/kernel/files.h"
 #include "shell/messages.h"
 
 namespace {
 
 constexpr std::uint16_t kCopyBlockSize = 32768;
-constexpr int kTemporaryNameTries = 100;
+constexpr const char* kTemporaryPrefix = "~vk";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The current directory joined with name; false when the directory cannot be told in
-// full or the path does not fit, since a shorter one would name another place.
-bool JoinWithCurrentDirectory(const char* name, char path[kOutputPathSize]) {
-  char directory[kOutputPathSize];
-  if (!GetCurrentDirectoryFullPath(directory, sizeof directory)) return false;
-  const std::size_t length = std::strlen(directory);
-  const char* separator = length > 0 && IsSeparator(directory[length - 1]) ? "" : "\\";
-  const int written = std::snprintf(path, kOutputPathSize, "%s%s%s", directory, separator, name);
-  return written > 0 && static_cast<std::size_t>(written) < kOutputPathSize;
+// The directory the output goes in: the run's destination, or, when no run holds one,
+// the current directory held for this entry alone.
+bool HoldOutputDirectory(OutputFile& output) {
+  output.directory = HeldDestination();
+  output.ownsDirectory = output.directory == win::HDIR_ERROR;
+  if (output.ownsDirectory) output.directory = OpenDestinationDirectory();
+  return output.directory != win::HDIR_ERROR;
 }
 
-// A fresh temporary file in the directory of finalPath, created exclusively.
-bool CreateTemporaryBeside(OutputFile& output) {
-  const char* finalPath = output.finalPath;
-  std::size_t directoryLength = std::strlen(finalPath);
-  while (directoryLength > 0 && !IsSeparator(finalPath[directoryLength - 1])) --directoryLength;
-  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const int written = std::snprintf(output.temporaryPath, kOutputPathSize, "%.*s~vk%05d.tmp",
-                                      static_cast<int>(directoryLength), finalPath, attempt);
-    if (written <= 0 || static_cast<std::size_t>(written) >= kOutputPathSize) break;
-    output.file = win::CreateNewFile(output.temporaryPath);
-    if (output.file != win::HFILE_ERROR) return true;
-  }
-  output.temporaryPath[0] = '\0';
+void ReleaseOutputDirectory(OutputFile& output) {
+  if (output.ownsDirectory) win::CloseDirectory(output.directory);
+  output.directory = win::HDIR_ERROR;
+  output.ownsDirectory = false;
+}
+
+// Whether the name may be replaced: 0, 125 when the person keeps the file, 127 when it
+// is no file to replace.
+StatusCode MayReplace(const char* name, std::uint16_t attributes) {
+  if (attributes & (kDirectoryAttribute | kVolumeLabelAttribute)) return CreateFailed;
+  // A FIFO, socket or device (or a link to one) is no file to replace: renaming over
+  // it would take it from whoever uses it, and opening it could block.
+  if (!(attributes & kArchiveAttribute)) return CreateFailed;
+  if (StatusCode status = ConfirmOverwrite(name)) return status;
+  // Creating over a read-only file has always failed after the question; putting a
+  // new file in its place by renaming must not quietly replace it instead.
+  return (attributes & kReadOnlyAttribute) ? CreateFailed : Ok;
+}
+
+// A fresh temporary file in the output's directory; a replacement gets the replaced
+// file's permissions before any content, so the content is never more exposed than
+// the file it replaces.
+bool CreateTemporary(const char* name, OutputFile& output) {
+  output.file = win::CreateTemporaryFileIn(output.directory, kTemporaryPrefix, output.temporaryName,
+                                           sizeof output.temporaryName);
+  if (output.file == win::HFILE_ERROR) return false;
+  if (!output.replacing || win::TakeOwnerAndMode(output.file, output.directory, name) == 0) return true;
+  win::_lclose(output.file);
+  win::DeleteIn(output.directory, output.temporaryName);
+  output.file = win::HFILE_ERROR;
   return false;
 }
 
@@ -71,20 +85,22 @@ bool StartsLikeAProgram(win::HFILE file) {
 // Everything the output still needs once its content is in: runnable if it is a
 // program, on the disk, closed, and given its name. closed tells the caller whether
 // the handle is gone.
-StatusCode CompleteOutput(OutputFile& output, bool& closed) {
+StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
   // New files are made without execute permission, so an extracted setup program could
   // not be started by the command. Failing to add it spoils nothing that was written:
-  // the command would then report that it cannot start.
-  if (StartsLikeAProgram(output.file)) win::MarkExecutable(output.file);
+  // the command would then report that it cannot start. A replacement keeps the mode
+  // of the file it replaces instead.
+  if (!output.replacing && StartsLikeAProgram(output.file)) win::MarkExecutable(output.file);
   StatusCode status = win::FlushFile(output.file) == 0 ? Ok : DiskFull;
   closed = true;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
-  if (status == Ok && win::RenamePathname(output.temporaryPath, output.finalPath) != 0) status = CreateFailed;
+  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, name) != 0) status = CreateFailed;
   return status;
 }
 
 // Copies and completes the output; on failure the temporary file is closed and deleted.
-StatusCode WriteEntry(const EntryHeader& header, ByteSource* top, OutputFile& output, bool& pipelineClosed) {
+StatusCode WriteEntry(const EntryHeader& header, const char* name, ByteSource* top, OutputFile& output,
+                      bool& pipelineClosed) {
   StatusCode status = CopyToFile(top, output.file, header.fileSize);
   if (status == Ok) status = VerifyEnd(header, top);
 
@@ -92,11 +108,11 @@ StatusCode WriteEntry(const EntryHeader& header, ByteSource* top, OutputFile& ou
   if (status == Ok) {
     pipelineClosed = true;
     status = top->Close(top);
-    if (status == Ok) status = CompleteOutput(output, outputClosed);
+    if (status == Ok) status = CompleteOutput(name, output, outputClosed);
   }
   if (status != Ok) {
     if (!outputClosed) win::_lclose(output.file);
-    win::DeletePathname(output.temporaryPath);
+    win::DeleteIn(output.directory, output.temporaryName);
   }
   return status;
 }
@@ -131,19 +147,14 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
 
 StatusCode CreateOutputFile(const char* name, OutputFile& output) {
   if (EntryNameProblem(name) != nullptr) return CreateFailed;
+  if (!HoldOutputDirectory(output)) return CreateFailed;
   std::uint16_t attributes = 0;
-  if (GetPathAttributes(name, attributes)) {
-    if (attributes & (kDirectoryAttribute | kVolumeLabelAttribute)) return CreateFailed;
-    // A FIFO, socket or device (or a link to one) is no file to replace: renaming over
-    // it would take it from whoever uses it, and opening it could block.
-    if (!(attributes & kArchiveAttribute)) return CreateFailed;
-    if (StatusCode status = ConfirmOverwrite(name)) return status;
-    // Creating over a read-only file has always failed after the question; putting a
-    // new file in its place by renaming must not quietly replace it instead.
-    if (attributes & kReadOnlyAttribute) return CreateFailed;
-  }
-  if (!JoinWithCurrentDirectory(name, output.finalPath)) return CreateFailed;
-  return CreateTemporaryBeside(output) ? Ok : CreateFailed;
+  StatusCode status = Ok;
+  output.replacing = win::GetFileAttributesIn(output.directory, name, attributes);
+  if (output.replacing) status = MayReplace(name, attributes);
+  if (status == Ok && !CreateTemporary(name, output)) status = CreateFailed;
+  if (status != Ok) ReleaseOutputDirectory(output);
+  return status;
 }
 
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
@@ -159,7 +170,8 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
   PushProgress(header.fileSize);
   ShowDecryptingLabel(name);
   bool pipelineClosed = false;
-  const StatusCode status = WriteEntry(header, top, output, pipelineClosed);
+  const StatusCode status = WriteEntry(header, name, top, output, pipelineClosed);
+  ReleaseOutputDirectory(output);
   if (!pipelineClosed) top->Close(top);
   PopProgress();
   if (status == Ok) AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter

@@ -3,7 +3,9 @@
 // The entry is written into a new temporary file beside its final name and put in
 // place only once the whole of it has arrived, been checked, reached the disk and been
 // closed; on any failure the temporary file is deleted and an existing file of the
-// entry's name is left exactly as it was.
+// entry's name is left exactly as it was. All of it happens in the run's destination,
+// held open since Start (destination/run_destination.h), so that neither a Browse nor
+// a rename of the destination during the copy can move any of it elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,14 @@
 
 inline constexpr std::size_t kOutputPathSize = kPathSize + 256;
 
+inline constexpr std::size_t kTemporaryNameSize = 32;
+
 struct OutputFile {
-  win::HFILE file = win::HFILE_ERROR;    // the temporary file, open for writing
-  char temporaryPath[kOutputPathSize] = {};  // full paths, so that a change of the current
-  char finalPath[kOutputPathSize] = {};      // directory during the copy cannot mislead them
+  win::HFILE file = win::HFILE_ERROR;        // the temporary file, open for writing
+  win::HDIR directory = win::HDIR_ERROR;     // where both names are: the held destination
+  bool ownsDirectory = false;                // held for this entry alone, when no run holds one
+  bool replacing = false;                    // a file of the entry's name is being replaced
+  char temporaryName[kTemporaryNameSize] = {};
 };
 
 // The visitor (context: the zero-terminated password): builds the pipeline (a wrong
@@ -27,10 +33,13 @@ struct OutputFile {
 // does ("#!" or an ELF image). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
-// Refuses a name outside the current directory (127) or one that is a directory,
-// volume label, FIFO, socket or device (127), asks before replacing an existing file (125 when refused; a
-// read-only one is then refused with 127), then creates the temporary file
-// exclusively (127 when it cannot be created).
+// Refuses a name that is not a plain file name (127) or one that is a directory,
+// volume label, FIFO, socket or device (127), asks before replacing an existing file
+// (125 when refused; a read-only one is then refused with 127), then creates the
+// temporary file exclusively under a random name (127 when it cannot be created), with
+// the replaced file's permissions and, where allowed, owner and group. All of it in
+// the destination the run holds, else in the current directory held for this entry
+// (127 when it cannot be named in full).
 StatusCode CreateOutputFile(const char* name, OutputFile& output);
 
 // Copies size bytes from source to file in blocks of 32768, reporting each block to

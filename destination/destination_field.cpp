@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "destination/directory.h"
+#include "destination/run_destination.h"
 #include "platform/commdlg/open_file.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
+#include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "shell/dialog_ids.h"
 #include "shell/messages.h"
@@ -20,9 +22,20 @@ constexpr std::uint16_t kYesNoQuestion = 0x24;
 constexpr std::uint16_t kOkExclamation = 0x30;
 constexpr unsigned kDirectoryChooserTemplate = 1536;
 
+// Refuses the destination: what was made for it is taken back, and the person told.
 bool Refuse(win::HWND mainDialog) {
+  EndDestinationRun(false);
   ShowMessage(mainDialog, kUnusableDirectory, kOkExclamation);
   return false;
+}
+
+// The field's text, false when it does not fit a path buffer: cut short, it would name
+// a directory the person never typed.
+bool ReadDestinationField(win::HWND mainDialog, char (&path)[kPathSize]) {
+  const win::HWND field = win::GetDlgItem(mainDialog, kDestinationField);
+  if (win::SendMessage(field, win::WM_GETTEXTLENGTH, 0, 0) >= static_cast<win::LRESULT>(kPathSize)) return false;
+  win::GetDlgItemText(mainDialog, kDestinationField, path, kPathSize);
+  return true;
 }
 
 }  // namespace
@@ -54,13 +67,13 @@ void BrowseForDestination(win::HWND mainDialog) {
 
 bool ValidateDestination(win::HWND mainDialog) {
   char path[kPathSize];
-  win::GetDlgItemText(mainDialog, kDestinationField, path, kPathSize);
+  if (!ReadDestinationField(mainDialog, path)) return Refuse(mainDialog);
   std::uint16_t attributes = 0;
   if (!GetPathAttributes(path, attributes)) {
     if (ShowMessage(mainDialog, kCreateQuestion, kYesNoQuestion) != win::IDYES) return false;
-    if (!MakeDestinationDirectory(path)) return Refuse(mainDialog);
+    if (!MakeDestinationDirectories(path)) return Refuse(mainDialog);
   } else if (!(attributes & kDirectoryAttribute)) {
     return Refuse(mainDialog);
   }
-  return ChangeToDirectory(path) || Refuse(mainDialog);
+  return (ChangeToDirectory(path) && HoldDestination()) || Refuse(mainDialog);
 }

@@ -11,6 +11,8 @@ void SetDestinationField(win::HWND mainDialog, const char* text);
 void BrowseForDestination(win::HWND mainDialog);
 
 // True when the field's text names a directory that exists (made on the user's
-// request) and has become the current drive and directory; false once the user has
-// been told why not, or has declined to create it.
+// request, with its missing parents) and has become the current drive and directory,
+// held as the run's destination (run_destination.h); the run then ends with
+// EndDestinationRun. False once the user has been told why not (a text too long to be
+// a path among the reasons), or has declined to create it; nothing made is left then.
 bool ValidateDestination(win::HWND mainDialog);

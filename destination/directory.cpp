@@ -35,8 +35,8 @@ const char* FindTemp(const char* block) {
 }  // namespace
 
 void GetCurrentDirectoryPath(char path[kPathSize]) {
-  // On failure the text ends after the drive prefix.
-  if (!GetCurrentDirectoryFullPath(path, kPathSize)) path[3] = '\0';
+  // The drive prefix alone would name the drive's root, a place nobody chose.
+  if (!GetCurrentDirectoryFullPath(path, kPathSize)) path[0] = '\0';
 }
 
 bool GetCurrentDirectoryFullPath(char* path, std::size_t size) {
@@ -52,8 +52,13 @@ bool GetCurrentDirectoryFullPath(char* path, std::size_t size) {
 
 void GetTempOrWindowsDirectory(char path[kPathSize]) {
   if (const char* temp = FindTemp(EnvironmentBlock())) {
-    std::strncpy(path, temp, kPathSize - 1);
-    path[kPathSize - 1] = '\0';
+    // A value cut short would name another directory.
+    const std::size_t length = std::strlen(temp);
+    if (length >= kPathSize) {
+      path[0] = '\0';
+    } else {
+      std::memcpy(path, temp, length + 1);
+    }
     return;
   }
   win::GetWindowsDirectory(path, kPathSize);

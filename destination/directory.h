@@ -16,7 +16,8 @@ inline constexpr std::uint16_t kVolumeLabelAttribute = 0x08;
 inline constexpr std::uint16_t kArchiveAttribute = 0x20;  // a regular file; FIFOs, sockets and devices lack it
 
 // The current drive and directory: "C:\home\ann", or the drive prefix alone ("C:\") at
-// a root or when the directory cannot be told.
+// a root. Empty when the directory cannot be told or its text does not fit: a text cut
+// short (or the drive prefix alone) would name a place nobody chose.
 void GetCurrentDirectoryPath(char path[kPathSize]);
 
 // The current drive and directory as above, in a buffer of size bytes; false when the
@@ -24,8 +25,9 @@ void GetCurrentDirectoryPath(char path[kPathSize]);
 // started, a cut text ("C:\" for a directory too deep to fit) would name another place.
 bool GetCurrentDirectoryFullPath(char* path, std::size_t size);
 
-// The value of TEMP (the first environment string that starts exactly "TEMP=", cut to
-// 259 characters), or the Windows directory when there is none.
+// The value of TEMP (the first environment string that starts exactly "TEMP="), or the
+// Windows directory when there is none. Empty when the value is longer than 259
+// characters, since cut short it would name another directory.
 void GetTempOrWindowsDirectory(char path[kPathSize]);
 
 // The attribute word of what the path names; false when nothing is there.

@@ -17,10 +17,12 @@
 #include <system_error>
 
 #include "archive/check.h"
+#include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "archive/walk.h"
 #include "destination/directory.h"
 #include "destination/progress.h"
+#include "destination/run_destination.h"
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/host/password_input.h"
@@ -322,29 +324,24 @@ bool IsDirectory(const char* path) {
   return GetPathAttributes(path, attributes) && (attributes & kDirectoryAttribute) != 0;
 }
 
-// Makes each missing directory of path, its parents first.
-void MakeDirectories(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
-    const std::string prefix = path.substr(0, at);
-    std::uint16_t attributes = 0;
-    if (!GetPathAttributes(prefix.c_str(), attributes)) MakeDestinationDirectory(prefix.c_str());
-  }
-}
-
-// Makes the destination the current directory: DIR of --target, made when missing, or
-// the directory the dialog would offer.
+// Makes the destination the current directory, held for the run: DIR of --target, made
+// with its parents when missing, or the directory the dialog would offer. A DIR too long
+// for a path is refused whole, never cut to a shorter one.
 bool EnterDestination(const Options& options, StubFlags flags) {
   char path[kPathSize];
   if (options.target != nullptr) {
-    if (std::strlen(options.target) >= kPathSize) return false;
+    if (std::strlen(options.target) >= kPathSize) {
+      ReportFailure(CreateFailed);
+      return false;
+    }
     std::strcpy(path, options.target);
-    MakeDirectories(path);
+    MakeDestinationDirectories(path);
   } else {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
   }
-  if (IsDirectory(path) && ChangeToDirectory(path)) return true;
+  if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
+  EndDestinationRun(false);
   char text[1024] = "";
   win::LoadString(win::ProgramInstance(), kUnusableDirectory, text, sizeof text);
   std::fprintf(stderr, "%s: %s: %s\n", kProgram, path, text);
@@ -429,9 +426,9 @@ bool ShouldStartCommand(const Options& options, StubFlags flags) {
   return options.exec == Choice::Yes || theTerminalAttached;
 }
 
-// Starts the command from the destination, as the dialog does.
-StatusCode StartCommand(const char* command, const char* destination) {
-  if (destination[0] == '\0' || !ChangeToDirectory(destination)) return ExecFailed;
+// Starts the command in the destination held since it was entered, as the dialog does.
+StatusCode StartCommand(const char* command) {
+  if (!EnterHeldDestination()) return ExecFailed;
   return win::WinExec(command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
@@ -458,6 +455,8 @@ int Extract(const Options& options) {
   theCopyWatch.columns = host::ErrorColumns();
   SetProgressObserver(WatchCopy);
 
+  // A name that can never be extracted is refused before anything is asked or made.
+  if (EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   const bool encrypted = CipherKindOf(entry.header) != 0;
@@ -467,20 +466,21 @@ int Extract(const Options& options) {
     host::ForgetSecret(password);
     return CreateFailed & 0xFF;
   }
-  char destination[kOutputPathSize];
-  if (!GetCurrentDirectoryFullPath(destination, sizeof destination)) destination[0] = '\0';
   bool noPassword = false;
   PushProgress(entry.header.fileSize);
   StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword);
   PopProgress();
   EndProgressLine();
+  // A run that extracted nothing takes back the directories it made.
+  if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
   // already in place stays there, and says so.
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
-    status = StartCommand(copy.config.command, destination);
+    status = StartCommand(copy.config.command);
   }
+  EndDestinationRun(true);
   return status == Ok ? ReportSuccess(options) : ReportFailure(status);
 }
 

@@ -12,6 +12,7 @@
 #include "destination/destination_field.h"
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
+#include "destination/run_destination.h"
 #include "platform/kernel/exec.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -104,12 +105,13 @@ StatusCode ExtractWithPassword(win::HWND dialog) {
   return status;
 }
 
-// Starts the command from the destination. A Browse during the copy may have moved the
-// current directory; a bare "setup.exe" must still name the file just extracted, not a
-// program of that name where the person happened to look.
-StatusCode StartCommand(StatusCode status, const char* destination) {
+// Starts the command in the destination held since Start. A Browse during the copy may
+// have moved the current directory, and the destination's path may lead elsewhere by
+// now; a bare "setup.exe" must still name the file just extracted, not a program of
+// that name where the person happened to look.
+StatusCode StartCommand(StatusCode status) {
   if (status != Ok || !(ActiveFlags & RunCommand)) return status;
-  if (destination[0] == '\0' || !ChangeToDirectory(destination)) return ExecFailed;
+  if (!EnterHeldDestination()) return ExecFailed;
   return win::WinExec(LoadedConfig->command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
@@ -172,24 +174,26 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   win::EnableWindow(win::GetDlgItem(dialog, kStartButton), 0);
   char password[kPasswordBufferSize] = {};
   PasswordBuffer = password;
-  // The destination check has just made the destination current. One that cannot be
-  // told in full cannot receive the file either, and the command is then not started.
-  char destination[kOutputPathSize];
-  if (!GetCurrentDirectoryFullPath(destination, sizeof destination)) destination[0] = '\0';
 
   int answer = win::IDRETRY;
+  bool extracted = false;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
     if (!AskPassword(dialog, status)) {
       answer = 0;
       break;
     }
-    if (status == Ok) status = StartCommand(ExtractWithPassword(dialog), destination);
+    if (status == Ok) {
+      status = ExtractWithPassword(dialog);
+      extracted = status == Ok;
+      status = StartCommand(status);
+    }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
     answer = ShowStatus(dialog, status);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;
+  EndDestinationRun(extracted);
   return static_cast<std::uint16_t>(answer);
 }

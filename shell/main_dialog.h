@@ -16,4 +16,6 @@ void CentreWindow(win::HWND window);
 
 // One extraction from the password question to the final message: 0 when the password
 // dialog was cancelled, the button that closed the final message, or 125 when cancelled.
+// It ends the destination's run (run_destination.h): without a file extracted, the
+// directories made for it are taken back.
 std::uint16_t RunExtraction(win::HWND dialog);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/call_log.h"
+#include "platform/kernel/directories.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/paths.h"
 
@@ -16,14 +17,6 @@ namespace win::dos {
 namespace {
 
 void Log(Form form, WORD classic, WORD longName) { LogCall(form == Form::LongName ? longName : classic); }
-
-WORD AttributesOf(const std::string& host, const struct stat& status) {
-  WORD attributes = 0;
-  if (S_ISDIR(status.st_mode)) attributes |= kAttributeDirectory;
-  if (S_ISREG(status.st_mode)) attributes |= kAttributeArchive;
-  if (::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) != 0) attributes |= kAttributeReadOnly;
-  return attributes;
-}
 
 }  // namespace
 
@@ -51,10 +44,7 @@ bool GetCurrentDirectory(Form form, BYTE drive, char* buffer, UINT size) {
 bool GetFileAttributes(Form form, const char* path, WORD& attributes) {
   Log(form, kGetFileAttributes, kGetFileAttributesLong);
   const std::string host = HostPath(path);
-  struct stat status;
-  if (host.empty() || ::stat(host.c_str(), &status) != 0) return false;
-  attributes = AttributesOf(host, status);
-  return true;
+  return !host.empty() && GetFileAttributesIn(kCurrentDirectory, host.c_str(), attributes);
 }
 
 bool MakeDirectory(Form form, const char* path) {

@@ -12,6 +12,7 @@
 // except where a service says otherwise.
 #pragma once
 
+#include "platform/kernel/files.h"
 #include "platform/kernel/types.h"
 
 namespace win::dos {
@@ -21,11 +22,11 @@ enum class Form {
   LongName,  // 7139h, 713Bh, 7147h, 7143h
 };
 
-// Attribute bits of the attribute word.
-inline constexpr WORD kAttributeReadOnly = 0x01;   // this process may not write it
-inline constexpr WORD kAttributeVolumeLabel = 0x08;  // never set: there are no labels here
-inline constexpr WORD kAttributeDirectory = 0x10;
-inline constexpr WORD kAttributeArchive = 0x20;    // every regular file
+// Attribute bits of the attribute word, as the kernel's file calls report them too.
+using win::kAttributeArchive;
+using win::kAttributeDirectory;
+using win::kAttributeReadOnly;
+using win::kAttributeVolumeLabel;
 
 // Function 19h: the current drive, 0 = A.
 BYTE GetCurrentDrive();
@@ -44,8 +45,9 @@ bool GetCurrentDirectory(Form form, BYTE drive, char* buffer, UINT size);
 
 // Function 4300h / 7143h with its retrieve sub-function: the attribute word of a file or
 // directory: kAttributeDirectory for a directory, kAttributeArchive for a regular file
-// (other kinds of file have neither), kAttributeReadOnly when this process may not write
-// it. False when nothing is found at the path.
+// (other kinds of file have neither), kAttributeReadOnly when its mode gives nobody write
+// permission (root included: it is the file's setting, not this process's reach).
+// False when nothing is found at the path.
 bool GetFileAttributes(Form form, const char* path, WORD& attributes);
 
 // Function 39h / 7139h: makes the last directory of the path; its parent must exist.

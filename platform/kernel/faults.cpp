@@ -17,6 +17,8 @@ std::array<Counter, kCallKinds> counters;
 int liveGlobalBlocks = 0;
 int liveLocalBlocks = 0;
 int openFiles = 0;
+bool countedNames = false;
+unsigned long long nextName = 0;
 
 Counter& CounterOf(Call call) { return counters[static_cast<int>(call)]; }
 
@@ -27,7 +29,21 @@ void FailNthCall(Call call, unsigned n) {
   counter.failAt = n == 0 ? 0 : counter.calls + n;
 }
 
-void Reset() { counters = {}; }
+void Reset() {
+  counters = {};
+  countedNames = false;
+}
+
+void CountTemporaryNames() {
+  countedNames = true;
+  nextName = 0;
+}
+
+bool NextCountedName(unsigned long long& number) {
+  if (!countedNames) return false;
+  number = nextName++;
+  return true;
+}
 
 unsigned CallCount(Call call) { return CounterOf(call).calls; }
 

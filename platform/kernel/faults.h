@@ -23,6 +23,10 @@ void Reset();
 // Calls of that kind since the last Reset.
 unsigned CallCount(Call call);
 
+// From now until the next Reset, the random part of temporary names (files.h) counts
+// up from 0 instead, so that a test can take the names that will be tried first.
+void CountTemporaryNames();
+
 // What the program holds at this moment: blocks of both heaps and open files.
 int LiveGlobalBlocks();
 int LiveLocalBlocks();
@@ -30,6 +34,9 @@ int OpenFiles();
 
 // For the kernel's own calls: counts one call of that kind and tells whether it must fail.
 bool ShouldFail(Call call);
+
+// For the kernel's temporary names: true, with the next number, while they are counted.
+bool NextCountedName(unsigned long long& number);
 
 // For the kernel's own bookkeeping of what is held.
 void CountGlobalBlock(int delta);

@@ -2,12 +2,17 @@
 #include "platform/kernel/files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/kernel/directories.h"
 #include "platform/kernel/faults.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/unfinished_files.h"
@@ -28,6 +33,40 @@ int AccessFlags(int mode) {
     default: return O_RDONLY;
   }
 }
+
+constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kRandomDigits = 12;  // 48 bits: far more names than anyone can plant
+
+// A new file of that name in the directory, remembered as unfinished.
+HFILE CreateNew(HDIR directory, const char* name) {
+  const HFILE file = Opened(::openat(directory, name, kNewFileFlags, 0666));
+  if (file != HFILE_ERROR) unfinished::Remember(directory, name);
+  return file;
+}
+
+// Spreads the bits of a counter over the whole word (splitmix64), for when the system
+// has no random bytes to give.
+std::uint64_t Mixed(std::uint64_t value) {
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+  return value ^ (value >> 31);
+}
+
+// The random part of a temporary name: from the system's generator, or, where it has
+// none, from the clock, the process and a counter; counted in tests that ask for it.
+std::uint64_t RandomPart() {
+  unsigned long long counted = 0;
+  if (faults::NextCountedName(counted)) return counted;
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
+  static std::uint64_t calls = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return Mixed(static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30 ^
+               static_cast<std::uint64_t>(::getpid()) << 48 ^ ++calls);
+}
+
+bool SameOwnerAndGroup(const struct stat& a, const struct stat& b) { return a.st_uid == b.st_uid && a.st_gid == b.st_gid; }
 
 }  // namespace
 
@@ -90,25 +129,60 @@ HFILE _lclose(HFILE file) {
 
 int DeletePathname(const char* path) {
   const std::string hostPath = HostPath(path);
-  if (::unlink(hostPath.c_str()) != 0) return HFILE_ERROR;
-  unfinished::Forget(hostPath);
-  return 0;
+  return hostPath.empty() ? HFILE_ERROR : DeleteIn(kCurrentDirectory, hostPath.c_str());
 }
 
-HFILE CreateNewFile(const char* path) {
-  const std::string hostPath = HostPath(path);
-  const HFILE file = Opened(::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file != HFILE_ERROR) unfinished::Remember(hostPath);
-  return file;
+bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes) {
+  struct stat status;
+  if (name[0] == '\0' || ::fstatat(directory, name, &status, 0) != 0) return false;
+  attributes = 0;
+  if (S_ISDIR(status.st_mode)) attributes |= kAttributeDirectory;
+  if (S_ISREG(status.st_mode)) attributes |= kAttributeArchive;
+  if ((status.st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
+  return true;
+}
+
+HFILE CreateNewFile(const char* path) { return CreateNew(kCurrentDirectory, HostPath(path).c_str()); }
+
+HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT size) {
+  for (;;) {
+    const auto random = static_cast<unsigned long long>(RandomPart() & 0xFFFFFFFFFFFFULL);
+    const int length = std::snprintf(name, size, "%s%0*llx.tmp", prefix, kRandomDigits, random);
+    if (length <= 0 || length >= size) return HFILE_ERROR;
+    const HFILE file = CreateNew(directory, name);
+    if (file != HFILE_ERROR || errno != EEXIST) return file;
+  }
 }
 
 int FlushFile(HFILE file) { return ::fsync(file) == 0 ? 0 : HFILE_ERROR; }
 
-int RenamePathname(const char* from, const char* to) {
-  const std::string hostFrom = HostPath(from);
-  if (::rename(hostFrom.c_str(), HostPath(to).c_str()) != 0) return HFILE_ERROR;
-  unfinished::Forget(hostFrom);
+int RenameIn(HDIR directory, const char* from, const char* to) {
+  if (::renameat(directory, from, directory, to) != 0) return HFILE_ERROR;
+  unfinished::Forget(directory, from);
   return 0;
+}
+
+int DeleteIn(HDIR directory, const char* name) {
+  const int result = ::unlinkat(directory, name, 0) == 0 ? 0 : HFILE_ERROR;
+  // Forgotten either way: the directory may be let go next, and a handler must never
+  // look a name up in a handle that has been closed (or reused) since.
+  unfinished::Forget(directory, name);
+  return result;
+}
+
+int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
+  struct stat replaced;
+  struct stat made;
+  if (::fstatat(directory, name, &replaced, 0) != 0 || ::fstat(file, &made) != 0) return HFILE_ERROR;
+  // Only root may give a file away; a member of the file's group may still keep that.
+  // Neither is an error: the file is then this process's, as any new file is.
+  if (!SameOwnerAndGroup(replaced, made) && ::fchown(file, replaced.st_uid, replaced.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = ::fchown(file, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  if (::fstat(file, &made) != 0) return HFILE_ERROR;
+  mode_t permissions = replaced.st_mode & 07777;
+  if (!SameOwnerAndGroup(replaced, made)) permissions &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  return ::fchmod(file, permissions) == 0 ? 0 : HFILE_ERROR;
 }
 
 int MarkExecutable(HFILE file) {

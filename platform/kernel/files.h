@@ -37,8 +37,23 @@ HFILE _lclose(HFILE file);
 // Removes a file by name; 0, or HFILE_ERROR when it could not be removed.
 int DeletePathname(const char* path);
 
+// The attribute word, as the DOS attribute service reports it as well (dos/services.h).
+inline constexpr WORD kAttributeReadOnly = 0x01;     // no write permission for anyone
+inline constexpr WORD kAttributeVolumeLabel = 0x08;  // never set: there are no labels here
+inline constexpr WORD kAttributeDirectory = 0x10;
+inline constexpr WORD kAttributeArchive = 0x20;      // every regular file
+
 // The calls below have no counterpart on the original system. Extraction needs them to
-// write a new file beside an existing one and put it in place only when complete.
+// write a new file beside an existing one and put it in place only when complete, all
+// inside the directory held at Start (directories.h); kCurrentDirectory stands for the
+// current directory, and a host path that starts with a slash is taken as it is.
+
+// The attribute word of what the name leads to, a link followed: kAttributeDirectory
+// for a directory, kAttributeArchive for a regular file (other kinds of file have
+// neither), kAttributeReadOnly when its mode gives nobody write permission. Read-only
+// is the file's own setting, not whether this process could write it, so it holds for
+// root as well. False when nothing is found there.
+bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes);
 
 // Creates a new, empty file open for reading and writing; HFILE_ERROR when anything of
 // that name exists already (a symbolic link included) or it cannot be created. The
@@ -46,12 +61,30 @@ int DeletePathname(const char* path);
 // or deleted.
 HFILE CreateNewFile(const char* path);
 
+// Creates a new, empty file, as CreateNewFile does, under a name that nothing has: the
+// prefix, a random part and ".tmp". A name that is taken (by anything, a dangling link
+// included) is passed by and another random part tried, as often as it takes, so names
+// planted in a shared directory cannot use them all up. The name made is written to
+// name (size bytes). HFILE_ERROR when the file cannot be made for any other reason, or
+// its name would not fit.
+HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT size);
+
 // Writes what the file holds through to the disk; 0, or HFILE_ERROR.
 int FlushFile(HFILE file);
 
-// Gives the file at from the name to, replacing a file of that name in one step;
-// 0, or HFILE_ERROR (nothing has changed then).
-int RenamePathname(const char* from, const char* to);
+// Gives the file named from the name to, both in the directory, replacing a file of
+// that name in one step; 0, or HFILE_ERROR (nothing has changed then).
+int RenameIn(HDIR directory, const char* from, const char* to);
+
+// Removes the file of that name in the directory; 0, or HFILE_ERROR.
+int DeleteIn(HDIR directory, const char* name);
+
+// Gives the open file what the file that name leads to has (a link followed): its owner
+// and group where this process may set them (each that cannot be kept stays this
+// process's), then its permission bits; the set-user and set-group bits only when owner
+// and group were both kept, as a copy that keeps them would. 0, or HFILE_ERROR when the
+// permissions could not be given or the file cannot be found.
+int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name);
 
 // Lets the open file be run as a program: adds the execute permissions that the
 // process's file-creation mask allows (the host creates files without them, so an

@@ -16,6 +16,10 @@ using BOOL = int;
 using HFILE = int;
 inline constexpr HFILE HFILE_ERROR = -1;
 
+// A directory held open (directories.h) is the host's descriptor of it as well.
+using HDIR = int;
+inline constexpr HDIR HDIR_ERROR = -1;
+
 // The running program's instance. There is only one; its value is never looked into.
 struct Instance;
 using HINSTANCE = const Instance*;

@@ -1,8 +1,8 @@
-// The files that CreateNewFile made and the program has neither renamed nor deleted
-// yet: half-written files that must not outlive the process.
+// The files that CreateNewFile and CreateTemporaryFileIn made and the program has neither
+// renamed nor deleted yet: half-written files that must not outlive the process.
 #pragma once
 
-#include <string>
+#include "platform/kernel/types.h"
 
 namespace win {
 
@@ -12,10 +12,11 @@ void DeleteUnfinishedFiles();
 
 namespace unfinished {
 
-// Kept by files.cpp; hostPath is the path as the host names it. A file beyond the
-// places kept is simply not remembered.
-void Remember(const std::string& hostPath);
-void Forget(const std::string& hostPath);
+// Kept by files.cpp: name is the host's name of the file in the held directory (or,
+// for kCurrentDirectory, from the current directory). A file beyond the places kept is
+// simply not remembered. The directory stays held for as long as the file is remembered.
+void Remember(HDIR directory, const char* name);
+void Forget(HDIR directory, const char* name);
 
 }  // namespace unfinished
 }  // namespace win

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos/call_log.h"
@@ -52,6 +53,21 @@ TEST_F(DirectoryTest, CurrentDirectoryInDriveFormAndAtRoot) {
   EXPECT_STREQ(path, "C:\\");
 }
 
+// A directory too deep for a path buffer is no text at all, never a shorter one: the
+// drive prefix alone would name the root, where Start would then write.
+TEST_F(DirectoryTest, CurrentDirectoryTooDeepIsEmptyNotTheRoot) {
+  std::string deep = scratch.path();
+  while (deep.size() < 300) deep += "/" + std::string(60, 'd');
+  std::filesystem::create_directories(deep);
+  ASSERT_TRUE(ChangeToDirectory(deep.c_str()));
+  char path[kPathSize] = "stale";
+  GetCurrentDirectoryPath(path);
+  EXPECT_STREQ(path, "");
+  char full[kPathSize * 2] = "";
+  EXPECT_TRUE(GetCurrentDirectoryFullPath(full, sizeof full)) << "a larger buffer holds it";
+  EXPECT_EQ(std::string(full), DriveForm(deep));
+}
+
 TEST_F(DirectoryTest, TempIsMatchedExactlyElseWindowsDirectory) {
   char path[kPathSize];
   ::setenv("TEMP", "C:\\TMP", 1);
@@ -65,9 +81,12 @@ TEST_F(DirectoryTest, TempIsMatchedExactlyElseWindowsDirectory) {
   EXPECT_STRNE(path, "C:\\LOWER") << "the name is compared case-sensitively";
   EXPECT_EQ(std::string(path).substr(0, 3), "C:\\") << "the Windows directory: " << path;
 
-  ::setenv("TEMP", std::string(400, 't').c_str(), 1);
+  ::setenv("TEMP", std::string(259, 't').c_str(), 1);
   GetTempOrWindowsDirectory(path);
-  EXPECT_EQ(std::string(path), std::string(259, 't')) << "cut to 259 characters";
+  EXPECT_EQ(std::string(path), std::string(259, 't')) << "259 characters fit";
+  ::setenv("TEMP", std::string(260, 't').c_str(), 1);
+  GetTempOrWindowsDirectory(path);
+  EXPECT_STREQ(path, "") << "a longer value is no text, never a cut one";
 }
 
 TEST_F(DirectoryTest, AttributesMakeAndEnter) {

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/process.h"
 
@@ -67,7 +69,18 @@ TEST_P(HostileNameTest, IsRefusedWithNothingMadeAnywhere) {
 INSTANTIATE_TEST_SUITE_P(Robustness, HostileNameTest,
                          ::testing::Values("", "..", "../x", "a/../../x", "tmp/../../x", "/etc/x", "//x", "\\x",
                                            "C:x", "c:\\x", "a\\..\\..\\x", "line\nbreak", "esc\x1b[2Jape",
-                                           "bell\x07", "del\x7f"));
+                                           "bell\x07", "del\x7f", "sub/dir.txt", "a\\b", ".", "dir/", "dir\\",
+                                           "./x"));
+
+// A name with a directory part never reaches what already stands in the destination
+// under that directory's name, a link to a directory outside included.
+TEST_F(HostilePlaceTest, ANameWithADirectoryPartIsRefusedBeforeAnyLinkIsFollowed) {
+  fs::create_directory(place.File("keep-outside"));
+  fs::create_directory_symlink(place.File("keep-outside"), place.Dest("sub"));
+  ExpectStatus(ExtractNamed("sub/setup.exe"), CreateFailed);
+  EXPECT_TRUE(fs::is_empty(place.File("keep-outside")));
+  EXPECT_EQ(place.DestEntries(), std::vector<std::string>{"sub"});
+}
 
 TEST_F(HostilePlaceTest, ALongestNameIsWrittenWhole) {
   const std::string name(254, 'n');
@@ -147,6 +160,40 @@ INSTANTIATE_TEST_SUITE_P(
                   CreateFailed}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+std::string CountedTemporaryName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "~vk%012x.tmp", static_cast<unsigned>(number));
+  return name;
+}
+
+// A shared directory (where archives that default to TEMP extract) full of planted
+// temporary names, files and dangling links alike, the old fixed names and the first
+// of the new ones: the extraction passes them all, and none is touched or followed.
+TEST_F(HostilePlaceTest, PlantedTemporaryNamesCannotUseThemAllUp) {
+  std::vector<std::string> planted;
+  for (int i = 0; i < 100; ++i) {
+    char old[32];
+    std::snprintf(old, sizeof old, "~vk%05d.tmp", i);
+    planted.push_back(old);
+  }
+  for (int i = 0; i < 200; ++i) planted.push_back(CountedTemporaryName(i));
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    if (i % 2 == 0) {
+      WriteFileBytes(place.Dest(planted[i]), Bytes{'p'});
+    } else {
+      fs::create_symlink(place.File("keep-ghost-" + std::to_string(i)), place.Dest(planted[i]));
+    }
+  }
+  win::faults::CountTemporaryNames();
+  ExpectStatus(ExtractNamed("setup.exe"), Ok);
+  EXPECT_TRUE(ReadFileBytes(place.Dest("setup.exe")) == kContent);
+  EXPECT_EQ(place.DestEntries().size(), planted.size() + 1) << "only the file added";
+  for (std::size_t i = 0; i < planted.size(); i += 2) EXPECT_TRUE(ReadFileBytes(place.Dest(planted[i])) == Bytes{'p'});
+  for (std::size_t i = 1; i < planted.size(); i += 2) {
+    EXPECT_FALSE(fs::exists(place.File("keep-ghost-" + std::to_string(i)))) << "a planted link was followed";
+  }
+}
+
 // The user chose it: a destination that is a link is the directory it names.
 TEST_F(HostilePlaceTest, ADestinationThatIsALinkIsTheDirectoryItNames) {
   fs::create_directory(place.File("keep-real"));
@@ -191,5 +238,25 @@ TEST_P(ShownNameTest, ControlCharactersAreShownNotSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robustness, ShownNameTest, ::testing::Values("esc\x1b[2J\x1b]0;title\x07", "two\nlines"));
+
+}  // namespace
+
+namespace {
+
+// The command line knows the name before anything else happens: a name that names a
+// path is refused with 127 before a password is asked for (none is to be had here) and
+// before the target or any of its parents is made.
+TEST(PathNameTest, TheCommandLineRefusesItBeforeMakingAnything) {
+  ScratchDirectory scratch;
+  const std::string archive = scratch.File("archive.exe");
+  const Bytes stub = ReadFileBytes(ProgramDirectory() + "/varkstone-stub");
+  WriteFileBytes(archive, MakeArchive(FixtureOptions("sub/setup.exe", "secret"), kContent, stub));
+  fs::permissions(archive, fs::perms::owner_all);
+  const ProgramRun run = RunProgram(archive, {"--target", scratch.File("out/new"), "--yes"});
+  EXPECT_EQ(run.exitCode, CreateFailed);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find("could not be created"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(scratch.File("out")));
+}
 
 }  // namespace

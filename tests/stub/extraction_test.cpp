@@ -3,6 +3,8 @@
 // Every case ends with the destination checked whole: what the entry's name holds
 // afterwards, and that nothing else (no temporary file) is left beside it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -238,5 +240,60 @@ TEST(PasswordLengthTest, FortyTypedCharactersAreCutToThirtyOne) {
   EXPECT_EQ(run.exitCode, 1) << Transcript(run);
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe") == kContent);
 }
+
+}  // namespace
+
+namespace {
+
+struct ReplaceCase {
+  const char* what;
+  mode_t mode;      // of the file in the way
+  bool otherOwner;  // it belongs to another user and group (root can give files away)
+  int message;      // the final message: 12 replaced, 9 refused
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.what; }
+
+class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
+ protected:
+  StubSession session;
+};
+
+// Answered Yes, the question replaces the file's content, not what it is: the new file
+// has the old one's permission bits and, where this process may give them, its owner
+// and group. A file that nobody may write is refused, whoever runs the stub.
+TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
+  const ReplaceCase& c = GetParam();
+  if (c.otherOwner && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
+  const std::string target = session.Dest() + "/setup.exe";
+  WriteFileBytes(target, kOldContent);
+  if (c.otherOwner) {
+    ASSERT_EQ(::chown(target.c_str(), 4321, 5432), 0);
+  }
+  ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+  const ProgramRun run = session.Run(kStart + kGivePassword + kAnswerOverwrite + "wait message " +
+                                     std::to_string(c.message) + "\nanswer ok\n");
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(EntriesOf(session.Dest()), std::vector<std::string>{"setup.exe"});
+  EXPECT_TRUE(ReadFileBytes(target) == (c.message == 12 ? kContent : kOldContent));
+  struct stat after;
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << (after.st_mode & 07777);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stub, ReplaceTest,
+                         ::testing::Values(ReplaceCase{"a private file stays private", 0600, false, 12},
+                                           ReplaceCase{"a group file keeps its bits", 0640, false, 12},
+                                           ReplaceCase{"a program stays runnable", 0755, false, 12},
+                                           ReplaceCase{"another user's file stays theirs", 0640, true, 12},
+                                           ReplaceCase{"a read-only file is refused", 0444, false, 9},
+                                           ReplaceCase{"another user's read-only file is refused", 0440, true, 9}),
+                         [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace

@@ -21,6 +21,7 @@ struct DialogCase {
   int exitCode;
   std::string extractedTo;  // the directory that receives setup.exe, or "" when nothing is extracted
   std::function<void(const StubSession&)> prepare = nullptr;
+  std::function<void(const StubSession&)> check = nullptr;  // what else must hold afterwards
 };
 
 void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.what; }
@@ -68,6 +69,21 @@ TEST_P(MainDialogTest, FollowsThePersonsStepsToItsResult) {
       EXPECT_TRUE(ReadFileBytes(directory + "/setup.exe") == kContent);
     }
   }
+  if (c.check) c.check(session);
+}
+
+// Nothing in dest/ afterwards: no directory of the run's, no cut name.
+void ExpectDestEmpty(const StubSession& s) {
+  EXPECT_TRUE(EntriesOf(s.Dest()).empty()) << ::testing::PrintToString(EntriesOf(s.Dest()));
+}
+
+// work/ as a link to a directory deeper than a path buffer holds: the stub starts there.
+void StartTooDeep(const StubSession& s) {
+  std::string deep = s.Path("deep");
+  while (deep.size() < 300) deep += "/" + std::string(60, 'd');
+  std::filesystem::create_directories(deep);
+  std::filesystem::remove(s.Work());
+  std::filesystem::create_symlink(deep, s.Work());
 }
 
 const std::string kIdleAgain = "wait dialog 101\nexpect enabled 1\nexpect shown 20\nexpect hidden 70\n";
@@ -101,14 +117,52 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "",
                    nullptr},
-        DialogCase{"missing parent of the destination",
+        // Made as --target makes it: the missing parents too.
+        DialogCase{"missing parents of the destination created",
                    {},
                    {},
                    {},
-                   StartAt("{dest}/a/b") + "wait message 2\nanswer yes\nwait message 3\nanswer ok\n" + kIdleAgain +
-                       kQuit,
+                   StartAt("{dest}/a/b") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{dest}/a/b"},
+        DialogCase{"directories made for a failed run are taken back",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/a/b") + "wait message 2\nanswer yes\n" + kGiveWrongPassword +
+                       "wait message 5\nanswer cancel\n",
+                   2,
+                   "",
+                   nullptr,
+                   ExpectDestEmpty},
+        DialogCase{"directories made for a cancelled password are taken back, only those",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/a/b/c") + "wait message 2\nanswer yes\nwait dialog 102\nclick 2\n",
                    0,
-                   ""},
+                   "",
+                   [](const StubSession& s) { std::filesystem::create_directory(s.Dest() + "/a"); },
+                   [](const StubSession& s) { EXPECT_EQ(EntriesOf(s.Dest() + "/a"), std::vector<std::string>{}); }},
+        // Cut to 259 characters, the text would name a directory nobody typed.
+        DialogCase{"destination longer than a path refused whole",
+                   {},
+                   {},
+                   {},
+                   StartAt("{dest}/" + std::string(300, 'x')) + "wait message 3\nanswer ok\n" + kIdleAgain + kQuit,
+                   0,
+                   "",
+                   nullptr,
+                   ExpectDestEmpty},
+        // Not C:\, the root, which Start would then write to.
+        DialogCase{"started deeper than a path holds, the field starts empty",
+                   {},
+                   {},
+                   {},
+                   "wait dialog 101\nexpect text 20\nexpect disabled 1\n" + kQuit,
+                   0,
+                   "",
+                   StartTooDeep},
         DialogCase{"destination is a file",
                    {},
                    {},
@@ -198,7 +252,8 @@ TEST(LongDestinationTest, ReceivesTheFile) {
   StubSession session;
   ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}, "varkstone-long-destination.bin"));
   std::string destination = session.Dest() + "/" + std::string(200, 'd');
-  destination += "/" + std::string(259 - destination.size() - 1, 'e');
+  destination.push_back('/');
+  destination.resize(259, 'e');
   ASSERT_EQ(destination.size(), 259u);
   std::filesystem::create_directories(destination);
   const ProgramRun run = session.Run(StartAt(destination) + kGivePassword + kAcknowledgeSuccess);

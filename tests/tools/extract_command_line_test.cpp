@@ -97,6 +97,37 @@ TEST_F(ExtractCommandLineTest, TargetThatIsAFileIsRefused) {
   EXPECT_EQ(run.ErrLines(), 1) << run.err;
 }
 
+// A run that fails takes back the directories it made for --target, and only those:
+// what was there before stays, with what it holds.
+TEST_F(ExtractCommandLineTest, AFailedRunLeavesNoDirectoryItMade) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "below a directory that was there" : "nothing there before");
+    if (existed) {
+      fs::create_directories(Out("a"));
+      WriteFileBytes(Out("a/keep"), Bytes{1});
+    }
+    const ProgramRun run = Extract({"--target", Out("a/b/c"), "--password-file", scratch.File("wrong")});
+    EXPECT_EQ(run.exitCode, 86) << run.err;
+    EXPECT_EQ(fs::exists(Out()), existed);
+    if (existed) {
+      EXPECT_TRUE(fs::exists(Out("a/keep")));
+      EXPECT_FALSE(fs::exists(Out("a/b")));
+    }
+    fs::remove_all(Out());
+  }
+}
+
+// A --target longer than a path is refused whole, with the message for 127; cut short
+// it would name (and make) a directory nobody asked for.
+TEST_F(ExtractCommandLineTest, ATargetLongerThanAPathIsRefusedWhole) {
+  const std::string target = Out(std::string(300, 'x'));
+  const ProgramRun run = ExtractWithPassword({"--target", target});
+  EXPECT_EQ(run.exitCode, 127);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find("could not be created"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
 struct OverwriteCase {
   const char* what;
   std::vector<std::string> options;

@@ -138,13 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"nothing", nullptr, false, 0}),
     [](const auto& info) { return std::string(info.param.description); });
 
-TEST_F(DosTest, ReadOnlyFileHasTheReadOnlyBit) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  WriteFileBytes(Host("locked"), Bytes{1});
-  ASSERT_EQ(::chmod(Host("locked").c_str(), 0444), 0);
-  win::WORD attributes = 0;
-  ASSERT_TRUE(win::dos::GetFileAttributes(Form::Classic, Drive("locked").c_str(), attributes));
-  EXPECT_EQ(attributes, win::dos::kAttributeArchive | win::dos::kAttributeReadOnly);
+// Read-only is the file's own setting, its mode bits, not whether this process could
+// write it: root, which may write anything, sees a 0444 file as read-only too, and a
+// file that someone may write is not read-only even where this process may not.
+TEST_F(DosTest, ReadOnlyComesFromTheModeBits) {
+  struct ModeCase {
+    mode_t mode;
+    bool readOnly;
+  };
+  for (const ModeCase c : {ModeCase{0444, true}, ModeCase{0400, true}, ModeCase{0000, true}, ModeCase{0644, false},
+                           ModeCase{0200, false}, ModeCase{0464, false}, ModeCase{0446, false}}) {
+    WriteFileBytes(Host("file"), Bytes{1});
+    ASSERT_EQ(::chmod(Host("file").c_str(), c.mode), 0);
+    win::WORD attributes = 0;
+    ASSERT_TRUE(win::dos::GetFileAttributes(Form::Classic, Drive("file").c_str(), attributes));
+    const win::WORD expected = win::dos::kAttributeArchive | (c.readOnly ? win::dos::kAttributeReadOnly : 0);
+    EXPECT_EQ(attributes, expected) << "mode " << std::oct << c.mode;
+    ::unlink(Host("file").c_str());
+  }
 }
 
 // Drive D: keeps its own current directory while C: is current, and takes the host

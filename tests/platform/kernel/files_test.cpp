@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/kernel/directories.h"
 #include "platform/kernel/faults.h"
 #include "platform/kernel/unfinished_files.h"
 #include "tests/support/scratch.h"
@@ -14,6 +19,13 @@
 namespace {
 
 using win::HFILE_ERROR;
+
+std::vector<std::string> EntriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -105,27 +117,130 @@ TEST_F(FilesTest, InjectedFaultsHitTheChosenCallOnce) {
 
 namespace {
 
-// What an ending signal's handler deletes: the new files not yet put in place, by
-// their full path even after the current directory has changed, and nothing else.
-TEST_F(FilesTest, OnlyUnfinishedNewFilesAreDeletedAtTheEnd) {
-  const std::string start = std::filesystem::current_path().string();
-  std::filesystem::current_path(scratch.path());
-  const win::HFILE renamed = win::CreateNewFile("renamed.tmp");
-  const win::HFILE deleted = win::CreateNewFile("deleted.tmp");
-  const win::HFILE unfinished = win::CreateNewFile("unfinished.tmp");
-  for (const win::HFILE file : {renamed, deleted, unfinished}) {
-    ASSERT_NE(file, HFILE_ERROR);
-    win::_lclose(file);
+// A scratch directory held open, as the run's destination is.
+class HeldDirectoryTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    std::filesystem::create_directory(Dest());
+    directory = win::OpenDirectory(Dest().c_str());
+    ASSERT_NE(directory, win::HDIR_ERROR);
   }
-  EXPECT_EQ(win::RenamePathname("renamed.tmp", "final"), 0);
-  EXPECT_EQ(win::DeletePathname("deleted.tmp"), 0);
-  WriteFileBytes(scratch.File("deleted.tmp"), Bytes{1});  // someone else's file of that name now
+  void TearDown() override {
+    win::CloseDirectory(directory);
+    FilesTest::TearDown();
+  }
+
+  std::string Dest() const { return scratch.File("dest"); }
+
+  // A new temporary file in the held directory, closed; its name.
+  std::string MakeTemporary() {
+    char name[32] = "";
+    const win::HFILE file = win::CreateTemporaryFileIn(directory, "~vk", name, sizeof name);
+    EXPECT_NE(file, HFILE_ERROR);
+    if (file != HFILE_ERROR) win::_lclose(file);
+    return name;
+  }
+
+  win::HDIR directory = win::HDIR_ERROR;
+};
+
+// What an ending signal's handler deletes: the new files not yet put in place, in the
+// directory they were made in even after it has been renamed and the current
+// directory has moved, and nothing else.
+TEST_F(HeldDirectoryTest, OnlyUnfinishedNewFilesAreDeletedAtTheEnd) {
+  const std::string start = std::filesystem::current_path().string();
+  const std::string renamed = MakeTemporary();
+  const std::string deleted = MakeTemporary();
+  const std::string unfinished = MakeTemporary();
+  EXPECT_EQ(win::RenameIn(directory, renamed.c_str(), "final"), 0);
+  EXPECT_EQ(win::DeleteIn(directory, deleted.c_str()), 0);
+  std::filesystem::current_path(scratch.path());
+  const win::HFILE byPath = win::CreateNewFile("by-path.tmp");
+  ASSERT_NE(byPath, HFILE_ERROR);
+  win::_lclose(byPath);
   std::filesystem::current_path(start);
 
+  std::filesystem::rename(Dest(), scratch.File("moved"));
+  WriteFileBytes(scratch.File("moved/" + deleted), Bytes{1});  // someone else's file of that name now
   win::DeleteUnfinishedFiles();
-  EXPECT_FALSE(FileExists(scratch.File("unfinished.tmp")));
-  EXPECT_TRUE(FileExists(scratch.File("final")));
-  EXPECT_TRUE(FileExists(scratch.File("deleted.tmp")));
+  EXPECT_EQ(EntriesOf(scratch.File("moved")), (std::vector<std::string>{"final", deleted}));
+  EXPECT_FALSE(FileExists(scratch.File("by-path.tmp"))) << "by its full path, from anywhere";
+}
+
+std::string CountedName(unsigned long long number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "~vk%012llx.tmp", number);
+  return name;
+}
+
+// However many names are taken, by files or by dangling links, the next free one is
+// found; a failure of any other kind ends the search at once.
+TEST_F(HeldDirectoryTest, TemporaryNamesPassEveryNameTaken) {
+  constexpr int kTaken = 300;
+  for (int i = 0; i < kTaken; ++i) {
+    const std::string path = Dest() + "/" + CountedName(i);
+    if (i % 2 == 0) {
+      WriteFileBytes(path, Bytes{static_cast<std::uint8_t>(i)});
+    } else {
+      std::filesystem::create_symlink(scratch.File("nowhere"), path);
+    }
+  }
+  win::faults::CountTemporaryNames();
+  EXPECT_EQ(MakeTemporary(), CountedName(kTaken));
+  EXPECT_EQ(EntriesOf(Dest()).size(), static_cast<std::size_t>(kTaken + 1));
+  EXPECT_FALSE(FileExists(scratch.File("nowhere"))) << "no link was followed";
+
+  char name[32];
+  EXPECT_EQ(win::CreateTemporaryFileIn(directory, "~vk", name, 16), HFILE_ERROR) << "a name that does not fit";
+  std::filesystem::remove_all(Dest());
+  EXPECT_EQ(win::CreateTemporaryFileIn(directory, "~vk", name, sizeof name), HFILE_ERROR) << "a directory gone";
+}
+
+TEST_F(HeldDirectoryTest, TemporaryNamesAreRandom) {
+  const std::string first = MakeTemporary();
+  const std::string second = MakeTemporary();
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    ASSERT_EQ(name.size(), 19u) << name;
+    EXPECT_EQ(name.substr(0, 3), "~vk");
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 3), 15u) << name;
+    EXPECT_EQ(name.substr(15), ".tmp");
+  }
+}
+
+struct KeptMode {
+  mode_t mode;
+  bool otherOwner;  // the replaced file belongs to another user and group (as root only)
+};
+
+// The new file takes the replaced one's permission bits, and its owner and group where
+// this process may give them; set-user and set-group bits only go with the owner.
+TEST_F(HeldDirectoryTest, TakesTheOwnerAndModeOfTheReplacedFile) {
+  const bool root = ::geteuid() == 0;
+  for (const KeptMode c : {KeptMode{0600, false}, KeptMode{0640, false}, KeptMode{0755, false},
+                           KeptMode{0444, false}, KeptMode{04755, false}, KeptMode{0640, true},
+                           KeptMode{06755, true}}) {
+    if (c.otherOwner && !root) continue;
+    const std::string old = Dest() + "/old";
+    WriteFileBytes(old, Bytes{1});
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(old.c_str(), 4321, 5432), 0);
+    }
+    ASSERT_EQ(::chmod(old.c_str(), c.mode), 0);
+    char name[32];
+    const win::HFILE file = win::CreateTemporaryFileIn(directory, "~vk", name, sizeof name);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(win::TakeOwnerAndMode(file, directory, "old"), 0);
+    win::_lclose(file);
+    struct stat made;
+    ASSERT_EQ(::stat((Dest() + "/" + name).c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, c.mode) << std::oct << c.mode;
+    EXPECT_EQ(made.st_uid, c.otherOwner ? 4321u : ::geteuid());
+    EXPECT_EQ(made.st_gid, c.otherOwner ? 5432u : ::getegid());
+    EXPECT_EQ(win::DeleteIn(directory, name), 0);
+    std::filesystem::remove(old);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 //   varkstone-stub --target DIR | --extract [ARCHIVE]   extract into DIR or the configured destination
 //
 // ARCHIVE defaults to the program's own file, so an archive can check itself. Every
-// failure prints the same message that the dialogs would show for its status.
+// failure prints the same message that the dialogs would show for its status, and
+// where a path or the system's reason says more, those too. Messages name the
+// program as it was invoked: an archive's own name, usually.
 #include "shell/command_line.h"
 
 #include <chrono>
@@ -24,8 +26,10 @@
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/host/password_input.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/exec.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/strings.h"
 #include "platform/user/window.h"
 #include "shell/contents_line.h"
@@ -34,13 +38,16 @@
 #include "shell/shell_state.h"
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
+#include "shell/terminal_text.h"
 
 namespace {
 
 constexpr int kUsageError = 64;
 constexpr int kNoPassword = 1;
 constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
-constexpr const char* kProgram = "varkstone-stub";
+
+// The name the program was invoked by, for every message it prints.
+std::string theProgram = "varkstone-stub";
 
 constexpr int kPasswordAttempts = 3;  // at a prompt; any other source has one
 constexpr win::UINT kStarted = 32;    // WinExec results from here on mean started
@@ -66,7 +73,7 @@ void PrintUsage(std::FILE* to) {
                "       %s --info [ARCHIVE]\n"
                "       %s --target DIR | --extract [--password-file PATH] [--yes | --no-overwrite]\n"
                "                      [--exec | --noexec] [--quiet] [ARCHIVE]\n",
-               kProgram, kProgram, kProgram, kProgram);
+               theProgram.c_str(), theProgram.c_str(), theProgram.c_str(), theProgram.c_str());
 }
 
 void PrintHelp() {
@@ -79,21 +86,25 @@ void PrintHelp() {
       "                         verify it without writing anything\n"
       "  --info                 print the archive's configuration: its flags, title,\n"
       "                         command line and message\n"
-      "  --target DIR           extract into DIR, creating it and its parents\n"
+      "  --target DIR           extract into DIR, creating it and its parents (also\n"
+      "                         --target=DIR)\n"
       "  --extract              extract into the configured destination: the current\n"
       "                         directory, or TEMP when the archive says so\n"
-      "  --password-file PATH   the password is the first line of PATH; otherwise it\n"
-      "                         comes from VARKSTONE_PASSWORD or a prompt on the terminal\n"
-      "                         (a wrong one typed there is asked for again, 3 times in all)\n"
+      "  --password-file PATH   the password is the first line of PATH (a regular file;\n"
+      "                         also --password-file=PATH); otherwise it comes from\n"
+      "                         VARKSTONE_PASSWORD or a prompt on the terminal (a wrong\n"
+      "                         one typed there is asked for again, 3 times in all)\n"
       "  --yes                  replace an existing file without asking\n"
       "  --no-overwrite         keep an existing file; the run ends with status 125\n"
       "                         (without either, the terminal asks; with no terminal\n"
       "                         the file is kept and the run fails)\n"
       "  --exec, --noexec       start the archive's command after extracting, or never;\n"
-      "                         by default as the archive says, and only on a terminal\n"
+      "                         by default as the archive says, and only on a terminal.\n"
+      "                         \"Starting: COMMAND\" says when it starts; it does not\n"
+      "                         see VARKSTONE_PASSWORD\n"
       "  --quiet                no message on success, and no progress line (which\n"
       "                         otherwise shows on stderr when it is a terminal)\n"
-      "  --help, --version\n\n"
+      "  -h, --help, --version\n\n"
       "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
       "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
       "124: the command could not start, 125: a file kept or Ctrl-C), 64 for a\n"
@@ -101,8 +112,23 @@ void PrintHelp() {
 }
 
 bool UsageError(const char* problem, const char* argument) {
-  std::fprintf(stderr, "%s: %s%s (see --help)\n", kProgram, problem, argument);
+  std::fprintf(stderr, "%s: %s%s (see --help)\n", theProgram.c_str(), problem, argument);
   return false;
+}
+
+// The value of an option given as OPTION=VALUE, or null when argument is not that option so.
+const char* InlineValue(const char* argument, const char* option) {
+  const std::size_t length = std::strlen(option);
+  return std::strncmp(argument, option, length) == 0 && argument[length] == '=' ? argument + length + 1 : nullptr;
+}
+
+// The value of an option given as OPTION VALUE or OPTION=VALUE; null, once said, when
+// it has none.
+const char* OptionValue(int argc, char** argv, int& i, const char* option, const char* missing) {
+  const char* value = InlineValue(argv[i], option);
+  if (value == nullptr && i + 1 < argc) value = argv[++i];
+  if (value == nullptr || value[0] == '\0') UsageError(missing, "");
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
 bool SetMode(Options& options, Mode mode, const char* argument) {
@@ -124,13 +150,10 @@ bool SetChoice(Choice& choice, Choice value, const char* pair, const char* argum
 int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
   const char* argument = argv[i];
   bool good = true;
-  if (std::strcmp(argument, "--target") == 0) {
-    if (i + 1 == argc) {
-      UsageError("--target needs a directory", "");
-      return -1;
-    }
-    good = SetMode(options, Mode::Extract, argument);
-    options.target = argv[++i];
+  if (std::strcmp(argument, "--target") == 0 || InlineValue(argument, "--target") != nullptr) {
+    options.target = OptionValue(argc, argv, i, "--target", "--target needs a directory");
+    if (options.target == nullptr) return -1;
+    good = SetMode(options, Mode::Extract, "--target");
   } else if (std::strcmp(argument, "--extract") == 0) {
     good = SetMode(options, Mode::Extract, argument);
   } else if (std::strcmp(argument, "--yes") == 0) {
@@ -169,15 +192,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!SetMode(options, Mode::Check, argument)) return false;
     } else if (std::strcmp(argument, "--info") == 0) {
       if (!SetMode(options, Mode::Info, argument)) return false;
-    } else if (std::strcmp(argument, "--help") == 0) {
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
       options.mode = Mode::Help;
       return true;
     } else if (std::strcmp(argument, "--version") == 0) {
       options.mode = Mode::Version;
       return true;
-    } else if (std::strcmp(argument, "--password-file") == 0) {
-      if (++i == argc) return UsageError("--password-file needs a path", "");
-      options.passwordFile = argv[i];
+    } else if (std::strcmp(argument, "--password-file") == 0 || InlineValue(argument, "--password-file") != nullptr) {
+      options.passwordFile = OptionValue(argc, argv, i, "--password-file", "--password-file needs a path");
+      if (options.passwordFile == nullptr) return false;
     } else if (const int extract = ParseExtractOption(argc, argv, i, options)) {
       if (extract < 0) return false;
     } else if (argument[0] == '-' && argument[1] != '\0') {
@@ -197,9 +220,20 @@ int ReportFailure(StatusCode status) {
   const StatusMessage message = MessageForStatus(status);
   if (message.textId != kNoMessage) {
     win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
-    std::fprintf(stderr, "%s: %s\n", kProgram, text);
+    std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), text);
   }
   return status & 0xFF;
+}
+
+// An archive named on the command line must be a regular file that can be opened: a
+// FIFO would block every mode in the open, and a device such as /dev/zero never ends.
+// Its path and the system's reason say more than "corrupted" would.
+bool ArchiveCanBeRead(const char* archive) {
+  const std::string problem = host::RegularFileProblem(win::HostPath(archive).c_str());
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "%s: cannot open %s (%s)\n", theProgram.c_str(), TerminalText(archive, false).c_str(),
+               problem.c_str());
+  return false;
 }
 
 void PrintText(const char* text, bool lineBreaks = true);
@@ -234,8 +268,8 @@ bool TakePassword(const Options& options, bool encrypted, std::string& password)
   password.clear();
   if (!encrypted) return true;
   std::string error;
-  if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
-    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+  if (!host::ObtainPassword({options.passwordFile, false, nullptr}, password, error)) {
+    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), error.c_str());
     return false;
   }
   if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
@@ -256,22 +290,9 @@ int Check(const Options& options) {
   return 0;
 }
 
-// A text from the archive as it is, line breaks included, except for the control
-// characters that would act on the terminal instead of showing (an escape sequence in
-// a hostile archive's message could rewrite what the screen says): those are shown
-// as \xNN. A CR shows as itself only as part of a CR LF line break, and line breaks
-// only where the text may have them.
-void PrintText(const char* text, bool lineBreaks) {
-  for (const char* at = text; *at != '\0'; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    const bool lineBreak = lineBreaks && (c == '\n' || (c == '\r' && at[1] == '\n'));
-    if ((c < 0x20 && c != '\t' && !lineBreak) || c == 0x7F) {
-      std::printf("\\x%02X", c);
-    } else {
-      std::putchar(c);
-    }
-  }
-}
+// A text from the archive as it is, but for the control characters, which are shown
+// as \xNN (terminal_text.h); line breaks only where the text may have them.
+void PrintText(const char* text, bool lineBreaks) { std::fputs(TerminalText(text, lineBreaks).c_str(), stdout); }
 
 void PrintFlags(StubFlags stored) {
   std::printf("Flags:   0x%04X", stored);
@@ -307,13 +328,15 @@ bool theTerminalAttached = false;
 StatusCode DecideOverwrite(const char* name) {
   if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
   if (ActiveFlags & NoOverwritePrompt) return Ok;
+  // The name is the archive's, and the question goes to the terminal.
+  const std::string shown = TerminalText(name, false);
   if (theTerminalAttached) {
-    char question[kOutputPathSize + 200];
-    FormatOverwriteQuestion(name, question, sizeof question);
+    char question[4 * kOutputPathSize + 200];
+    FormatOverwriteQuestion(shown.c_str(), question, sizeof question);
     return host::AskYesNo(question) == host::Answer::Yes ? Ok : Cancelled;
   }
   std::fprintf(stderr, "%s: %s already exists and was kept; use --yes to replace it or --no-overwrite to keep it\n",
-               kProgram, name);
+               theProgram.c_str(), shown.c_str());
   return Cancelled;
 }
 
@@ -322,14 +345,26 @@ bool IsDirectory(const char* path) {
   return GetPathAttributes(path, attributes) && (attributes & kDirectoryAttribute) != 0;
 }
 
-// Makes each missing directory of path, its parents first.
-void MakeDirectories(const std::string& path) {
+// Makes each missing directory of path, its parents first. False, once the directory
+// that could not be made and the system's reason are told, when one cannot be made.
+bool MakeDirectories(const std::string& path) {
   for (std::size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
     const std::string prefix = path.substr(0, at);
     std::uint16_t attributes = 0;
-    if (!GetPathAttributes(prefix.c_str(), attributes)) MakeDestinationDirectory(prefix.c_str());
+    if (GetPathAttributes(prefix.c_str(), attributes) || MakeDestinationDirectory(prefix.c_str())) continue;
+    const std::string reason = host::LastSystemReason();
+    std::fprintf(stderr, "%s: cannot make the directory %s (%s)\n", theProgram.c_str(), prefix.c_str(), reason.c_str());
+    return false;
   }
+  return true;
+}
+
+// The message for a status, with what went wrong where; one line.
+void ReportFailureAt(StatusCode status, const std::string& detail) {
+  char text[1024] = "";
+  win::LoadString(win::ProgramInstance(), MessageForStatus(status).textId, text, sizeof text);
+  std::fprintf(stderr, "%s: %s (%s)\n", theProgram.c_str(), text, detail.c_str());
 }
 
 // Makes the destination the current directory: DIR of --target, made when missing, or
@@ -337,9 +372,14 @@ void MakeDirectories(const std::string& path) {
 bool EnterDestination(const Options& options, StubFlags flags) {
   char path[kPathSize];
   if (options.target != nullptr) {
-    if (std::strlen(options.target) >= kPathSize) return false;
+    // Cut, the name would lead somewhere else.
+    if (std::strlen(options.target) >= kPathSize) {
+      ReportFailureAt(CreateFailed, "the directory's name is longer than " + std::to_string(kPathSize - 1) +
+                                        " characters: " + options.target);
+      return false;
+    }
     std::strcpy(path, options.target);
-    MakeDirectories(path);
+    if (!MakeDirectories(path)) return false;
   } else {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
@@ -347,12 +387,12 @@ bool EnterDestination(const Options& options, StubFlags flags) {
   if (IsDirectory(path) && ChangeToDirectory(path)) return true;
   char text[1024] = "";
   win::LoadString(win::ProgramInstance(), kUnusableDirectory, text, sizeof text);
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, path, text);
+  std::fprintf(stderr, "%s: %s: %s\n", theProgram.c_str(), path, text);
   return false;
 }
 
 bool PasswordFromPrompt(const Options& options) {
-  return options.passwordFile == nullptr && std::getenv(host::kPasswordVariable) == nullptr;
+  return options.passwordFile == nullptr && !host::PasswordVariableGiven();
 }
 
 // The extraction walk with the password taken; a wrong one typed at the prompt is
@@ -429,9 +469,14 @@ bool ShouldStartCommand(const Options& options, StubFlags flags) {
   return options.exec == Choice::Yes || theTerminalAttached;
 }
 
-// Starts the command from the destination, as the dialog does.
-StatusCode StartCommand(const char* command, const char* destination) {
+// Starts the command from the destination, as the dialog does, saying so first: the
+// person learns what runs, before its own output.
+StatusCode StartCommand(const Options& options, const char* command, const char* destination) {
   if (destination[0] == '\0' || !ChangeToDirectory(destination)) return ExecFailed;
+  if (!options.quiet) {
+    std::printf("Starting: %s\n", TerminalText(command, false).c_str());
+    std::fflush(stdout);
+  }
   return win::WinExec(command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
@@ -479,20 +524,29 @@ int Extract(const Options& options) {
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
-    status = StartCommand(copy.config.command, destination);
+    status = StartCommand(options, copy.config.command, destination);
   }
   return status == Ok ? ReportSuccess(options) : ReportFailure(status);
 }
 
 }  // namespace
 
+std::string InvokedName(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] == '\0') return "varkstone-stub";
+  const char* slash = std::strrchr(argv0, '/');
+  return TerminalText(slash != nullptr && slash[1] != '\0' ? slash + 1 : argv0, false);
+}
+
 int RunStubCommandLine(int argc, char** argv) {
+  theProgram = InvokedName(argc > 0 ? argv[0] : nullptr);
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
   if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
+  const bool readsArchive = options.mode != Mode::Help && options.mode != Mode::Version && options.mode != Mode::None;
+  if (readsArchive && options.archive != nullptr && !ArchiveCanBeRead(options.archive)) return BadArchive & 0xFF;
   switch (options.mode) {
     case Mode::Help: PrintHelp(); return 0;
-    case Mode::Version: std::printf("%s %s\n", kProgram, VARKSTONE_VERSION); return 0;
+    case Mode::Version: std::printf("%s %s\n", theProgram.c_str(), VARKSTONE_VERSION); return 0;
     case Mode::List: {
       const StatusCode status = WalkArchive(PrintEntry, nullptr);
       return status == Ok ? 0 : ReportFailure(status);
@@ -507,6 +561,6 @@ int RunStubCommandLine(int argc, char** argv) {
     return kUsageError;
   }
   std::fprintf(stderr, "%s: no display is available for the dialogs; use --list, --check, --info, --target or --extract (see --help)\n",
-               kProgram);
+               theProgram.c_str());
   return 1;
 }

@@ -112,7 +112,7 @@ void PrintHelp() {
       "                         8 Contents, 0x10 run command, 0x20 auto start); not with the\n"
       "                         options above\n"
       "Title, message and command together take at most 8175 bytes.\n\n"
-      "  --help, --version\n\n"
+      "  -h, --help, --version\n\n"
       "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
 }
 
@@ -230,7 +230,7 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
   if (const std::optional<Parsed> config = ParseConfigOption(argc, argv, i, options)) return *config;
   const std::string option = argv[i];
   long number = 0;
-  if (option == "--help") return PrintHelp(), Parsed::Exit;
+  if (option == "--help" || option == "-h") return PrintHelp(), Parsed::Exit;
   if (option == "--version") return std::printf("%s %s\n", kProgram, VARKSTONE_VERSION), Parsed::Exit;
   if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
   if (option == "--no-encrypt") return encrypt = false, Parsed::Run;

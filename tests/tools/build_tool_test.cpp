@@ -172,6 +172,7 @@ TEST_F(BuildToolTest, RefusesFileOfFourGiB) {
 TEST_F(BuildToolTest, HelpDescribesEveryOption) {
   const ProgramRun run = Build({"--help"});
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Build({"-h"}).out, run.out);
   for (const char* option : {"--output", "--stub", "--name", "--password-file", "--no-compress", "--no-encrypt",
                              "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title", "--message",
                              "--message-file", "--command", "--default-to-temp", "--no-overwrite-prompt",

@@ -214,15 +214,24 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return CheckCombination(options);
 }
 
-// The final status as the user learns of it: the message the dialogs would show.
-int ReportFailure(StatusCode status) {
+// The message the dialogs would show for a status; empty for none.
+std::string StatusText(StatusCode status) {
   char text[1024] = "";
   const StatusMessage message = MessageForStatus(status);
-  if (message.textId != kNoMessage) {
-    win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
-    std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), text);
-  }
+  if (message.textId != kNoMessage) win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
+  return text;
+}
+
+// The final status as the user learns of it: the message the dialogs would show.
+int ReportFailure(StatusCode status) {
+  const std::string text = StatusText(status);
+  if (!text.empty()) std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), text.c_str());
   return status & 0xFF;
+}
+
+// The message, with what went wrong where; one line.
+void ReportFailureAt(StatusCode status, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s (%s)\n", theProgram.c_str(), StatusText(status).c_str(), detail.c_str());
 }
 
 // An archive named on the command line must be a regular file that can be opened: a
@@ -358,13 +367,6 @@ bool MakeDirectories(const std::string& path) {
     return false;
   }
   return true;
-}
-
-// The message for a status, with what went wrong where; one line.
-void ReportFailureAt(StatusCode status, const std::string& detail) {
-  char text[1024] = "";
-  win::LoadString(win::ProgramInstance(), MessageForStatus(status).textId, text, sizeof text);
-  std::fprintf(stderr, "%s: %s (%s)\n", theProgram.c_str(), text, detail.c_str());
 }
 
 // Makes the destination the current directory: DIR of --target, made when missing, or

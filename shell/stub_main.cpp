@@ -51,11 +51,12 @@ void InstallForcedDriver(const char* name) {
   } else if (std::strcmp(name, "terminal") == 0) {
     if (win::terminal::Install(error)) return;
   } else {
-    std::fprintf(stderr, "%s: VARKSTONE_DRIVER is \"%s\"; it must be window, terminal or headless\n", theProgram.c_str(),
-                 TerminalText(name, false).c_str());
+    std::fprintf(stderr, "%s: VARKSTONE_DRIVER is \"%s\"; it must be window, terminal or headless\n",
+                 theProgram.c_str(), TerminalText(name, false).c_str());
     std::exit(kDriverFailed);
   }
-  std::fprintf(stderr, "%s: the %s driver (VARKSTONE_DRIVER) cannot start: %s\n", theProgram.c_str(), name, error.c_str());
+  std::fprintf(stderr, "%s: the %s driver (VARKSTONE_DRIVER) cannot start: %s\n", theProgram.c_str(), name,
+               error.c_str());
   std::exit(kDriverFailed);
 }
 

@@ -329,7 +329,9 @@ std::string PasswordProblem(const std::string& password) {
   if (password.find('\0') != std::string::npos) {
     return "the password contains a zero byte, where the archive's password box would end it";
   }
-  if (password.size() > kMaxPassword) return "the password is longer than 31 bytes, more than the archive's password box takes";
+  if (password.size() > kMaxPassword) {
+    return "the password is longer than 31 bytes, more than the archive's password box takes";
+  }
   return "";
 }
 
@@ -490,7 +492,8 @@ bool CheckOutput(const Options& options) {
   struct stat output {};
   if (::stat(options.output, &output) != 0) return true;
   if (!S_ISREG(output.st_mode)) {
-    return Fail(std::string("the output ") + options.output + " is not a regular file; only a regular file is replaced");
+    return Fail(std::string("the output ") + options.output +
+                " is not a regular file; only a regular file is replaced");
   }
   const std::string stub = options.stub != nullptr ? options.stub : DefaultStub();
   for (const std::string& input : {std::string(options.file), stub}) {

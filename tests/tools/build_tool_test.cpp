@@ -200,9 +200,9 @@ TEST_F(BuildPromptTest, AsksTwiceWithoutEchoOnTheTerminal) {
 
 // A password the archive would refuse is said so before it is typed a second time.
 TEST_F(BuildPromptTest, RefusesALongPasswordBeforeAskingAgain) {
-  const ProgramRun run =
-      RunOnTerminal(ProgramDirectory() + "/varkstone-build", {"-o", scratch.File("out.exe"), scratch.File("content.txt")},
-                    {{"Password: ", std::string(32, 'p')}});
+  const ProgramRun run = RunOnTerminal(ProgramDirectory() + "/varkstone-build",
+                                      {"-o", scratch.File("out.exe"), scratch.File("content.txt")},
+                                      {{"Password: ", std::string(32, 'p')}});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.out.find("longer than 31 bytes"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Repeat"), std::string::npos) << run.out;

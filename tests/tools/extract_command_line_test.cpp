@@ -425,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "characters: LONG)\n"},
         FailureWhere{"a missing password file", {"--target", "OUT", "--password-file", "OUT/none"}, 1,
                      "sample.exe: cannot read the password file OUT/none (No such file or directory)\n"},
-        FailureWhere{"an empty inline target", {"--target="}, 64, "sample.exe: --target needs a directory (see --help)\n"}),
+        FailureWhere{"an empty inline target", {"--target="}, 64,
+                     "sample.exe: --target needs a directory (see --help)\n"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 struct UsageCase {

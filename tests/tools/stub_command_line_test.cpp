@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessInput{"a FIFO to list", {"--list", "FIFO"}, {}, 126, "cannot open FIFO (not a regular file)"},
         EndlessInput{"a FIFO to check", {"--check", "FIFO"}, {}, 126, "(not a regular file)"},
         EndlessInput{"a FIFO to extract", {"--target", "DIR", "FIFO"}, {}, 126, "(not a regular file)"},
-        EndlessInput{"a device for info", {"--info", "/dev/zero"}, {}, 126, "cannot open /dev/zero (not a regular file)"},
+        EndlessInput{"a device for info", {"--info", "/dev/zero"}, {}, 126,
+                     "cannot open /dev/zero (not a regular file)"},
         EndlessInput{"a FIFO as the password file", {"--check", "--password-file", "FIFO", "ARCHIVE"}, {}, 1,
                      "cannot read the password file FIFO (not a regular file)"},
         EndlessInput{"a device as the password file", {"--check", "--password-file", "/dev/zero", "ARCHIVE"}, {}, 1,
@@ -237,7 +238,8 @@ class SettingTest : public StubCommandLineTest, public ::testing::WithParamInter
 TEST_P(SettingTest, IsUsedOrRefusedInOneLine) {
   std::string variable = GetParam().variable;
   if (const std::size_t at = variable.find("DIR"); at != std::string::npos) variable.replace(at, 3, scratch.path());
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list", Archive()}, std::vector<std::string>{}}) {
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"--list", Archive()}, Args{}}) {
     const ProgramRun run = Stub(args, {variable});
     if (*GetParam().said == '\0') {
       EXPECT_EQ(run.exitCode, args.empty() ? 1 : 0) << run.err;

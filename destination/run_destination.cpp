@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/regular_file.h"
 #include "platform/kernel/directories.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct MadeDirectory {
 struct Run {
   win::HDIR destination = win::HDIR_ERROR;
   std::vector<MadeDirectory> made;
+  std::string failure;  // why the directories could not be made, last time
 };
 Run theRun;
 
@@ -50,11 +52,17 @@ void NoteMade(const std::string& path) {
 // Makes the directory at path unless one is there already.
 bool MakeIfMissing(const std::string& path) {
   std::uint16_t attributes = 0;
-  if (GetPathAttributes(path.c_str(), attributes)) return (attributes & kDirectoryAttribute) != 0;
+  if (GetPathAttributes(path.c_str(), attributes)) {
+    if ((attributes & kDirectoryAttribute) != 0) return true;
+    theRun.failure = path + " is not a directory";
+    return false;
+  }
   if (MakeDestinationDirectory(path.c_str())) {
     NoteMade(path);
     return true;
   }
+  // Taken at once: the look that follows would change it.
+  theRun.failure = host::LastSystemReason();
   // Someone else may have made it in the meantime; then it is not ours to take back.
   return IsDirectory(path.c_str());
 }
@@ -62,6 +70,7 @@ bool MakeIfMissing(const std::string& path) {
 }  // namespace
 
 bool MakeDestinationDirectories(const char* path) {
+  theRun.failure.clear();
   const std::string text = path;
   for (std::size_t at = 1; at <= text.size(); ++at) {
     if (at < text.size() && !IsSeparator(text[at])) continue;
@@ -69,6 +78,8 @@ bool MakeDestinationDirectories(const char* path) {
   }
   return !text.empty();
 }
+
+const std::string& WhyDirectoriesWereNotMade() { return theRun.failure; }
 
 win::HDIR OpenDestinationDirectory() {
   char text[kDestinationTextSize];

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "destination/directory.h"
 #include "platform/kernel/types.h"
@@ -20,6 +21,8 @@ inline constexpr std::size_t kDestinationTextSize = kPathSize + 256;
 // Makes the directory at path and each missing directory on its way, parents first,
 // noting every one made for this run. False when one of them cannot be made.
 bool MakeDestinationDirectories(const char* path);
+// Why the last MakeDestinationDirectories failed: the system's reason, or a file in the way.
+const std::string& WhyDirectoriesWereNotMade();
 
 // The current directory, held open; HDIR_ERROR when it cannot be opened or its full
 // text cannot be told (it has been removed, or is deeper than kDestinationTextSize):

@@ -16,9 +16,8 @@ out="$sample/out"
 password=$(head -n 1 "$root/sample/password.txt" | tr -d '\r')
 mkdir -p "$sample"
 
-# A text has no command to run after it is extracted.
-"$build/bin/varkstone-build" --password-file "$root/sample/password.txt" --no-run-command \
-  -o "$archive" "$root/sample/welcome.txt"
+# Without --command the archive starts nothing after extracting: a text is no program.
+"$build/bin/varkstone-build" --password-file "$root/sample/password.txt" -o "$archive" "$root/sample/welcome.txt"
 echo "Built $archive (password: $password)"
 echo "\$ welcome.exe --list"
 "$archive" --list

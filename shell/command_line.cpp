@@ -6,7 +6,9 @@
 //   varkstone-stub --target DIR | --extract [ARCHIVE]   extract into DIR or the configured destination
 //
 // ARCHIVE defaults to the program's own file, so an archive can check itself. Every
-// failure prints the same message that the dialogs would show for its status.
+// failure prints the same message that the dialogs would show for its status, and
+// where a path or the system's reason says more, those too. Messages name the
+// program as it was invoked: an archive's own name, usually.
 #include "shell/command_line.h"
 
 #include <chrono>
@@ -26,8 +28,10 @@
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/host/password_input.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/exec.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/strings.h"
 #include "platform/user/window.h"
 #include "shell/contents_line.h"
@@ -36,13 +40,16 @@
 #include "shell/shell_state.h"
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
+#include "shell/terminal_text.h"
 
 namespace {
 
 constexpr int kUsageError = 64;
 constexpr int kNoPassword = 1;
 constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
-constexpr const char* kProgram = "varkstone-stub";
+
+// The name the program was invoked by, for every message it prints.
+std::string theProgram = "varkstone-stub";
 
 constexpr int kPasswordAttempts = 3;  // at a prompt; any other source has one
 constexpr win::UINT kStarted = 32;    // WinExec results from here on mean started
@@ -68,7 +75,7 @@ void PrintUsage(std::FILE* to) {
                "       %s --info [ARCHIVE]\n"
                "       %s --target DIR | --extract [--password-file PATH] [--yes | --no-overwrite]\n"
                "                      [--exec | --noexec] [--quiet] [ARCHIVE]\n",
-               kProgram, kProgram, kProgram, kProgram);
+               theProgram.c_str(), theProgram.c_str(), theProgram.c_str(), theProgram.c_str());
 }
 
 void PrintHelp() {
@@ -81,21 +88,25 @@ void PrintHelp() {
       "                         verify it without writing anything\n"
       "  --info                 print the archive's configuration: its flags, title,\n"
       "                         command line and message\n"
-      "  --target DIR           extract into DIR, creating it and its parents\n"
+      "  --target DIR           extract into DIR, creating it and its parents (also\n"
+      "                         --target=DIR)\n"
       "  --extract              extract into the configured destination: the current\n"
       "                         directory, or TEMP when the archive says so\n"
-      "  --password-file PATH   the password is the first line of PATH; otherwise it\n"
-      "                         comes from VARKSTONE_PASSWORD or a prompt on the terminal\n"
-      "                         (a wrong one typed there is asked for again, 3 times in all)\n"
+      "  --password-file PATH   the password is the first line of PATH (a regular file;\n"
+      "                         also --password-file=PATH); otherwise it comes from\n"
+      "                         VARKSTONE_PASSWORD or a prompt on the terminal (a wrong\n"
+      "                         one typed there is asked for again, 3 times in all)\n"
       "  --yes                  replace an existing file without asking\n"
       "  --no-overwrite         keep an existing file; the run ends with status 125\n"
       "                         (without either, the terminal asks; with no terminal\n"
       "                         the file is kept and the run fails)\n"
       "  --exec, --noexec       start the archive's command after extracting, or never;\n"
-      "                         by default as the archive says, and only on a terminal\n"
+      "                         by default as the archive says, and only on a terminal.\n"
+      "                         \"Starting: COMMAND\" says when it starts; it does not\n"
+      "                         see VARKSTONE_PASSWORD\n"
       "  --quiet                no message on success, and no progress line (which\n"
       "                         otherwise shows on stderr when it is a terminal)\n"
-      "  --help, --version\n\n"
+      "  -h, --help, --version\n\n"
       "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
       "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
       "124: the command could not start, 125: a file kept or Ctrl-C), 64 for a\n"
@@ -103,8 +114,23 @@ void PrintHelp() {
 }
 
 bool UsageError(const char* problem, const char* argument) {
-  std::fprintf(stderr, "%s: %s%s (see --help)\n", kProgram, problem, argument);
+  std::fprintf(stderr, "%s: %s%s (see --help)\n", theProgram.c_str(), problem, argument);
   return false;
+}
+
+// The value of an option given as OPTION=VALUE, or null when argument is not that option so.
+const char* InlineValue(const char* argument, const char* option) {
+  const std::size_t length = std::strlen(option);
+  return std::strncmp(argument, option, length) == 0 && argument[length] == '=' ? argument + length + 1 : nullptr;
+}
+
+// The value of an option given as OPTION VALUE or OPTION=VALUE; null, once said, when
+// it has none.
+const char* OptionValue(int argc, char** argv, int& i, const char* option, const char* missing) {
+  const char* value = InlineValue(argv[i], option);
+  if (value == nullptr && i + 1 < argc) value = argv[++i];
+  if (value == nullptr || value[0] == '\0') UsageError(missing, "");
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
 bool SetMode(Options& options, Mode mode, const char* argument) {
@@ -126,13 +152,10 @@ bool SetChoice(Choice& choice, Choice value, const char* pair, const char* argum
 int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
   const char* argument = argv[i];
   bool good = true;
-  if (std::strcmp(argument, "--target") == 0) {
-    if (i + 1 == argc) {
-      UsageError("--target needs a directory", "");
-      return -1;
-    }
-    good = SetMode(options, Mode::Extract, argument);
-    options.target = argv[++i];
+  if (std::strcmp(argument, "--target") == 0 || InlineValue(argument, "--target") != nullptr) {
+    options.target = OptionValue(argc, argv, i, "--target", "--target needs a directory");
+    if (options.target == nullptr) return -1;
+    good = SetMode(options, Mode::Extract, "--target");
   } else if (std::strcmp(argument, "--extract") == 0) {
     good = SetMode(options, Mode::Extract, argument);
   } else if (std::strcmp(argument, "--yes") == 0) {
@@ -171,15 +194,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!SetMode(options, Mode::Check, argument)) return false;
     } else if (std::strcmp(argument, "--info") == 0) {
       if (!SetMode(options, Mode::Info, argument)) return false;
-    } else if (std::strcmp(argument, "--help") == 0) {
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
       options.mode = Mode::Help;
       return true;
     } else if (std::strcmp(argument, "--version") == 0) {
       options.mode = Mode::Version;
       return true;
-    } else if (std::strcmp(argument, "--password-file") == 0) {
-      if (++i == argc) return UsageError("--password-file needs a path", "");
-      options.passwordFile = argv[i];
+    } else if (std::strcmp(argument, "--password-file") == 0 || InlineValue(argument, "--password-file") != nullptr) {
+      options.passwordFile = OptionValue(argc, argv, i, "--password-file", "--password-file needs a path");
+      if (options.passwordFile == nullptr) return false;
     } else if (const int extract = ParseExtractOption(argc, argv, i, options)) {
       if (extract < 0) return false;
     } else if (argument[0] == '-' && argument[1] != '\0') {
@@ -193,15 +216,35 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return CheckCombination(options);
 }
 
-// The final status as the user learns of it: the message the dialogs would show.
-int ReportFailure(StatusCode status) {
+// The message the dialogs would show for a status; empty for none.
+std::string StatusText(StatusCode status) {
   char text[1024] = "";
   const StatusMessage message = MessageForStatus(status);
-  if (message.textId != kNoMessage) {
-    win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
-    std::fprintf(stderr, "%s: %s\n", kProgram, text);
-  }
+  if (message.textId != kNoMessage) win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
+  return text;
+}
+
+// The final status as the user learns of it: the message the dialogs would show.
+int ReportFailure(StatusCode status) {
+  const std::string text = StatusText(status);
+  if (!text.empty()) std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), text.c_str());
   return status & 0xFF;
+}
+
+// The message, with what went wrong where; one line.
+void ReportFailureAt(StatusCode status, const std::string& detail) {
+  std::fprintf(stderr, "%s: %s (%s)\n", theProgram.c_str(), StatusText(status).c_str(), detail.c_str());
+}
+
+// An archive named on the command line must be a regular file that can be opened: a
+// FIFO would block every mode in the open, and a device such as /dev/zero never ends.
+// Its path and the system's reason say more than "corrupted" would.
+bool ArchiveCanBeRead(const char* archive) {
+  const std::string problem = host::RegularFileProblem(win::HostPath(archive).c_str());
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "%s: cannot open %s (%s)\n", theProgram.c_str(), TerminalText(archive, false).c_str(),
+               problem.c_str());
+  return false;
 }
 
 void PrintText(const char* text, bool lineBreaks = true);
@@ -236,8 +279,8 @@ bool TakePassword(const Options& options, bool encrypted, std::string& password)
   password.clear();
   if (!encrypted) return true;
   std::string error;
-  if (!host::ObtainPassword({options.passwordFile, false}, password, error)) {
-    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+  if (!host::ObtainPassword({options.passwordFile, false, nullptr}, password, error)) {
+    if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), error.c_str());
     return false;
   }
   if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
@@ -258,22 +301,9 @@ int Check(const Options& options) {
   return 0;
 }
 
-// A text from the archive as it is, line breaks included, except for the control
-// characters that would act on the terminal instead of showing (an escape sequence in
-// a hostile archive's message could rewrite what the screen says): those are shown
-// as \xNN. A CR shows as itself only as part of a CR LF line break, and line breaks
-// only where the text may have them.
-void PrintText(const char* text, bool lineBreaks) {
-  for (const char* at = text; *at != '\0'; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    const bool lineBreak = lineBreaks && (c == '\n' || (c == '\r' && at[1] == '\n'));
-    if ((c < 0x20 && c != '\t' && !lineBreak) || c == 0x7F) {
-      std::printf("\\x%02X", c);
-    } else {
-      std::putchar(c);
-    }
-  }
-}
+// A text from the archive as it is, but for the control characters, which are shown
+// as \xNN (terminal_text.h); line breaks only where the text may have them.
+void PrintText(const char* text, bool lineBreaks) { std::fputs(TerminalText(text, lineBreaks).c_str(), stdout); }
 
 void PrintFlags(StubFlags stored) {
   std::printf("Flags:   0x%04X", stored);
@@ -309,13 +339,15 @@ bool theTerminalAttached = false;
 StatusCode DecideOverwrite(const char* name) {
   if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
   if (ActiveFlags & NoOverwritePrompt) return Ok;
+  // The name is the archive's, and the question goes to the terminal.
+  const std::string shown = TerminalText(name, false);
   if (theTerminalAttached) {
-    char question[kOutputPathSize + 200];
-    FormatOverwriteQuestion(name, question, sizeof question);
+    char question[4 * kOutputPathSize + 200];
+    FormatOverwriteQuestion(shown.c_str(), question, sizeof question);
     return host::AskYesNo(question) == host::Answer::Yes ? Ok : Cancelled;
   }
   std::fprintf(stderr, "%s: %s already exists and was kept; use --yes to replace it or --no-overwrite to keep it\n",
-               kProgram, name);
+               theProgram.c_str(), shown.c_str());
   return Cancelled;
 }
 
@@ -331,11 +363,17 @@ bool EnterDestination(const Options& options, StubFlags flags) {
   char path[kPathSize];
   if (options.target != nullptr) {
     if (std::strlen(options.target) >= kPathSize) {
-      ReportFailure(CreateFailed);
+      ReportFailureAt(CreateFailed, "the directory's name is longer than " + std::to_string(kPathSize - 1) +
+                                        " characters: " + options.target);
       return false;
     }
     std::strcpy(path, options.target);
-    MakeDestinationDirectories(path);
+    if (!MakeDestinationDirectories(path)) {
+      EndDestinationRun(false);
+      std::fprintf(stderr, "%s: cannot make the directory %s (%s)\n", theProgram.c_str(), path,
+                   WhyDirectoriesWereNotMade().c_str());
+      return false;
+    }
   } else {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
@@ -344,12 +382,12 @@ bool EnterDestination(const Options& options, StubFlags flags) {
   EndDestinationRun(false);
   char text[1024] = "";
   win::LoadString(win::ProgramInstance(), kUnusableDirectory, text, sizeof text);
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, path, text);
+  std::fprintf(stderr, "%s: %s: %s\n", theProgram.c_str(), path, text);
   return false;
 }
 
 bool PasswordFromPrompt(const Options& options) {
-  return options.passwordFile == nullptr && std::getenv(host::kPasswordVariable) == nullptr;
+  return options.passwordFile == nullptr && !host::PasswordVariableGiven();
 }
 
 // The extraction walk with the password taken; a wrong one typed at the prompt is
@@ -426,9 +464,14 @@ bool ShouldStartCommand(const Options& options, StubFlags flags) {
   return options.exec == Choice::Yes || theTerminalAttached;
 }
 
-// Starts the command in the destination held since it was entered, as the dialog does.
-StatusCode StartCommand(const char* command) {
+// Starts the command in the destination held since it was entered, as the dialog does,
+// saying so first: the person learns what runs, before its own output.
+StatusCode StartCommand(const Options& options, const char* command) {
   if (!EnterHeldDestination()) return ExecFailed;
+  if (!options.quiet) {
+    std::printf("Starting: %s\n", TerminalText(command, false).c_str());
+    std::fflush(stdout);
+  }
   return win::WinExec(command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
@@ -478,7 +521,7 @@ int Extract(const Options& options) {
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
-    status = StartCommand(copy.config.command);
+    status = StartCommand(options, copy.config.command);
   }
   EndDestinationRun(true);
   return status == Ok ? ReportSuccess(options) : ReportFailure(status);
@@ -486,13 +529,22 @@ int Extract(const Options& options) {
 
 }  // namespace
 
+std::string InvokedName(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] == '\0') return "varkstone-stub";
+  const char* slash = std::strrchr(argv0, '/');
+  return TerminalText(slash != nullptr && slash[1] != '\0' ? slash + 1 : argv0, false);
+}
+
 int RunStubCommandLine(int argc, char** argv) {
+  theProgram = InvokedName(argc > 0 ? argv[0] : nullptr);
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
   if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
+  const bool readsArchive = options.mode != Mode::Help && options.mode != Mode::Version && options.mode != Mode::None;
+  if (readsArchive && options.archive != nullptr && !ArchiveCanBeRead(options.archive)) return BadArchive & 0xFF;
   switch (options.mode) {
     case Mode::Help: PrintHelp(); return 0;
-    case Mode::Version: std::printf("%s %s\n", kProgram, VARKSTONE_VERSION); return 0;
+    case Mode::Version: std::printf("%s %s\n", theProgram.c_str(), VARKSTONE_VERSION); return 0;
     case Mode::List: {
       const StatusCode status = WalkArchive(PrintEntry, nullptr);
       return status == Ok ? 0 : ReportFailure(status);
@@ -507,6 +559,6 @@ int RunStubCommandLine(int argc, char** argv) {
     return kUsageError;
   }
   std::fprintf(stderr, "%s: no display is available for the dialogs; use --list, --check, --info, --target or --extract (see --help)\n",
-               kProgram);
+               theProgram.c_str());
   return 1;
 }

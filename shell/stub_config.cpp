@@ -179,15 +179,24 @@ StatusCode ReadSlotOfFile(win::HFILE file, std::uint64_t limit, StubConfigCopy& 
   return DecodeStubConfig(resource, size, copy.config);
 }
 
+// The scan never reads past the size the file had when it was opened: a device such
+// as /dev/zero (size 0) or a file that grows meanwhile would keep it reading forever.
+std::uint64_t SizeOf(win::HFILE file) {
+  const win::LONG size = win::_llseek(file, 0, win::FILE_END);
+  const bool rewound = win::_llseek(file, 0, win::FILE_BEGIN) == 0;
+  return size == win::HFILE_ERROR || !rewound ? 0 : static_cast<std::uint64_t>(size);
+}
+
 }  // namespace
 
 StatusCode ReadProgramFileConfig(StubConfigCopy& copy) {
-  const std::uint64_t limit = ImageEnd();
+  const std::uint64_t imageEnd = ImageEnd();
   char path[260];
   win::GetModuleFileName(win::ProgramInstance(), path, sizeof path);
   const win::HFILE file = win::_lopen(path, win::OF_READ);
   if (file == win::HFILE_ERROR) return BadArchive;
-  const StatusCode status = ReadSlotOfFile(file, limit, copy);
+  const std::uint64_t size = SizeOf(file);
+  const StatusCode status = ReadSlotOfFile(file, imageEnd < size ? imageEnd : size, copy);
   win::_lclose(file);
   return status;
 }

@@ -7,12 +7,19 @@
 #include "platform/drivers/headless/headless.h"
 #include "platform/drivers/terminal/terminal.h"
 #include "platform/drivers/window/window.h"
+#include "platform/host/password_input.h"
+#include "platform/kernel/drives.h"
+#include "platform/kernel/version.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
+#include "shell/terminal_text.h"
 
 namespace {
 
-constexpr const char* kProgram = "varkstone-stub";
+// The name the program was invoked by, for its messages.
+std::string theProgram = "varkstone-stub";
+// The exit code for a setting that cannot be used, as for a usage error.
+constexpr int kUnusableSetting = 64;
 // The exit code when the driver that VARKSTONE_DRIVER asks for cannot start.
 constexpr int kDriverFailed = 3;
 // The exit code when nothing can show the dialogs, as the command line gives it.
@@ -29,7 +36,7 @@ bool InstallChosenDriver() {
   if (win::terminal::Install(error)) return true;
   if (!win::terminal::StandardStreamsAreTerminal()) return false;
   std::fprintf(stderr, "%s: this terminal cannot show the dialogs (%s); extract with --target DIR (see --help)\n",
-               kProgram, error.c_str());
+               theProgram.c_str(), error.c_str());
   std::exit(kNoTerminalDialogs);
 }
 
@@ -44,16 +51,42 @@ void InstallForcedDriver(const char* name) {
   } else if (std::strcmp(name, "terminal") == 0) {
     if (win::terminal::Install(error)) return;
   } else {
-    std::fprintf(stderr, "%s: VARKSTONE_DRIVER is \"%s\"; it must be window, terminal or headless\n", kProgram, name);
+    std::fprintf(stderr, "%s: VARKSTONE_DRIVER is \"%s\"; it must be window, terminal or headless\n",
+                 theProgram.c_str(), TerminalText(name, false).c_str());
     std::exit(kDriverFailed);
   }
-  std::fprintf(stderr, "%s: the %s driver (VARKSTONE_DRIVER) cannot start: %s\n", kProgram, name, error.c_str());
+  std::fprintf(stderr, "%s: the %s driver (VARKSTONE_DRIVER) cannot start: %s\n", theProgram.c_str(), name,
+               error.c_str());
   std::exit(kDriverFailed);
+}
+
+// A setting of ours that cannot be read is said, not taken for the default: someone
+// asked for something the program would otherwise silently not do.
+bool SettingsUsable() {
+  if (!win::VersionSettingReadable()) {
+    std::fprintf(stderr, "%s: %s is \"%s\"; it must be a Windows version such as 3.10 or 3.95\n", theProgram.c_str(),
+                 win::kVersionVariable, TerminalText(std::getenv(win::kVersionVariable), false).c_str());
+    return false;
+  }
+  if (const std::string drive = win::drives::UnusableDriveVariable(); !drive.empty()) {
+    const bool hostRoot = drive.back() == 'C';
+    std::fprintf(stderr, "%s: %s is \"%s\"; %s\n", theProgram.c_str(), drive.c_str(),
+                 TerminalText(std::getenv(drive.c_str()), false).c_str(),
+                 hostRoot ? "drive C: is always the host's root directory and cannot be mapped"
+                          : "a drive maps an existing directory, given by its absolute path");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can copy the environment: the password is ours, not the
+  // environment's that a started command inherits.
+  host::AdoptPasswordVariable();
+  theProgram = InvokedName(argc > 0 ? argv[0] : nullptr);
+  if (!SettingsUsable()) return kUnusableSetting;
   // Without arguments the program is the dialogs. With no driver to show them, the
   // command line says that no display is available.
   if (argc == 1) {

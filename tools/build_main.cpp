@@ -23,7 +23,9 @@
 #include "archive/entry_name.h"
 #include "platform/host/console.h"
 #include "platform/host/password_input.h"
+#include "platform/host/regular_file.h"
 #include "resources/config_slot.h"
+#include "shell/stub_config.h"
 #include "tools/archive_writer.h"
 #include "tools/config_writer.h"
 #include "tools/stub_image.h"
@@ -78,13 +80,14 @@ void PrintHelp() {
   std::printf(
       "\nMakes OUTPUT, a self-decrypting archive that holds FILE: a copy of the stub\n"
       "program with FILE appended, compressed and encrypted with a password.\n\n"
-      "  -o, --output OUTPUT    the archive to write (replaced if it exists)\n"
+      "  -o, --output OUTPUT    the archive to write (a regular file, replaced if it exists)\n"
       "  --stub PATH            the stub to copy (default: varkstone-stub beside this program)\n"
       "  --name NAME            the name the file is extracted under (default: FILE's base\n"
       "                         name); a plain relative name of at most 254 bytes\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
       "                         from the environment variable VARKSTONE_PASSWORD, or is asked\n"
-      "                         twice on the terminal. At most 31 bytes, not empty\n"
+      "                         twice on the terminal. At most 31 bytes, not empty, no\n"
+      "                         zero byte\n"
       "  --no-compress          store FILE without compressing it\n"
       "  --no-encrypt           store FILE without encryption (no password is asked)\n"
       "  --cipher-kind N        the cipher kind recorded in the entry, 1 to 255 (default 2)\n"
@@ -96,7 +99,8 @@ void PrintHelp() {
       "  --message TEXT         the text the main dialog shows\n"
       "  --message-file PATH    the message is PATH's bytes, unchanged (CR LF line breaks\n"
       "                         are kept); no zero byte\n"
-      "  --command TEXT         the command line started after a good extraction\n"
+      "  --command TEXT         the command line started after a good extraction; without\n"
+      "                         it (or --run-command) the archive starts no command\n"
       "  --default-to-temp      the destination starts as TEMP, not the current directory\n"
       "  --no-overwrite-prompt  replace an existing file without asking\n"
       "  --fixed-destination    the destination cannot be changed (no Browse)\n"
@@ -108,7 +112,7 @@ void PrintHelp() {
       "                         8 Contents, 0x10 run command, 0x20 auto start); not with the\n"
       "                         options above\n"
       "Title, message and command together take at most 8175 bytes.\n\n"
-      "  --help, --version\n\n"
+      "  -h, --help, --version\n\n"
       "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
 }
 
@@ -206,11 +210,27 @@ std::string ConfigConflict(const Options& options) {
   return "";
 }
 
+// An archive starts a command only when its maker asks for one. Without --command,
+// --run-command or a --flags word with RunCommand, the stub's own command (the shipped
+// stub's is setup.exe, which would start whatever of that name the destination or PATH
+// holds) and the flag are dropped. A command given is started unless the flags are
+// given too; an empty one is nothing to start.
+void ChooseCommand(ConfigChanges& config) {
+  const bool runAsked = (config.setFlags & RunCommand) || (config.flags && (*config.flags & RunCommand));
+  const bool flagGiven = config.flags || ((config.setFlags | config.clearFlags) & RunCommand);
+  if (!config.command && !runAsked) {
+    config.command = "";
+    config.clearFlags |= RunCommand;
+  } else if (config.command && !flagGiven) {
+    (config.command->empty() ? config.clearFlags : config.setFlags) |= RunCommand;
+  }
+}
+
 Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encrypt) {
   if (const std::optional<Parsed> config = ParseConfigOption(argc, argv, i, options)) return *config;
   const std::string option = argv[i];
   long number = 0;
-  if (option == "--help") return PrintHelp(), Parsed::Exit;
+  if (option == "--help" || option == "-h") return PrintHelp(), Parsed::Exit;
   if (option == "--version") return std::printf("%s %s\n", kProgram, VARKSTONE_VERSION), Parsed::Exit;
   if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
   if (option == "--no-encrypt") return encrypt = false, Parsed::Run;
@@ -270,6 +290,7 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     UsageError(conflict);
     return Parsed::Error;
   }
+  ChooseCommand(options.config);
   return Parsed::Run;
 }
 
@@ -301,13 +322,24 @@ bool CheckName(Options& options) {
   return true;
 }
 
+// A password that no one could type into the archive's password box, which keeps 31
+// bytes and ends the password at a zero byte, would make an archive that nothing opens.
+std::string PasswordProblem(const std::string& password) {
+  if (password.empty()) return "the password is empty";
+  if (password.find('\0') != std::string::npos) {
+    return "the password contains a zero byte, where the archive's password box would end it";
+  }
+  if (password.size() > kMaxPassword) {
+    return "the password is longer than 31 bytes, more than the archive's password box takes";
+  }
+  return "";
+}
+
 bool TakePassword(Options& options) {
   if (options.entry.cipherKind == 0) return true;
   std::string error;
-  if (!host::ObtainPassword({options.passwordFile, true}, options.entry.password, error)) return Fail(error);
-  if (options.entry.password.empty()) return Fail("the password is empty");
-  if (options.entry.password.size() > kMaxPassword) {
-    return Fail("the password is longer than 31 bytes, more than the archive's password box takes");
+  if (!host::ObtainPassword({options.passwordFile, true, PasswordProblem}, options.entry.password, error)) {
+    return Fail(error);
   }
   return true;
 }
@@ -354,18 +386,9 @@ long ReadSome(int descriptor, std::uint8_t* buffer, std::size_t size) {
 // Opens path for reading only when it is a regular file: a FIFO would block the
 // open, and a device may never end. -1 with problem saying why otherwise.
 int OpenRegularFile(const std::string& what, const char* path, std::string& problem) {
-  const int in = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) {
-    problem = "cannot read " + what + std::string(" ") + path + ": " + std::strerror(errno);
-    return -1;
-  }
-  struct stat status {};
-  if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(in);
-    problem = what + " " + path + " is not a regular file";
-    return -1;
-  }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  std::string reason;
+  const int in = host::OpenRegularFile(path, reason);
+  if (in < 0) problem = "cannot read " + what + " " + path + " (" + reason + ")";
   return in;
 }
 
@@ -380,7 +403,7 @@ bool ReadWhole(const std::string& what, const char* path, std::size_t limit, Byt
   while (bytes.size() <= limit && (n = ReadSome(in, buffer, sizeof buffer)) > 0) {
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  if (n < 0) problem = "cannot read " + what + " " + path + ": " + std::strerror(errno);
+  if (n < 0) problem = "cannot read " + what + " " + path + " (" + host::LastSystemReason() + ")";
   ::close(in);
   if (bytes.size() > limit) bytes.resize(limit + 1);
   return n >= 0;
@@ -462,10 +485,16 @@ bool WriteArchive(const Options& options, const Bytes& stub, int content, std::u
   return true;
 }
 
-// Renaming the finished archive over FILE or the stub would lose it.
-bool CheckOutputIsNew(const Options& options) {
+// Only a regular file is replaced: renaming over a device or FIFO (as root, -o
+// /dev/null) would put the archive in the system's place. Renaming the finished
+// archive over FILE or the stub would lose it.
+bool CheckOutput(const Options& options) {
   struct stat output {};
   if (::stat(options.output, &output) != 0) return true;
+  if (!S_ISREG(output.st_mode)) {
+    return Fail(std::string("the output ") + options.output +
+                " is not a regular file; only a regular file is replaced");
+  }
   const std::string stub = options.stub != nullptr ? options.stub : DefaultStub();
   for (const std::string& input : {std::string(options.file), stub}) {
     struct stat status {};
@@ -505,6 +534,7 @@ bool Build(const Options& options, const Bytes& stub) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::AdoptPasswordVariable();
   Options options;
   switch (ParseOptions(argc, argv, options)) {
     case Parsed::Exit: return 0;
@@ -512,7 +542,7 @@ int main(int argc, char** argv) {
     case Parsed::Run: break;
   }
   Bytes stub;
-  if (!CheckName(options) || !CheckOutputIsNew(options) || !PrepareStub(options, stub) || !TakePassword(options)) {
+  if (!CheckName(options) || !CheckOutput(options) || !PrepareStub(options, stub) || !TakePassword(options)) {
     return kFailure;
   }
   const bool built = Build(options, stub);

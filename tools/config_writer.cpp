@@ -58,6 +58,9 @@ std::string ConfigureStub(std::vector<std::uint8_t>& stub, const ConfigChanges& 
   const StubConfigContent content = {ChangedFlags(current.storedFlags, changes), Chosen(changes.title, current.title),
                                      Chosen(changes.message, current.message), Chosen(changes.command, current.command)};
   if (std::string problem = ZeroByteProblem(content); !problem.empty()) return problem;
+  if ((content.flags & RunCommand) && content.command.empty()) {
+    return "the archive would start a command after extracting, but it has none; give --command";
+  }
   const std::size_t needed = EncodedStubConfigSize(content);
   if (needed > resources::kConfigSlotCapacity) {
     return "the configuration needs " + std::to_string(needed) + " bytes, more than the stub's slot holds (" +

@@ -22,6 +22,6 @@ struct ConfigChanges {
 
 // Rewrites the configuration slot in stub. Returns an empty text on success,
 // otherwise a one-line reason, with stub unchanged: no slot or more than one, a
-// damaged slot or configuration, a text holding a zero byte, or a configuration
-// larger than the slot.
+// damaged slot or configuration, a text holding a zero byte, RunCommand without a
+// command, or a configuration larger than the slot.
 std::string ConfigureStub(std::vector<std::uint8_t>& stub, const ConfigChanges& changes);

@@ -1,33 +1,72 @@
 // Where the command-line front ends take a password from.
 #include "platform/host/password_input.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <cstdio>
+#include <optional>
 
 #include "platform/host/console.h"
+#include "platform/host/regular_file.h"
 
 namespace host {
 namespace {
 
-bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr) {
-    error = std::string("cannot read the password file ") + path;
-    return false;
-  }
-  for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) line.push_back(static_cast<char>(c));
-  std::fclose(in);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+// VARKSTONE_PASSWORD's value once AdoptPasswordVariable has taken it out of the environment.
+std::optional<std::string>& Adopted() {
+  static std::optional<std::string> adopted;
+  return adopted;
 }
 
-bool Prompt(bool confirm, std::string& password, std::string& error) {
+// Reads no more than the longest line allowed and its line end, so that a file
+// without line breaks (any binary file) is refused after a few hundred bytes.
+bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
+  error.clear();
+  const std::string named = std::string("the password file ") + path;
+  std::string reason;
+  const int in = OpenRegularFile(path, reason);
+  if (in < 0) {
+    error = "cannot read " + named + " (" + reason + ")";
+    return false;
+  }
+  constexpr std::size_t kLimit = kLongestPasswordLine + 2;  // the line, CR and LF
+  std::string head(kLimit, '\0');
+  std::size_t got = 0;
+  while (got < kLimit) {
+    const ssize_t n = ::read(in, head.data() + got, kLimit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = "cannot read " + named + " (" + LastSystemReason() + ")";
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(in);
+  head.resize(got);
+  const std::size_t end = head.find('\n');
+  const bool cut = end == std::string::npos && got == kLimit;
+  line.assign(head, 0, end);
+  ForgetSecret(head);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (error.empty() && (cut || line.size() > kLongestPasswordLine)) {
+    error = "the first line of " + named + " is longer than " + std::to_string(kLongestPasswordLine) + " bytes";
+  }
+  if (!error.empty()) ForgetSecret(line);
+  return error.empty();
+}
+
+bool Prompt(const PasswordSource& source, std::string& password, std::string& error) {
   if (!ReadSecretLine("Password: ", password)) {
     error = "no password: use --password-file or " + std::string(kPasswordVariable) +
             ", or run on a terminal";
     return false;
   }
-  if (!confirm) return true;
+  if (!source.confirm) return true;
+  // A password that will be refused anyway is said so before it is typed again.
+  if (source.check) error = source.check(password);
+  if (!error.empty()) {
+    ForgetSecret(password);
+    return false;
+  }
   std::string again;
   const bool same = ReadSecretLine("Repeat the password: ", again) && again == password;
   ForgetSecret(again);
@@ -39,15 +78,37 @@ bool Prompt(bool confirm, std::string& password, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-bool ObtainPassword(const PasswordSource& source, std::string& password, std::string& error) {
+bool FromSource(const PasswordSource& source, std::string& password, std::string& error) {
   if (source.file != nullptr) return ReadFirstLine(source.file, password, error);
+  if (Adopted()) {
+    password = *Adopted();
+    return true;
+  }
   if (const char* value = std::getenv(kPasswordVariable)) {
     password = value;
     return true;
   }
-  return Prompt(source.confirm, password, error);
+  return Prompt(source, password, error);
+}
+
+}  // namespace
+
+void AdoptPasswordVariable() {
+  char* value = std::getenv(kPasswordVariable);
+  if (value == nullptr) return;
+  Adopted() = std::string(value);
+  for (volatile char* at = value; *at != '\0'; ++at) *at = '\0';
+  ::unsetenv(kPasswordVariable);
+}
+
+bool PasswordVariableGiven() { return Adopted() || std::getenv(kPasswordVariable) != nullptr; }
+
+bool ObtainPassword(const PasswordSource& source, std::string& password, std::string& error) {
+  if (!FromSource(source, password, error)) return false;
+  if (source.check) error = source.check(password);
+  if (error.empty()) return true;
+  ForgetSecret(password);
+  return false;
 }
 
 }  // namespace host

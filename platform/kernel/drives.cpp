@@ -185,13 +185,14 @@ bool RememberDirectory(int drive, const char* rest) {
   return true;
 }
 
+std::string MappingVariable(int drive) { return std::string("VARKSTONE_DRIVE_") + static_cast<char>('A' + drive); }
+
 }  // namespace
 
 std::string RootOf(int drive) {
   if (drive == kHostRootDrive) return "/";
   if (drive < 0 || drive >= kDriveCount) return {};
-  const std::string name = std::string("VARKSTONE_DRIVE_") + static_cast<char>('A' + drive);
-  const char* mapping = std::getenv(name.c_str());
+  const char* mapping = std::getenv(MappingVariable(drive).c_str());
   // Only an absolute host directory can be a drive's root; anything else maps nothing.
   if (mapping == nullptr || mapping[0] != '/') return {};
   Components components;
@@ -266,6 +267,18 @@ std::string DriveFormOf(const std::string& hostPath) {
   Components components;
   Append(components, hostPath);
   return "C:\\" + Join(components, '\\');
+}
+
+std::string UnusableDriveVariable() {
+  for (int drive = 0; drive < kDriveCount; ++drive) {
+    const std::string name = MappingVariable(drive);
+    const char* mapping = std::getenv(name.c_str());
+    if (mapping == nullptr || mapping[0] == '\0') continue;
+    struct stat status;
+    const bool directory = mapping[0] == '/' && ::stat(mapping, &status) == 0 && S_ISDIR(status.st_mode);
+    if (drive == kHostRootDrive || !directory) return name;
+  }
+  return {};
 }
 
 void Reset() { state = DriveState{}; }

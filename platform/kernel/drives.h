@@ -60,6 +60,13 @@ std::string HostPathOf(const char* path);
 // The drive form (C:\tmp) of an absolute host path; C:\ for the root.
 std::string DriveFormOf(const std::string& hostPath);
 
+// The first VARKSTONE_DRIVE_<L> variable, A to Z, whose value cannot be used: one that
+// is not an existing directory given by its absolute path, or any value for C:, which
+// is always the host's root. Empty when every one set (and not empty) can be used;
+// RootOf ignores the others, but a program refuses to start on them instead, so that
+// a mapping it cannot use is never silently missing.
+std::string UnusableDriveVariable();
+
 // For tests: C: becomes current again and every drive forgets its current directory
 // (C:'s is then the host's working directory, which is left where it is).
 void Reset();

@@ -31,12 +31,23 @@ bool ParseVersion(const char* text, BYTE& major, BYTE& minor) {
 DWORD GetVersion() {
   BYTE major = kDefaultMajorVersion;
   BYTE minor = kDefaultMinorVersion;
-  const char* setting = std::getenv("VARKSTONE_WINVER");
+  const char* setting = std::getenv(kVersionVariable);
   if (setting == nullptr || !ParseVersion(setting, major, minor)) {
     major = kDefaultMajorVersion;
     minor = kDefaultMinorVersion;
   }
   return static_cast<DWORD>(major) | static_cast<DWORD>(minor) << 8;
+}
+
+}  // namespace win
+
+namespace win {
+
+bool VersionSettingReadable() {
+  const char* setting = std::getenv(kVersionVariable);
+  BYTE major = 0;
+  BYTE minor = 0;
+  return setting == nullptr || setting[0] == '\0' || ParseVersion(setting, major, minor);
 }
 
 }  // namespace win

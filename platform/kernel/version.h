@@ -18,7 +18,13 @@ inline constexpr BYTE kDefaultMinorVersion = 95;
 // The environment variable VARKSTONE_WINVER asks for another version, read at every
 // call: MAJOR or MAJOR.MINOR with a major of 1 to 99 and one or two digits of minor,
 // read as a decimal fraction, so "3.1" and "3.10" are both 3.10 and "4" is 4.00. Any
-// other value is ignored and the default is reported.
+// other value is ignored and the default is reported; a program refuses to start on
+// one instead, so that a setting it cannot read is never mistaken for the default.
 DWORD GetVersion();
+
+inline constexpr const char* kVersionVariable = "VARKSTONE_WINVER";
+
+// Whether VARKSTONE_WINVER is unset, empty or a version that GetVersion reads.
+bool VersionSettingReadable();
 
 }  // namespace win

@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--stub", "@dir", "-o", "@out.exe", "@content.txt"}, "not a regular file"},
         RefusedInput{"a FIFO as the message file", [](auto& s) { ::mkfifo(s.File("fifo").c_str(), 0666); },
                      {"--message-file", "@fifo", "-o", "@out.exe", "@content.txt"}, "not a regular file"},
+        RefusedInput{"a FIFO as the password file", [](auto& s) { ::mkfifo(s.File("fifo").c_str(), 0666); },
+                     {"--password-file", "@fifo", "-o", "@out.exe", "@content.txt"}, "not a regular file"},
+        RefusedInput{"a device as the password file", Nothing,
+                     {"--password-file", "/dev/zero", "-o", "@out.exe", "@content.txt"}, "not a regular file"},
+        RefusedInput{"a password file without line ends",
+                     [](auto& s) { WriteFileBytes(s.File("binary"), Bytes(100000, 0x01)); },
+                     {"--password-file", "@binary", "-o", "@out.exe", "@content.txt"}, "longer than 256 bytes"},
         RefusedInput{"a stub that is no program",
                      [](auto& s) { WriteFileBytes(s.File("text"), Bytes{'h', 'i', '\n'}); },
                      {"--stub", "@text", "-o", "@out.exe", "@content.txt"}, "not a program"},
@@ -103,6 +110,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedInput{"the output is the stub",
                      [](auto& s) { fs::copy_file(ProgramDirectory() + "/varkstone-stub", s.File("stub")); },
                      {"--stub", "@stub", "-o", "@stub", "@content.txt"}, "would replace"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+struct SpecialOutput {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+  fs::file_type type;
+};
+
+void PrintTo(const SpecialOutput& c, std::ostream* out) { *out << c.what; }
+
+class SpecialOutputTest : public HostileBuilderTest, public ::testing::WithParamInterface<SpecialOutput> {};
+
+// Only a regular file is replaced by the archive: a FIFO, a device (as root, -o
+// /dev/null would replace the system's) or a directory stays what it is. The device
+// is reached through a link, so that nothing outside the scratch directory is at risk.
+TEST_P(SpecialOutputTest, IsRefusedAndLeftAsItWas) {
+  const std::string output = scratch.File("out");
+  GetParam().make(output);
+  const std::vector<std::string> entries = scratch.Entries();
+  const ProgramRun run = Build({"-o", output, scratch.File("content.txt")});
+  EXPECT_NE(run.exitCode, 124) << "blocked";
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
+  EXPECT_EQ(fs::status(output).type(), GetParam().type);
+  EXPECT_EQ(scratch.Entries(), entries) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, SpecialOutputTest,
+    ::testing::Values(
+        SpecialOutput{"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, fs::file_type::fifo},
+        SpecialOutput{"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+                      fs::file_type::character},
+        SpecialOutput{"a directory", [](const std::string& p) { fs::create_directory(p); }, fs::file_type::directory}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // Root reads every file whatever its permissions; anyone else is refused.

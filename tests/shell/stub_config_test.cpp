@@ -287,6 +287,14 @@ TEST_F(ProgramFileConfigTest, MissingFileIsABadArchive) {
   EXPECT_EQ(ReadProgramFileConfig(copy), BadArchive);
 }
 
+// /dev/zero never ends, and its size is 0: the search reads no further than the size.
+TEST_F(ProgramFileConfigTest, ADeviceIsSearchedNoFurtherThanItsSize) {
+  const ModuleFileOverride program("/dev/zero");
+  EXPECT_EQ(ReadProgramFileConfig(copy), BadArchive);
+  EXPECT_LE(win::faults::CallCount(win::faults::Call::Read), 1u) << "the walk's look for an archive, no search";
+  EXPECT_EQ(win::faults::OpenFiles(), 0);
+}
+
 TEST_F(ProgramFileConfigTest, NoMemoryForTheSearchIsReportedAndNothingIsHeld) {
   win::faults::FailNthCall(win::faults::Call::Allocation, 1);
   EXPECT_EQ(ReadFrom(ProgramWithSlotAt(10)), NoMemory);

@@ -100,6 +100,22 @@ TEST(RunCommandMarkerTest, BrowseDuringTheCopyDoesNotMoveTheCommand) {
   EXPECT_FALSE(std::filesystem::exists(session.Path("marker"))) << "the decoy ran";
 }
 
+// VARKSTONE_PASSWORD set for the command line stays out of the command's environment
+// when the dialogs start it too.
+TEST(RunCommandMarkerTest, TheStartedProgramDoesNotSeeThePassword) {
+  StubSession session;
+  ASSERT_TRUE(session.Build(StubSession::AsBytes("#!/bin/sh\nenv > env.part && mv env.part env.txt\n"),
+                            {"--command", "setup.exe"}));
+  const ProgramRun run =
+      session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess, {"VARKSTONE_PASSWORD=secret"});
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  ASSERT_TRUE(AppearsWithin(session.Dest() + "/env.txt", 50));
+  const Bytes seen = ReadFileBytes(session.Dest() + "/env.txt");
+  const std::string environment(seen.begin(), seen.end());
+  EXPECT_NE(environment.find("VARKSTONE_SCRIPT="), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("VARKSTONE_PASSWORD"), std::string::npos) << environment;
+}
+
 // The person kept the setup program already there: the command must not start it.
 TEST(RunCommandMarkerTest, NoCommandWhenTheExtractionDidNotHappen) {
   StubSession session;

@@ -61,12 +61,14 @@ TEST(StubImageTest, InfoShowsTheShippedConfiguration) {
   EXPECT_EQ(run.out, InfoText("0x0018 ShowContents RunCommand", kShippedTitle, "setup.exe", kShippedMessage));
 }
 
+// Without --command or --run-command the shipped command and its flag are dropped:
+// an archive starts nothing that was not asked for.
 struct RoundTrip {
   const char* what;
   Args options;
-  std::string flags = "0x0018 ShowContents RunCommand";
+  std::string flags = "0x0008 ShowContents";
   std::string title = kShippedTitle;
-  std::string command = "setup.exe";
+  std::string command = "";
   std::string message = kShippedMessage;  // as --info shows it
 };
 
@@ -90,17 +92,25 @@ TEST_P(ConfigRoundTripTest, InfoShowsWhatTheBuilderStored) {
 INSTANTIATE_TEST_SUITE_P(
     Options, ConfigRoundTripTest,
     ::testing::Values(
-        RoundTrip{.what = "nothing asked: the stub's own", .options = {}},
+        RoundTrip{.what = "nothing asked: the stub's own, without its command", .options = {}},
         RoundTrip{.what = "title", .options = {"--title", "Quarterly figures"}, .title = "Quarterly figures"},
         RoundTrip{.what = "empty title", .options = {"--title", ""}, .title = ""},
         RoundTrip{.what = "message", .options = {"--message", "Just one line"}, .message = "Just one line"},
         RoundTrip{.what = "message file with CR LF",
                   .options = {"--message-file", "MESSAGE"},
                   .message = "Welcome.\r\n\r\nThe password is on the card.\n"},
-        RoundTrip{.what = "command",
+        RoundTrip{.what = "command, started",
                   .options = {"--command", "install.exe /quiet \"C:\\Program Files\""},
+                  .flags = "0x0018 ShowContents RunCommand",
                   .command = "install.exe /quiet \"C:\\Program Files\""},
-        RoundTrip{.what = "empty command", .options = {"--command", ""}, .command = ""},
+        RoundTrip{.what = "empty command, nothing to start", .options = {"--command", ""}},
+        RoundTrip{.what = "command kept but not started",
+                  .options = {"--command", "c.exe", "--no-run-command"},
+                  .command = "c.exe"},
+        RoundTrip{.what = "run command: the stub's own",
+                  .options = {"--run-command"},
+                  .flags = "0x0018 ShowContents RunCommand",
+                  .command = "setup.exe"},
         RoundTrip{.what = "everything at once",
                   .options = {"--title", "T", "--message", "M", "--command", "c.exe", "--flags", "0x21"},
                   .flags = "0x0021 DefaultToTemp AutoStart",
@@ -109,32 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                   .message = "M"},
         RoundTrip{.what = "default to temp",
                   .options = {"--default-to-temp"},
-                  .flags = "0x0019 DefaultToTemp ShowContents RunCommand"},
+                  .flags = "0x0009 DefaultToTemp ShowContents"},
         RoundTrip{.what = "no overwrite prompt",
                   .options = {"--no-overwrite-prompt"},
-                  .flags = "0x001A NoOverwritePrompt ShowContents RunCommand"},
+                  .flags = "0x000A NoOverwritePrompt ShowContents"},
         RoundTrip{.what = "fixed destination",
                   .options = {"--fixed-destination"},
-                  .flags = "0x001C FixedDestination ShowContents RunCommand"},
-        RoundTrip{.what = "hide contents", .options = {"--hide-contents"}, .flags = "0x0010 RunCommand"},
+                  .flags = "0x000C FixedDestination ShowContents"},
+        RoundTrip{.what = "hide contents", .options = {"--hide-contents"}, .flags = "0x0000 (none)"},
         RoundTrip{.what = "no run command", .options = {"--no-run-command"}, .flags = "0x0008 ShowContents"},
         RoundTrip{.what = "show contents, already set",
                   .options = {"--show-contents", "--no-run-command"},
                   .flags = "0x0008 ShowContents"},
         RoundTrip{.what = "run command without contents",
                   .options = {"--run-command", "--hide-contents"},
-                  .flags = "0x0010 RunCommand"},
+                  .flags = "0x0010 RunCommand",
+                  .command = "setup.exe"},
         RoundTrip{.what = "auto start",
                   .options = {"--auto-start"},
-                  .flags = "0x0038 ShowContents RunCommand AutoStart"},
+                  .flags = "0x0028 ShowContents AutoStart"},
         RoundTrip{.what = "flags zero", .options = {"--flags", "0"}, .flags = "0x0000 (none)"},
         RoundTrip{.what = "flags all six in hex",
                   .options = {"--flags", "0x3f"},
-                  .flags = "0x003F DefaultToTemp NoOverwritePrompt FixedDestination ShowContents RunCommand AutoStart"},
+                  .flags = "0x003F DefaultToTemp NoOverwritePrompt FixedDestination ShowContents RunCommand AutoStart",
+                  .command = "setup.exe"},
         RoundTrip{.what = "flags 65535",
                   .options = {"--flags", "65535"},
                   .flags = "0xFFFF DefaultToTemp NoOverwritePrompt FixedDestination ShowContents RunCommand AutoStart; "
-                           "0xFFC0 ignored"},
+                           "0xFFC0 ignored",
+                  .command = "setup.exe"},
         RoundTrip{.what = "flags meaningless only",
                   .options = {"--flags", "0XFFC0"},
                   .flags = "0xFFC0 (none); 0xFFC0 ignored"},
@@ -144,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{.what = "control characters are shown, not sent to the terminal",
                   .options = {"--message", "red \x1b[31malert\x1b[0m\rover\x7f", "--title", "a\tb"},
                   .title = "a\tb",
-                  .message = "red \\x1B[31malert\\x1B[0m\\x0Dover\\x7F"}),
+                  .message = "red \\x1B[31malert\\x1B[0m\\x0Dover\\x7F"},
+        RoundTrip{.what = "C1 controls are shown too, other characters kept",
+                  .options = {"--message", "csi \x9b" "2J, in UTF-8 \xc2\x9b" "2J, caf\xc3\xa9 \xe2\x80\xa6",
+                              "--title", "\xc2\x9d" "0;owned\x07"},
+                  .title = "\\xC2\\x9D0;owned\\x07",
+                  .message = "csi \\x9B2J, in UTF-8 \\xC2\\x9B2J, caf\xc3\xa9 \xe2\x80\xa6"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(BuildConfigTest, ChangesNothingButTheSlotsResource) {
@@ -169,7 +187,7 @@ TEST_F(BuildConfigTest, LargestConfigurationFitsExactly) {
   WriteFileBytes(scratch.File("message"), ToBytes(message));
   const ProgramRun build = Build({"--title", "", "--command", "", "--message-file", "MESSAGE"});
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_EQ(RunProgram(Out(), {"--info"}).out, InfoText("0x0018 ShowContents RunCommand", "", "", message));
+  EXPECT_EQ(RunProgram(Out(), {"--info"}).out, InfoText("0x0008 ShowContents", "", "", message));
 }
 
 TEST_F(BuildConfigTest, StubInsideAnArchiveDoesNotConfuseInfo) {
@@ -256,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"stub with two markers", {}, 1, "more than one configuration slot marker", "", AddSecondMarker},
         BadConfig{"stub with a damaged configuration", {"--title", "x"}, 1, "configuration is damaged", "",
                   PointCommandOutside},
-        BadConfig{"stub with a damaged slot", {}, 1, "slot is damaged", "", ChangeCapacity}),
+        BadConfig{"stub with a damaged slot", {}, 1, "slot is damaged", "", ChangeCapacity},
+        BadConfig{"a command to run that is empty", {"--run-command", "--command", ""}, 1, "but it has none"},
+        BadConfig{"a flag word that runs an empty command", {"--flags", "0x10", "--command", ""}, 1,
+                  "but it has none"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 struct InfoFailure {
@@ -286,7 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InfoFailure{"file without a slot", [](const std::string& path) { WriteFileBytes(path, SampleContent(70000)); }},
         InfoFailure{"empty file", [](const std::string& path) { WriteFileBytes(path, {}); }},
-        InfoFailure{"missing file", [](const std::string&) {}},
         InfoFailure{"offset outside the resource",
                     [](const std::string& path) {
                       WriteFileBytes(path, ReadFileBytes(Stub()));

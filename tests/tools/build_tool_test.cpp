@@ -101,11 +101,13 @@ class BadBuildTest : public BuildToolTest, public ::testing::WithParamInterface<
 TEST_P(BadBuildTest, OneLineNonZeroExitNothingWritten) {
   WriteFileBytes(scratch.File("long-password"), Bytes(32, 'p'));
   WriteFileBytes(scratch.File("empty-password"), Bytes{'\n'});
+  WriteFileBytes(scratch.File("zero-password"), Bytes{'o', 'p', 0, 'e', 'n', '\n'});
   ::mkdir(scratch.File("dir").c_str(), 0755);
   const std::vector<std::string> before = scratch.Entries();
   const std::map<std::string, std::string> files = {
       {"CONTENT", "content.txt"}, {"OUT", "out.exe"},        {"PASSWORD", "password"},
-      {"DIR", "dir"},             {"LONG", "long-password"}, {"EMPTY", "empty-password"}};
+      {"DIR", "dir"},             {"LONG", "long-password"}, {"EMPTY", "empty-password"},
+      {"ZERO", "zero-password"}};
   Args args = GetParam().args;
   for (std::string& arg : args) {
     if (auto file = files.find(arg); file != files.end()) arg = scratch.File(file->second);
@@ -160,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot read the password file"},
         BadBuild{"password too long", {"--password-file", "LONG", "-o", "OUT", "CONTENT"}, "longer than 31"},
         BadBuild{"password empty", {"--password-file", "EMPTY", "-o", "OUT", "CONTENT"}, "empty"},
+        // The stub's password box ends a password at a zero byte: no one could open it.
+        BadBuild{"password with a zero byte", {"--password-file", "ZERO", "-o", "OUT", "CONTENT"}, "zero byte"},
         BadBuild{"no password without terminal", {"-o", "OUT", "CONTENT"}, "no password"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
@@ -176,6 +180,7 @@ TEST_F(BuildToolTest, RefusesFileOfFourGiB) {
 TEST_F(BuildToolTest, HelpDescribesEveryOption) {
   const ProgramRun run = Build({"--help"});
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Build({"-h"}).out, run.out);
   for (const char* option : {"--output", "--stub", "--name", "--password-file", "--no-compress", "--no-encrypt",
                              "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title", "--message",
                              "--message-file", "--command", "--default-to-temp", "--no-overwrite-prompt",
@@ -199,6 +204,17 @@ TEST_F(BuildPromptTest, AsksTwiceWithoutEchoOnTheTerminal) {
   EXPECT_EQ(run.out.find("hunter2"), std::string::npos) << "the password was echoed: " << run.out;
   const ProgramRun check = RunProgram(scratch.File("out.exe"), {"--check"}, {"VARKSTONE_PASSWORD=hunter2"});
   EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+// A password the archive would refuse is said so before it is typed a second time.
+TEST_F(BuildPromptTest, RefusesALongPasswordBeforeAskingAgain) {
+  const ProgramRun run = RunOnTerminal(ProgramDirectory() + "/varkstone-build",
+                                      {"-o", scratch.File("out.exe"), scratch.File("content.txt")},
+                                      {{"Password: ", std::string(32, 'p')}});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.out.find("longer than 31 bytes"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Repeat"), std::string::npos) << run.out;
+  EXPECT_FALSE(FileExists(scratch.File("out.exe")));
 }
 
 TEST_F(BuildPromptTest, RefusesTwoDifferentAnswers) {

@@ -328,6 +328,7 @@ TEST_F(ExtractCommandLineTest, ExecAndNoexecDecideOnTheCommand) {
 
   run = ExtractWithPassword({"--exec", "--target", Out("exec")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Starting: run.sh\nThe file(s) have been decrypted.\n");
   EXPECT_TRUE(MarkerAppears(Out("exec/marker")));
 
   run = RunOnTerminal(Archive(), {"--noexec", "--target", Out("noexec"), "--password-file", scratch.File("password")},
@@ -342,9 +343,11 @@ TEST_F(ExtractCommandLineTest, ExecAndNoexecDecideOnTheCommand) {
   EXPECT_FALSE(MarkerAppears(Out("unflagged/marker")));
 }
 
-// The stub's own configuration runs setup.exe, which here is data, not a program: on a
-// terminal the archive's flag holds and the start is tried; elsewhere only with --exec.
+// --run-command keeps the stub's own command, setup.exe, which here is data, not a
+// program: on a terminal the archive's flag holds and the start is tried; elsewhere
+// only with --exec.
 TEST_F(ExtractCommandLineTest, CommandThatCannotStartIs124) {
+  Build({"--run-command", scratch.File("setup.exe")});
   const std::string said = "unable to execute an embedded command";
   ProgramRun run = ExtractWithPassword({"--exec", "--target", Out()});
   EXPECT_EQ(run.exitCode, 124);
@@ -357,16 +360,105 @@ TEST_F(ExtractCommandLineTest, CommandThatCannotStartIs124) {
   EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
 }
 
+// An archive built without --command starts nothing, even with --exec, though a
+// program named setup.exe (the shipped stub's command) is there to be started.
+TEST_F(ExtractCommandLineTest, AnArchiveBuiltWithoutACommandStartsNone) {
+  WriteFileBytes(scratch.File("setup.exe"), Bytes(kScript, kScript + std::strlen(kScript)));
+  Build({scratch.File("setup.exe")});
+  const ProgramRun info = RunProgram(Archive(), {"--info"});
+  EXPECT_NE(info.out.find("Flags:   0x0008 ShowContents\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Command: \n"), std::string::npos) << info.out;
+  const ProgramRun run = ExtractWithPassword({"--exec", "--target", Out()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "The file(s) have been decrypted.\n") << "no Starting: line";
+  EXPECT_NE(fs::status(Out("setup.exe")).permissions() & fs::perms::owner_exec, fs::perms::none)
+      << "a program was there to be started";
+}
+
+// The password reached the stub through the environment; the command it starts gets
+// the environment without it.
+TEST_F(ExtractCommandLineTest, TheStartedCommandDoesNotSeeThePassword) {
+  const char* const dump = "#!/bin/sh\nenv > env.part && mv env.part env.txt\n";
+  WriteFileBytes(scratch.File("run.sh"), Bytes(dump, dump + std::strlen(dump)));
+  Build({"--command", "run.sh", scratch.File("run.sh")});
+  const ProgramRun run = Extract({"--exec", "--target", Out()}, {"VARKSTONE_PASSWORD=key"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Starting: run.sh\nThe file(s) have been decrypted.\n");
+  ASSERT_TRUE(MarkerAppears(Out("env.txt")));
+  const Bytes seen = ReadFileBytes(Out("env.txt"));
+  const std::string environment(seen.begin(), seen.end());
+  EXPECT_NE(environment.find("PATH="), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("VARKSTONE_PASSWORD"), std::string::npos) << environment;
+}
+
+// Run as the archive (sample.exe), the program names itself so; -h, --target=DIR and
+// --password-file=PATH are the forms people type too.
 TEST_F(ExtractCommandLineTest, VersionAndHelpSayWhatTheyShould) {
   ProgramRun run = Extract({"--version"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("varkstone-stub ", 0), 0u) << run.out;
-  run = Extract({"--help"});
-  EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--target DIR", "--extract", "--yes", "--no-overwrite", "--exec", "--noexec", "--quiet"}) {
-    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  run = RunProgram(Archive(), {"--version"});
+  EXPECT_EQ(run.out.rfind("sample.exe ", 0), 0u) << run.out;
+  for (const char* help : {"--help", "-h"}) {
+    run = RunProgram(Archive(), {help});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option : {"sample.exe --list", "--target DIR", "--extract", "--yes", "--no-overwrite", "--exec",
+                               "--noexec", "--quiet"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
   }
+  run = RunProgram(Archive(), {"--target=" + Out(), "--password-file=" + scratch.File("password")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
 }
+
+struct FailureWhere {
+  const char* what;
+  std::vector<std::string> args;  // OUT, FILE, PASSWORD and LONG stand for scratch paths
+  int exitCode;
+  const char* said;  // the whole of stderr, with the same stand-ins
+};
+
+class FailureWhereTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<FailureWhere> {};
+
+// A failure says which path and why, as the system tells it, not only the dialog's
+// message; and the program is named as it was invoked.
+TEST_P(FailureWhereTest, NamesThePathAndTheReason) {
+  WriteFileBytes(scratch.File("file"), Bytes{'x'});
+  const std::string longPath = Out() + "/" + std::string(300, 'd');
+  const auto resolve = [&](std::string text) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"LONG", longPath}, {"OUT", Out()},
+                                   {"FILE", scratch.File("file")}, {"PASSWORD", scratch.File("password")}}) {
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    return text;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(resolve(arg));
+  const ProgramRun run = RunProgram(Archive(), args);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(run.err, resolve(GetParam().said));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, FailureWhereTest,
+    ::testing::Values(
+        FailureWhere{"a missing archive", {"--list", "OUT/none.exe"}, 126,
+                     "sample.exe: cannot open OUT/none.exe (No such file or directory)\n"},
+        FailureWhere{"a directory as the archive", {"--check", "--password-file", "PASSWORD", "/"}, 126,
+                     "sample.exe: cannot open / (not a regular file)\n"},
+        FailureWhere{"a directory that cannot be made", {"--target", "FILE/sub", "--password-file", "PASSWORD"}, 127,
+                     "sample.exe: cannot make the directory FILE/sub (FILE is not a directory)\n"},
+        FailureWhere{"a target too long", {"--target", "LONG", "--password-file", "PASSWORD"}, 127,
+                     "sample.exe: The decrypted file could not be created. (the directory's name is longer than 259 "
+                     "characters: LONG)\n"},
+        FailureWhere{"a missing password file", {"--target", "OUT", "--password-file", "OUT/none"}, 1,
+                     "sample.exe: cannot read the password file OUT/none (No such file or directory)\n"},
+        FailureWhere{"an empty inline target", {"--target="}, 64,
+                     "sample.exe: --target needs a directory (see --help)\n"}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 struct UsageCase {
   const char* what;

@@ -1,8 +1,12 @@
 // The stub's command line: listing and checking archives, and what it says when it cannot.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -119,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "The password you typed is incorrect."},
         FailureCase{"no archive in the stub", {"--list"}, nullptr, 126, "The archive file is corrupted or has an error."},
         FailureCase{"missing archive", {"--check", "/nonexistent/archive.exe"}, nullptr, 126,
-                    "The archive file is corrupted"},
+                    "cannot open /nonexistent/archive.exe (No such file or directory)"},
         FailureCase{"records cut off", {"--list", "ARCHIVE"}, [](const std::string& a) { Truncate(a, 100000); }, 126,
                     "The archive file is corrupted"},
         FailureCase{"data ending early", {"--check", "--password-file", "PASSWORD", "ARCHIVE"}, EnlargeFileSize, 38,
@@ -156,5 +160,109 @@ TEST_F(StubCommandLineTest, UnencryptedEntryAsksForNoPassword) {
   const ProgramRun run = RunProgram(scratch.File("open.exe"), {"--check"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }
+
+}  // namespace
+
+namespace {
+
+struct EndlessInput {
+  const char* what;
+  std::vector<std::string> args;         // FIFO, DIR, BIG and ARCHIVE stand for scratch files
+  std::vector<std::string> environment;  // likewise
+  int exitCode;
+  const char* said;
+};
+
+class EndlessInputTest : public StubCommandLineTest, public ::testing::WithParamInterface<EndlessInput> {};
+
+// A FIFO that nobody writes to, a device that never ends, a directory, a file too
+// large: one line and an exit at once, never a hang or a read without end. The stub
+// runs under a time limit, so that a hang is a failure.
+TEST_P(EndlessInputTest, OneLineAndAnExitAtOnce) {
+  ASSERT_EQ(::mkfifo(scratch.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch.File("dir"));
+  WriteFileBytes(scratch.File("big"), Bytes((4 << 20) + 1, '#'));
+  WriteFileBytes(scratch.File("line"), Bytes(300, 'k'));
+  const std::map<std::string, std::string> files = {{"FIFO", scratch.File("fifo")},
+                                                    {"DIR", scratch.File("dir")},
+                                                    {"BIG", scratch.File("big")},
+                                                    {"LINE", scratch.File("line")},
+                                                    {"ARCHIVE", Archive()}};
+  const auto resolve = [&](std::string text) {
+    for (const auto& [name, path] : files) {
+      if (const std::size_t at = text.find(name); at != std::string::npos) text.replace(at, name.size(), path);
+    }
+    return text;
+  };
+  std::vector<std::string> args = {"20", ProgramDirectory() + "/varkstone-stub"};
+  for (const std::string& arg : GetParam().args) args.push_back(resolve(arg));
+  std::vector<std::string> environment;
+  for (const std::string& variable : GetParam().environment) environment.push_back(resolve(variable));
+  const ProgramRun run = RunProgram("/usr/bin/timeout", args, environment);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  EXPECT_NE(run.err.find(resolve(GetParam().said)), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stub, EndlessInputTest,
+    ::testing::Values(
+        EndlessInput{"a FIFO to list", {"--list", "FIFO"}, {}, 126, "cannot open FIFO (not a regular file)"},
+        EndlessInput{"a FIFO to check", {"--check", "FIFO"}, {}, 126, "(not a regular file)"},
+        EndlessInput{"a FIFO to extract", {"--target", "DIR", "FIFO"}, {}, 126, "(not a regular file)"},
+        EndlessInput{"a device for info", {"--info", "/dev/zero"}, {}, 126,
+                     "cannot open /dev/zero (not a regular file)"},
+        EndlessInput{"a FIFO as the password file", {"--check", "--password-file", "FIFO", "ARCHIVE"}, {}, 1,
+                     "cannot read the password file FIFO (not a regular file)"},
+        EndlessInput{"a device as the password file", {"--check", "--password-file", "/dev/zero", "ARCHIVE"}, {}, 1,
+                     "cannot read the password file /dev/zero (not a regular file)"},
+        EndlessInput{"a password file without line ends", {"--check", "--password-file", "LINE", "ARCHIVE"}, {}, 1,
+                     "the first line of the password file LINE is longer than 256 bytes"},
+        EndlessInput{"a FIFO as the script", {}, {"VARKSTONE_SCRIPT=FIFO"}, 99,
+                     "cannot read the script FIFO (VARKSTONE_SCRIPT): not a regular file"},
+        EndlessInput{"a device as the script", {}, {"VARKSTONE_SCRIPT=/dev/zero"}, 99, "not a regular file"},
+        EndlessInput{"a directory as the script", {}, {"VARKSTONE_SCRIPT=DIR"}, 99, "not a regular file"},
+        EndlessInput{"a script too large", {}, {"VARKSTONE_SCRIPT=BIG"}, 99, "larger than 4 MiB"}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+struct UnusableSetting {
+  const char* what;
+  std::string variable;  // DIR stands for a directory that exists
+  const char* said;      // empty for a setting that is used
+};
+
+class SettingTest : public StubCommandLineTest, public ::testing::WithParamInterface<UnusableSetting> {};
+
+// A setting that cannot be read is one line and 64, for the dialogs and the command
+// line alike; never silently the default.
+TEST_P(SettingTest, IsUsedOrRefusedInOneLine) {
+  std::string variable = GetParam().variable;
+  if (const std::size_t at = variable.find("DIR"); at != std::string::npos) variable.replace(at, 3, scratch.path());
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"--list", Archive()}, Args{}}) {
+    const ProgramRun run = Stub(args, {variable});
+    if (*GetParam().said == '\0') {
+      EXPECT_EQ(run.exitCode, args.empty() ? 1 : 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 64) << run.err;
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stub, SettingTest,
+    ::testing::Values(
+        UnusableSetting{"a version", "VARKSTONE_WINVER=3.10", ""},
+        UnusableSetting{"no version", "VARKSTONE_WINVER=", ""},
+        UnusableSetting{"a word for a version", "VARKSTONE_WINVER=banana",
+                        "VARKSTONE_WINVER is \"banana\"; it must be a Windows version"},
+        UnusableSetting{"a version with a blank", "VARKSTONE_WINVER=3.10 ", "VARKSTONE_WINVER is \"3.10 \""},
+        UnusableSetting{"a drive", "VARKSTONE_DRIVE_D=DIR", ""},
+        UnusableSetting{"a relative drive", "VARKSTONE_DRIVE_D=data", "VARKSTONE_DRIVE_D is \"data\"; a drive maps"},
+        UnusableSetting{"a missing drive", "VARKSTONE_DRIVE_E=/nonexistent/dir", "VARKSTONE_DRIVE_E is"},
+        UnusableSetting{"drive C mapped", "VARKSTONE_DRIVE_C=DIR", "drive C: is always the host's root"}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace

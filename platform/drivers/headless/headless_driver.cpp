@@ -1,6 +1,12 @@
 // The headless driver: runs the script's steps when the program asks for input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -140,15 +146,42 @@ void CheckEveryStepRanAtExit() {
   if (Installed()) Installed()->CheckEveryStepRan();
 }
 
-bool ReadWholeFile(const char* path, std::string& text) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  char block[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-  const bool read = std::ferror(file) == 0;
-  std::fclose(file);
-  return read;
+// Far more than any script a test or a person writes.
+constexpr std::size_t kLargestScript = std::size_t{4} << 20;
+constexpr const char* kTooLarge = "larger than 4 MiB";
+
+// Why the open file is no script: a FIFO, a device such as /dev/zero that never ends,
+// a directory (no empty script), or too large; empty when it may be one.
+std::string ScriptFileProblem(int file) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (status.st_size > static_cast<off_t>(kLargestScript)) return kTooLarge;
+  return "";
+}
+
+// The script's text; false, with the reason, when the file is no script. Opened
+// without blocking, so that a FIFO is refused instead of waited on.
+bool ReadScriptFile(const char* path, std::string& text, std::string& reason) {
+  const int file = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  reason = ScriptFileProblem(file);
+  while (reason.empty()) {
+    char block[4096];
+    const ssize_t got = ::read(file, block, sizeof block);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno != EINTR) reason = std::strerror(errno);
+      continue;
+    }
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kLargestScript) reason = kTooLarge;  // it grew while being read
+  }
+  ::close(file);
+  return reason.empty();
 }
 
 }  // namespace
@@ -170,8 +203,9 @@ bool InstallFromEnvironment() {
   const char* path = std::getenv("VARKSTONE_SCRIPT");
   if (path == nullptr || path[0] == '\0') return false;
   std::string script;
-  if (!ReadWholeFile(path, script)) {
-    ReportFailure(std::string("cannot read the script ") + path + " (VARKSTONE_SCRIPT)\n");
+  std::string reason;
+  if (!ReadScriptFile(path, script, reason)) {
+    ReportFailure(std::string("cannot read the script ") + path + " (VARKSTONE_SCRIPT): " + reason + "\n");
     return false;
   }
   if (!InstallScript(script)) return false;

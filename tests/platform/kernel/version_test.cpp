@@ -11,6 +11,7 @@ namespace {
 struct VersionCase {
   const char* setting;  // null: not set
   win::DWORD version;
+  bool readable = false;  // a program starts with it; only an unset or empty one otherwise
 };
 inline void PrintTo(const VersionCase& c, std::ostream* os) { *os << (c.setting ? c.setting : "(unset)"); }
 
@@ -26,16 +27,18 @@ TEST_P(VersionTest, ReportsMajorInLowByte) {
     environment.Set("VARKSTONE_WINVER", GetParam().setting);
   }
   EXPECT_EQ(win::GetVersion(), GetParam().version);
+  const bool empty = GetParam().setting == nullptr || *GetParam().setting == '\0';
+  EXPECT_EQ(win::VersionSettingReadable(), GetParam().readable || empty);
 }
 
 constexpr win::DWORD kDefault = 0x5F03;  // 3.95
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, VersionTest,
-    ::testing::Values(VersionCase{nullptr, kDefault}, VersionCase{"3.95", 0x5F03},
-                      VersionCase{"3.10", 0x0A03}, VersionCase{"3.1", 0x0A03},
-                      VersionCase{"3.11", 0x0B03}, VersionCase{"4.0", 0x0004},
-                      VersionCase{"4", 0x0004}, VersionCase{"10.25", 0x190A},
+    ::testing::Values(VersionCase{nullptr, kDefault}, VersionCase{"3.95", 0x5F03, true},
+                      VersionCase{"3.10", 0x0A03, true}, VersionCase{"3.1", 0x0A03, true},
+                      VersionCase{"3.11", 0x0B03, true}, VersionCase{"4.0", 0x0004, true},
+                      VersionCase{"4", 0x0004, true}, VersionCase{"10.25", 0x190A, true},
                       // malformed: the default
                       VersionCase{"", kDefault}, VersionCase{"abc", kDefault},
                       VersionCase{"3.", kDefault}, VersionCase{".5", kDefault},

@@ -1,0 +1,24 @@
+// Opening the files a person names on a command line: regular files only, and the system's reasons when not.
+//
+// A FIFO would block the open until someone writes to it, and a device such as
+// /dev/zero never ends: neither is a file to read a password, a script or an archive
+// from, so both are refused before anything is read.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// A descriptor for reading path, opened without blocking on a FIFO and set back to
+// blocking reads; -1 when it cannot be opened ("No such file or directory", the
+// system's reason) or is no regular file ("not a regular file"), with reason set.
+int OpenRegularFile(const char* path, std::string& reason);
+
+// Why path cannot be read as a regular file, as above; empty when it can.
+std::string RegularFileProblem(const char* path);
+
+// The system's reason for the call that failed last ("Permission denied"), to be
+// taken at once, before another call can change it.
+std::string LastSystemReason();
+
+}  // namespace host

@@ -20,12 +20,12 @@ struct OutputFile {
   char finalPath[kOutputPathSize] = {};      // directory during the copy cannot mislead them
 };
 
-// The visitor (context: the zero-terminated password): builds the pipeline (a wrong
-// password ends here with 86, a stored payload of the wrong length with 38, before
-// anything is created), creates the output, copies
-// fileSize bytes with progress, checks that a compressed entry's stream ends right
-// there, and puts the file in place, runnable when its content begins as a program
-// does ("#!" or an ELF image). The status of the first failure, or 0.
+// The visitor (context: the zero-terminated password): opens the entry's content (a
+// wrong password ends here with 86, a stored payload of the wrong length with 38,
+// before anything is created), creates the output, copies fileSize bytes (none for an
+// empty file) with progress, checks that a compressed entry's stream ends right there,
+// and puts the file in place, runnable when its content begins as a program does ("#!"
+// or an ELF image). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
 // Refuses a name outside the current directory (127) or one that is a directory,

@@ -27,8 +27,7 @@ StatusCode OpenBlockBufferLayer(PipelineParams& params, ByteSource*& top);
 // first content byte, and params.keyCheckSize tells the bytes the check took. On
 // failure top is not written and both layers (and so the layer below them) are closed:
 //   86 (BadPassword): the check value differs;
-//   38 (EndOfData):   the payload ends inside the key-check block (or inside any block,
-//                     later, on a read of the content);
+//   38 (EndOfData):   the payload ends inside the key-check block;
 //   8 (NoMemory):     the key block could not be created;
 //   or the status of the layer below.
 StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top);

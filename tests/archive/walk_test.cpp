@@ -101,7 +101,8 @@ Bytes WithEntryBehindTheRecord(std::int32_t entryOffset) {
   bytes.resize(bytes.size() - kTrailerSize);
   RawArchive behind;
   const Bytes whole = behind.Assemble();
-  const Bytes entry(whole.begin() + static_cast<long>(behind.HeaderPosition()), whole.end() - kRecordSize - kTrailerSize);
+  const Bytes entry(whole.begin() + static_cast<long>(behind.HeaderPosition()),
+                    whole.end() - kRecordSize - kTrailerSize);
   bytes.insert(bytes.end(), entry.begin(), entry.end());
   ArchiveTrailer trailer = MakeArchiveTrailer();
   trailer.recordOffset = -static_cast<std::int32_t>(kRecordSize + entry.size());

@@ -25,14 +25,19 @@ struct ByteSource {
   CloseOperation Close = nullptr;
 };
 
+// A file source without a bound: it delivers the file to its end.
+inline constexpr std::uint32_t kWholeRestOfFile = 0xFFFFFFFF;
+
 // What the pipeline builder is given. Each creation step takes source as the layer
 // below it, writes itself back into source and clears the flag bits it serves.
 struct PipelineParams {
-  win::HFILE file = win::HFILE_ERROR;  // the archive, positioned at the first payload byte
-  ByteSource* source = nullptr;        // the top of the pipeline built so far
-  std::uint16_t flags = 0;             // entryFlags; cipher kind and compression still to serve
-  const char* password = nullptr;      // zero-terminated; only read when the entry is encrypted
-  std::uint16_t keyBits = 0;           // as the entry header records it
+  win::HFILE file = win::HFILE_ERROR;            // the archive, positioned at the first payload byte
+  std::uint32_t payloadSize = kWholeRestOfFile;  // what the file source delivers before its data ends
+  ByteSource* source = nullptr;                  // the top of the pipeline built so far
+  std::uint16_t flags = 0;                       // entryFlags; cipher kind and compression still to serve
+  const char* password = nullptr;                // zero-terminated; only read when the entry is encrypted
+  std::uint16_t keyBits = 0;                     // as the entry header records it
+  std::uint16_t keyCheckSize = 0;                // set by the decrypting layer: the bytes its key check took
 };
 
 // Reads exactly count bytes: the source's status if non-zero, 38 if fewer arrived, else 0.

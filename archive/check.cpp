@@ -23,9 +23,8 @@ StatusCode ReadContent(ByteSource* top, std::uint8_t* buffer, std::uint32_t size
 }  // namespace
 
 StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char*, void* password) {
-  PipelineParams params = EntryPipelineParams(file, header, static_cast<const char*>(password));
   ByteSource* top = nullptr;
-  if (StatusCode status = BuildPipeline(params, top)) return status;
+  if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
 
   auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kBlockSize));
   StatusCode status = buffer == nullptr ? NoMemory : ReadContent(top, buffer, header.fileSize);

@@ -5,8 +5,9 @@
 
 #include "archive/walk.h"
 
-// A visitor for WalkArchive (context: the zero-terminated password) that builds the
-// entry's pipeline and reads all fileSize bytes of content, writing nothing. For a
+// A visitor for WalkArchive (context: the zero-terminated password) that opens the
+// entry's content as the extraction does (OpenEntryContent) and reads all fileSize
+// bytes of it, writing nothing, so that it fails wherever the extraction would. For a
 // compressed entry the zlib stream must then end, its check value correct, with no
 // content beyond fileSize (which counts as damaged data, -3). The status of the first
 // failure, or 0.

@@ -120,7 +120,7 @@ StatusCode WriteEntry(const EntryHeader& header, const char* name, ByteSource* t
 }  // namespace
 
 StatusCode WriteFileExact(win::HFILE file, const void* buffer, std::uint16_t count) {
-  return win::_lwrite(file, buffer, count) == count ? Ok : EndOfData;
+  return win::_lwrite(file, buffer, count) == count ? Ok : DiskFull;
 }
 
 StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
@@ -128,9 +128,9 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
   if (buffer == nullptr) return NoMemory;
   StatusCode status = Ok;
   std::uint32_t remaining = size;
-  // The first pass always reads, so an empty entry asks for nothing, gets nothing and
-  // ends with 38. What is counted is what arrived, not what was asked for.
-  do {
+  // What is counted is what arrived, not what was asked for. An empty entry copies
+  // nothing and is done.
+  while (remaining > 0) {
     std::uint16_t count = remaining < kCopyBlockSize ? static_cast<std::uint16_t>(remaining) : kCopyBlockSize;
     if ((status = source->Read(source, buffer, count)) != Ok) break;
     if (count == 0) {
@@ -140,7 +140,7 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
     if ((status = WriteFileExact(file, buffer, count)) != Ok) break;
     remaining -= count;
     if ((status = AdvanceProgress(count)) != Ok) break;
-  } while (remaining > 0);
+  }
   FreeBlock(buffer);
   return status;
 }
@@ -158,9 +158,8 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output) {
 }
 
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
-  PipelineParams params = EntryPipelineParams(file, header, static_cast<const char*>(password));
   ByteSource* top = nullptr;
-  if (StatusCode status = BuildPipeline(params, top)) return status;
+  if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
 
   OutputFile output;
   if (StatusCode status = CreateOutputFile(name, output)) {

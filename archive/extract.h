@@ -26,11 +26,12 @@ struct OutputFile {
   char temporaryName[kTemporaryNameSize] = {};
 };
 
-// The visitor (context: the zero-terminated password): builds the pipeline (a wrong
-// password ends here with 86, before anything is created), creates the output, copies
-// fileSize bytes with progress, checks that a compressed entry's stream ends right
-// there, and puts the file in place, runnable when its content begins as a program
-// does ("#!" or an ELF image). The status of the first failure, or 0.
+// The visitor (context: the zero-terminated password): opens the entry's content (a
+// wrong password ends here with 86, a stored payload of the wrong length with 38,
+// before anything is created), creates the output, copies fileSize bytes (none for an
+// empty file) with progress, checks that a compressed entry's stream ends right there,
+// and puts the file in place, runnable when its content begins as a program does ("#!"
+// or an ELF image). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
 // Refuses a name that is not a plain file name (127) or one that is a directory,
@@ -42,11 +43,12 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
 // (127 when it cannot be named in full).
 StatusCode CreateOutputFile(const char* name, OutputFile& output);
 
-// Copies size bytes from source to file in blocks of 32768, reporting each block to
-// the progress pump. 8 without memory for the buffer, 38 when the source delivers
-// nothing while bytes remain or a write comes up short, 125 on a confirmed Cancel, or
-// the source's status.
+// Copies size bytes (none for an empty entry) from source to file in blocks of 32768,
+// reporting each block to the progress pump. 8 without memory for the buffer, 38 when
+// the source delivers nothing while bytes remain, 39 when a write comes up short, 125
+// on a confirmed Cancel, or the source's status.
 StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size);
 
-// Writes exactly count bytes: 0, or 38 when fewer were written (a write error included).
+// Writes exactly count bytes: 0, or 39 when fewer were written (a full disk; a write
+// error included).
 StatusCode WriteFileExact(win::HFILE file, const void* buffer, std::uint16_t count);

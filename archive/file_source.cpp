@@ -7,10 +7,14 @@ namespace {
 
 FileSource theFileSource;
 
-StatusCode ReadFile(ByteSource* self, std::uint8_t* destination, std::uint16_t& count) {
-  const int delivered = win::_lread(static_cast<FileSource*>(self)->file, destination, count);
+StatusCode ReadFile(ByteSource* base, std::uint8_t* destination, std::uint16_t& count) {
+  auto& self = *static_cast<FileSource*>(base);
+  if (count > self.remaining) count = static_cast<std::uint16_t>(self.remaining);
+  if (count == 0) return Ok;
+  const int delivered = win::_lread(self.file, destination, count);
   if (delivered == win::HFILE_ERROR) return DiskFull;
   count = static_cast<std::uint16_t>(delivered);
+  self.remaining -= count;
   return Ok;
 }
 
@@ -23,6 +27,7 @@ StatusCode CreateFileSource(PipelineParams& params) {
   theFileSource.Read = ReadFile;
   theFileSource.Close = CloseFile;
   theFileSource.file = params.file;
+  theFileSource.remaining = params.payloadSize;
   params.source = &theFileSource;
   return Ok;
 }

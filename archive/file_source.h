@@ -3,12 +3,14 @@
 
 #include "archive/byte_source.h"
 
-// The file source holds the walk's handle and nothing else; no length bounds it, so
-// it reads on through the records behind the payload, and the layers above stop at
-// the end of the content. Closing it does nothing: the handle belongs to the walk.
+// The file source holds the walk's handle and the payload bytes not yet delivered: its
+// data ends where the payload does, so no layer above ever takes the records behind it
+// for payload. Closing it does nothing: the handle belongs to the walk.
 struct FileSource : ByteSource {
   win::HFILE file = win::HFILE_ERROR;
+  std::uint32_t remaining = 0;
 };
 
-// Re-initialises the one file source over params.file and makes it params.source. Cannot fail.
+// Re-initialises the one file source over params.file, bounded by params.payloadSize,
+// and makes it params.source. Cannot fail.
 StatusCode CreateFileSource(PipelineParams& params);

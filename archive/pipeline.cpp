@@ -4,6 +4,7 @@
 #include "archive/file_source.h"
 #include "archive/inflate_source.h"
 #include "archive/records.h"
+#include "archive/walk.h"
 #include "cipher/decrypt_layer.h"
 
 namespace {
@@ -19,6 +20,16 @@ CreationStep NextStep(const PipelineParams& params) {
   if ((params.flags & kCipherKindMask) != 0) return OpenDecryptingStep;
   if ((params.flags & kCompressedFlag) != 0) return CreateInflateSource;
   return nullptr;
+}
+
+// Whether a stored entry's payload, of which the key check has taken its part, holds
+// the content and no more than the builder's padding.
+bool StoredPayloadFits(const EntryHeader& header, const PipelineParams& params) {
+  const std::uint64_t contentEnd = std::uint64_t{params.keyCheckSize} + header.fileSize;
+  const std::uint32_t size = params.payloadSize;
+  if (CipherKindOf(header) == 0) return size == contentEnd;
+  if (size % kCipherBlockSize != 0 || size < contentEnd) return false;
+  return size - contentEnd < kCipherBlockSize || size <= kShortestEncryptedPayload;
 }
 
 }  // namespace
@@ -42,4 +53,17 @@ PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, c
   params.password = password;
   params.keyBits = header.keyBits;
   return params;
+}
+
+StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const char* password, ByteSource*& top) {
+  PipelineParams params = EntryPipelineParams(file, header, password);
+  if (StatusCode status = MeasurePayload(file, params.payloadSize)) return status;
+  ByteSource* built = nullptr;
+  if (StatusCode status = BuildPipeline(params, built)) return status;
+  if (!IsCompressed(header) && !StoredPayloadFits(header, params)) {
+    built->Close(built);
+    return EndOfData;
+  }
+  top = built;
+  return Ok;
 }

@@ -14,5 +14,14 @@ StatusCode BuildPipeline(PipelineParams& params, ByteSource*& top);
 
 // The parameters for the entry that a walk hands its visitor: the file positioned at
 // the payload, the entry's flags and key length, and the password (which only an
-// encrypted entry reads).
+// encrypted entry reads). The payload is not bounded yet.
 PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, const char* password);
+
+// The pipeline over the payload of the entry that a walk hands its visitor, bounded by
+// the ArchiveRecord behind it; top as BuildPipeline leaves it. A stored entry's payload
+// has a length known to the byte: the content alone, or when encrypted the key-check
+// block and the content padded to whole blocks by fewer than 8 bytes, or to the
+// shortest payload the builder makes. Any other length is damage, found before a byte
+// of content is read: 38, with the pipeline closed. A compressed entry's payload is
+// left to the zlib stream's own end and Adler-32.
+StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const char* password, ByteSource*& top);

@@ -18,6 +18,15 @@ inline constexpr int kEntryHeaderSize = 37;
 inline constexpr std::uint16_t kCipherKindMask = 0x00FF;
 inline constexpr std::uint16_t kCompressedFlag = 0x8000;
 
+// An encrypted payload is whole cipher blocks: the key-check block, the content, and
+// padding. The builder pads a short one to hold the longest key-check block there can
+// be (skipCount 255, 8 + 8 skipped, the check value), so that under a wrong password the
+// check still finds a value to compare instead of running out of data.
+inline constexpr std::uint32_t kCipherBlockSize = 8;
+inline constexpr std::uint32_t kLongestKeyCheckBlock = 1 + 255 + 8 + 8 + 4;
+inline constexpr std::uint32_t kShortestEncryptedPayload =
+    (kLongestKeyCheckBlock + kCipherBlockSize - 1) / kCipherBlockSize * kCipherBlockSize;
+
 struct ArchiveTrailer {
   std::uint32_t magic = 0;
   std::int32_t recordOffset = 0;  // from the trailer's first byte to the record's; -20 when adjacent

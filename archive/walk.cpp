@@ -1,8 +1,9 @@
 // Finding the archive at the end of the program's own file.
 //
-// The seeks' results are not examined: each one is followed by a read of a whole
-// record and a test of its magic, and an offset that leads before the start or past
-// the end of the file shows up there as a short read or a wrong magic.
+// Each seek is followed by a read of a whole record and a test of its magic, so an
+// offset that leads past the end of the file shows up there as a short read. A seek
+// that fails (before the start of the file) leaves the position where it was, where
+// other bytes may well pass for a record: it ends the walk itself.
 #include "archive/walk.h"
 
 #include <cstdint>
@@ -15,35 +16,41 @@ namespace {
 constexpr int kPathSize = 260;
 constexpr int kNameSize = 260;
 
-// Moves by a stored offset less the record just read. A distance that the 32-bit
-// seek cannot express leads outside the file anyway: go to the end, so that the
-// read which follows comes up short.
-void SeekRelative(win::HFILE file, std::int32_t storedOffset, int recordSize) {
+// Moves by a stored offset less the record just read: the new position, or
+// HFILE_ERROR when it lies before the start of the file or the 32-bit seek cannot
+// express the distance.
+win::LONG SeekRelative(win::HFILE file, std::int32_t storedOffset, int recordSize) {
   const std::int64_t distance = std::int64_t{storedOffset} - recordSize;
-  if (distance < INT32_MIN) {
-    win::_llseek(file, 0, win::FILE_END);
-    return;
-  }
-  win::_llseek(file, static_cast<win::LONG>(distance), win::FILE_CURRENT);
+  if (distance < INT32_MIN) return win::HFILE_ERROR;
+  return win::_llseek(file, static_cast<win::LONG>(distance), win::FILE_CURRENT);
 }
 
-// Follows the three records from the end of the file; on success the file position
-// is the first byte of the name.
-StatusCode LocateEntry(win::HFILE file, EntryHeader& header) {
-  std::uint8_t bytes[kEntryHeaderSize];
-
-  win::_llseek(file, -kTrailerSize, win::FILE_END);
+// Follows the trailer to the record; on success the file position is just past the
+// record, and recordStart tells where it begins.
+StatusCode LocateRecord(win::HFILE file, ArchiveRecord& record, win::LONG& recordStart) {
+  std::uint8_t bytes[kRecordSize];
+  if (win::_llseek(file, -kTrailerSize, win::FILE_END) == win::HFILE_ERROR) return EndOfData;
   if (StatusCode status = ReadFileExact(file, bytes, kTrailerSize)) return status;
   const ArchiveTrailer trailer = DecodeTrailer(bytes);
   if (trailer.magic != kArchiveMagic) return BadArchive;
 
   // The position is now the end of the file, 8 bytes past the trailer's start.
-  SeekRelative(file, trailer.recordOffset, kTrailerSize);
+  recordStart = SeekRelative(file, trailer.recordOffset, kTrailerSize);
+  if (recordStart == win::HFILE_ERROR) return EndOfData;
   if (StatusCode status = ReadFileExact(file, bytes, kRecordSize)) return status;
-  const ArchiveRecord record = DecodeRecord(bytes);
-  if (record.magic != kArchiveMagic) return BadArchive;
+  record = DecodeRecord(bytes);
+  return record.magic == kArchiveMagic ? Ok : BadArchive;
+}
 
-  SeekRelative(file, record.entryOffset, kRecordSize);
+// Follows the three records from the end of the file; on success the file position
+// is the first byte of the name.
+StatusCode LocateEntry(win::HFILE file, EntryHeader& header) {
+  ArchiveRecord record;
+  win::LONG recordStart = 0;
+  if (StatusCode status = LocateRecord(file, record, recordStart)) return status;
+
+  std::uint8_t bytes[kEntryHeaderSize];
+  if (SeekRelative(file, record.entryOffset, kRecordSize) == win::HFILE_ERROR) return EndOfData;
   if (StatusCode status = ReadFileExact(file, bytes, kEntryHeaderSize)) return status;
   header = DecodeEntryHeader(bytes);
   if (header.magic != kEntryMagic) return BadArchive;
@@ -66,6 +73,18 @@ StatusCode VisitEntry(win::HFILE file, EntryVisitor visitor, void* context) {
 
 StatusCode ReadFileExact(win::HFILE file, void* buffer, std::uint16_t count) {
   return win::_lread(file, buffer, count) == count ? Ok : EndOfData;
+}
+
+StatusCode MeasurePayload(win::HFILE file, std::uint32_t& size) {
+  const win::LONG payloadStart = win::_llseek(file, 0, win::FILE_CURRENT);
+  if (payloadStart == win::HFILE_ERROR) return EndOfData;
+  ArchiveRecord record;
+  win::LONG recordStart = 0;
+  StatusCode status = LocateRecord(file, record, recordStart);
+  if (status == Ok && recordStart < payloadStart) status = EndOfData;
+  if (win::_llseek(file, payloadStart, win::FILE_BEGIN) != payloadStart && status == Ok) status = EndOfData;
+  if (status == Ok) size = static_cast<std::uint32_t>(recordStart - payloadStart);
+  return status;
 }
 
 StatusCode WalkArchive(EntryVisitor visitor, void* context) {

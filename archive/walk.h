@@ -19,9 +19,16 @@ using EntryVisitor = StatusCode (*)(win::HFILE file, const EntryHeader& header, 
 // reads the name and calls the visitor; closes the file on every path. Each walk opens
 // the file afresh and keeps everything local, so walks may nest.
 //   126 (BadArchive): the file cannot be opened, or a magic is wrong;
-//   38 (EndOfData):   a record or the name lies (partly) outside the file;
+//   38 (EndOfData):   a record or the name lies (partly) outside the file, or an offset
+//                     leads before its start;
 //   otherwise the visitor's status.
 StatusCode WalkArchive(EntryVisitor visitor, void* context);
+
+// The length of the payload that begins at the file position, where the walk leaves it
+// for its visitor: the bytes up to the ArchiveRecord, which is found from the trailer
+// again. 38 when the record cannot be reached or begins before the position (126 for a
+// wrong magic). The position is left where it was.
+StatusCode MeasurePayload(win::HFILE file, std::uint32_t& size);
 
 // Reads exactly count bytes: 0 when all arrived, 38 otherwise (a read error included).
 StatusCode ReadFileExact(win::HFILE file, void* buffer, std::uint16_t count);

@@ -28,15 +28,13 @@ BlockBufferLayer theBlockBuffer;
 // --- DecryptLayer -----------------------------------------------------------------
 
 // Callers ask for whole blocks (the block buffer does), which keeps the chain aligned.
-// Only where the file ends does a block arrive in part; it is decrypted whole if it fits
-// in what was asked for, and only the delivered count is reported. All the blocks of a
-// read go to the bulk decryption at once.
+// A payload is whole blocks, so one that ends inside a block is damaged: what such a
+// block would decrypt to is noise, never content. All the blocks of a read go to the
+// bulk decryption at once.
 StatusCode ReadDecrypted(ByteSource* self, std::uint8_t* destination, std::uint16_t& count) {
-  const std::uint16_t wanted = count;
   if (StatusCode status = self->lower->Read(self->lower, destination, count)) return status;
-  const std::size_t started = (std::size_t{count} + kBlockSize - 1) / kBlockSize;
-  const std::size_t fitting = wanted / kBlockSize;
-  CbcDecryptBlocks(destination, started < fitting ? started : fitting);
+  if (count % kBlockSize != 0) return EndOfData;
+  CbcDecryptBlocks(destination, count / kBlockSize);
   return Ok;
 }
 
@@ -116,15 +114,17 @@ void InstallKeysFromDigest(const std::uint8_t digest[kDigestSize], std::uint8_t 
 }
 
 // Reads the key-check block: skipCount, skipCount + 8 filler bytes (8 more for 40-bit
-// keys), then the check value, which must equal the digest's first four bytes.
+// keys), then the check value, which must equal the digest's first four bytes. size
+// tells how many bytes the block took.
 StatusCode VerifyKeyCheckBlock(ByteSource* source, std::uint16_t keyBits,
-                               const std::uint8_t expected[kCheckValueSize]) {
+                               const std::uint8_t expected[kCheckValueSize], std::uint16_t& size) {
   std::uint8_t bytes[kMaxSkipped];
   if (StatusCode status = ReadSourceExact(source, bytes, 1)) return status;
   const std::uint16_t skipped = static_cast<std::uint16_t>(bytes[0] + 8 + (keyBits == kLongCheckKeyBits ? 8 : 0));
   if (StatusCode status = ReadSourceExact(source, bytes, skipped)) return status;
   std::uint8_t checkValue[kCheckValueSize];
   if (StatusCode status = ReadSourceExact(source, checkValue, kCheckValueSize)) return status;
+  size = static_cast<std::uint16_t>(1 + skipped + kCheckValueSize);
   return std::memcmp(checkValue, expected, kCheckValueSize) == 0 ? Ok : BadPassword;
 }
 
@@ -157,7 +157,8 @@ StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top) {
   ByteSource* buffer = nullptr;
   OpenBlockBufferLayer(layerParams, buffer);
 
-  const StatusCode status = KeySlotsReady() ? VerifyKeyCheckBlock(buffer, params.keyBits, digest) : NoMemory;
+  const StatusCode status =
+      KeySlotsReady() ? VerifyKeyCheckBlock(buffer, params.keyBits, digest, params.keyCheckSize) : NoMemory;
   Forget(digest, sizeof digest);
   if (status != Ok) {
     buffer->Close(buffer);

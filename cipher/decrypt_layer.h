@@ -6,7 +6,8 @@
 
 #include "archive/byte_source.h"
 
-// Decrypts, in place and in order, every 8-byte block that the layer below delivers.
+// Decrypts, in place and in order, every 8-byte block that the layer below delivers;
+// a block cut short by the end of the payload is 38.
 struct DecryptLayer : ByteSource {};
 
 // Serves reads of any length from block-aligned reads of the layer below; at most 7
@@ -23,8 +24,8 @@ StatusCode OpenBlockBufferLayer(PipelineParams& params, ByteSource*& top);
 // Clears the cipher kind in params.flags, installs the key from the password's digest,
 // stacks the decrypting layer and the block buffer on params.source and reads the
 // key-check block through them. On success top is the block buffer, positioned at the
-// first content byte. On failure top is not written and both layers (and so the layer
-// below them) are closed:
+// first content byte, and params.keyCheckSize tells the bytes the check took. On
+// failure top is not written and both layers (and so the layer below them) are closed:
 //   86 (BadPassword): the check value differs;
 //   38 (EndOfData):   the payload ends inside the key-check block;
 //   8 (NoMemory):     the key block could not be created;

@@ -46,16 +46,14 @@ class CountingOutput : public Sink {
   std::uint64_t count_ = 0;
 };
 
-// The longest key-check block there can be: skipCount 255, 8 + 8 skipped, the check value.
-constexpr std::size_t kLongestKeyCheckBlock = 1 + 255 + 8 + 8 + 4;
-
 // CBC encryption under the key in slot 0; whole blocks go on, a partial one waits.
 // Finish pads the last block with random bytes, which the stub never delivers.
 //
 // A small payload is padded further, to hold the longest key-check block: under a
 // wrong password the stub decrypts skipCount to noise, and it must still find a
 // (wrong) check value to compare rather than run out of data, or the archive would
-// be reported as damaged instead of the password as wrong.
+// be reported as damaged instead of the password as wrong. The stub knows the rule:
+// a stored payload longer than it makes is damage.
 class Encrypter : public Sink {
  public:
   Encrypter(Sink& next, const RandomFill& random) : next_(next), random_(random) { buffer_.reserve(kChunkSize); }
@@ -71,8 +69,8 @@ class Encrypter : public Sink {
   }
   bool Finish() override {
     std::size_t padding = (kBlockSize - buffer_.size() % kBlockSize) % kBlockSize;
-    if (total_ + buffer_.size() + padding < kLongestKeyCheckBlock) {
-      padding = (kLongestKeyCheckBlock + kBlockSize - 1) / kBlockSize * kBlockSize - total_ - buffer_.size();
+    if (total_ + buffer_.size() + padding < kShortestEncryptedPayload) {
+      padding = kShortestEncryptedPayload - total_ - buffer_.size();
     }
     std::uint8_t filler[kLongestKeyCheckBlock + kBlockSize];
     if (!random_(filler, padding)) return false;

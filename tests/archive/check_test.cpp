@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     stream.resize(stream.size() - 4);
                     return StoredArchive(stream, 70000, true);
                   },
-                  // The records behind the payload are read as the check value.
-                  StatusFromInflater(Z_DATA_ERROR)},
+                  // The payload ends at the record: the stream has no end.
+                  EndOfData},
         CheckCase{"no archive", [] { return FixtureStub(); }, BadArchive}),
     [](const auto& info) { return CaseName(info.param.what); });
 

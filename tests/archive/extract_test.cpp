@@ -131,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const Bytes content(kContent.begin(), kContent.begin() + 32759);
                      return StoredArchive(FlipLast(Deflated(content, 0)), 32759, true);
                    },
-                   StatusFromInflater(Z_DATA_ERROR)},
-        DamageCase{"empty entry", [] { return StoredArchive({}, 0, false); }, EndOfData}),
+                   StatusFromInflater(Z_DATA_ERROR)}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // Bytes after the end of the zlib stream are the payload's padding, not content.
@@ -185,12 +184,22 @@ INSTANTIATE_TEST_SUITE_P(Extract, FailingCallTest,
                          });
 
 TEST_F(ExtractTest, FullDiskAndUnfinishedCloseHaveTheirStatus) {
-  WriteFileBytes(Target(), kOldContent);
-  win::faults::FailNthCall(Call::Write, 1);
-  EXPECT_EQ(Extract(Encrypted()), EndOfData);
-  ExpectOnly(kOldContent);
+  // A write that comes up short, at any block, is a full disk: never a damaged archive.
+  unsigned writes = 0;
+  for (unsigned n = 1;; ++n) {
+    WriteFileBytes(Target(), kOldContent);
+    win::faults::Reset();
+    win::faults::FailNthCall(Call::Write, n);
+    const StatusCode status = Extract(Encrypted());
+    if (win::faults::CallCount(Call::Write) < n) break;
+    ++writes;
+    EXPECT_EQ(status, DiskFull) << "write " << n;
+    ExpectOnly(kOldContent);
+  }
+  EXPECT_EQ(writes, (kContent.size() + 32767) / 32768);
 
   // The archive's own file is closed after the output: the first close is the output's.
+  WriteFileBytes(Target(), kOldContent);
   win::faults::Reset();
   win::faults::FailNthCall(Call::Close, 1);
   EXPECT_EQ(Extract(Encrypted()), DiskFull);
@@ -266,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"short last block", 99900, 32768, 100000, Ok, EndOfData, 99900},
                       CopyCase{"short last piece", 99900, 1000, 100000, Ok, EndOfData, 99900},
                       CopyCase{"nothing at all", 0, 32768, 100000, Ok, EndOfData, 0},
-                      CopyCase{"empty entry", 0, 32768, 0, Ok, EndOfData, 0},
+                      CopyCase{"empty entry", 0, 32768, 0, Ok, Ok, 0},
                       CopyCase{"source failing after its data", 40000, 32768, 100000, DiskFull, DiskFull, 40000}),
     [](const auto& info) { return CaseName(info.param.what); });
 

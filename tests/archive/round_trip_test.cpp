@@ -46,9 +46,8 @@ struct ReadBack {
 
 StatusCode ReadWholeEntry(win::HFILE file, const EntryHeader& header, const char*, void* context) {
   auto& readBack = *static_cast<ReadBack*>(context);
-  PipelineParams params = EntryPipelineParams(file, header, readBack.password);
   ByteSource* top = nullptr;
-  if (StatusCode status = BuildPipeline(params, top)) return status;
+  if (StatusCode status = OpenEntryContent(file, header, readBack.password, top)) return status;
   Bytes block(32768);
   StatusCode status = Ok;
   while (readBack.content.size() < header.fileSize) {

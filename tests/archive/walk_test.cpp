@@ -91,6 +91,35 @@ Bytes Overwrite(Bytes bytes, std::size_t at, std::uint8_t value) {
   return bytes;
 }
 
+// A well-formed entry behind the record, the trailer after it pointing back at the
+// record, whose entryOffset is as given.
+Bytes WithEntryBehindTheRecord(std::int32_t entryOffset) {
+  RawArchive raw;
+  raw.computeEntryOffset = false;
+  raw.record.entryOffset = entryOffset;
+  Bytes bytes = raw.Assemble();
+  bytes.resize(bytes.size() - kTrailerSize);
+  RawArchive behind;
+  const Bytes whole = behind.Assemble();
+  const Bytes entry(whole.begin() + static_cast<long>(behind.HeaderPosition()),
+                    whole.end() - kRecordSize - kTrailerSize);
+  bytes.insert(bytes.end(), entry.begin(), entry.end());
+  ArchiveTrailer trailer = MakeArchiveTrailer();
+  trailer.recordOffset = -static_cast<std::int32_t>(kRecordSize + entry.size());
+  std::uint8_t encoded[kTrailerSize];
+  EncodeTrailer(trailer, encoded);
+  bytes.insert(bytes.end(), encoded, encoded + kTrailerSize);
+  return bytes;
+}
+
+TEST_F(WalkTest, AnEntryBehindTheRecordIsFoundWhenTheRecordNamesIt) {
+  // The layout itself is sound: an offset that names the entry behind reaches it.
+  const Bytes named = WithEntryBehindTheRecord(kRecordSize);
+  Visit visit;
+  EXPECT_EQ(WalkBytes(named, visit), Ok);
+  EXPECT_EQ(visit.name, "setup.exe");
+}
+
 class BadArchiveTest : public WalkTest, public ::testing::WithParamInterface<BadArchiveCase> {};
 
 TEST_P(BadArchiveTest, EndsWithStatusAndNoVisit) {
@@ -125,6 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                          });
                        },
                        EndOfData},
+        // A failed seek would leave the position behind the record, where an entry may be.
+        BadArchiveCase{"entry offset before the start with an entry behind the record",
+                       [] { return WithEntryBehindTheRecord(-1000000); }, EndOfData},
         BadArchiveCase{"entry offset into the stub",
                        [] {
                          return Corrupt({}, [](RawArchive& r) {

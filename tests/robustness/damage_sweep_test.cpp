@@ -3,8 +3,9 @@
 // sentinel beside the destination stays. Success gives one file with the original
 // content (a flipped byte of the name may change its name). Only an entry that is not
 // compressed has no check value over its content: a flipped byte there arrives as
-// changed, in its own place (with encryption, within the two cipher blocks it touches),
-// and a smaller recorded size gives the start of the content.
+// changed, in its own place (with encryption, within the two cipher blocks it touches).
+// Its recorded size is held to the payload's length (within an encrypted payload's
+// padding, which no flipped byte of a size stays in), so a changed size is damage.
 #include <gtest/gtest.h>
 
 #include "platform/kernel/faults.h"
@@ -65,7 +66,7 @@ class DamageSweepTest : public ::testing::TestWithParam<Kind> {
   void JudgeSuccess(const std::vector<std::string>& left) {
     const Bytes written = left.size() == 1 ? ReadFileBytes(place.Dest(left.front())) : Bytes{};
     if (left.size() == 1 && written == kContent) return;
-    if (left.size() == 1 && !GetParam().compress && (ChangedOnlyNearOneByte(written) || IsShorterStart(written))) {
+    if (left.size() == 1 && !GetParam().compress && ChangedOnlyNearOneByte(written)) {
       ++figures.passedThrough;
       return;
     }
@@ -84,11 +85,6 @@ class DamageSweepTest : public ::testing::TestWithParam<Kind> {
       last = i;
     }
     return last - first < (GetParam().encrypt ? 16u : 1u);
-  }
-
-  // A flipped bit of the recorded size that makes it smaller: the start of the content.
-  static bool IsShorterStart(const Bytes& written) {
-    return written.size() < kContent.size() && std::equal(written.begin(), written.end(), kContent.begin());
   }
 
   DestinationPlace place;

@@ -112,13 +112,13 @@ TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
 
 // Allocation: 8, or the inflater's own -4 when its state cannot be had. Reads of the
 // archive: 126 or 38 in the walk's records, 39 from the file source during the copy.
-// A short write is a full disk on the way (38); a close that fails is an unfinished
+// A short write is a full disk on the way (39); a close that fails is an unfinished
 // output (39), or the archive's own close, which changes nothing.
 INSTANTIATE_TEST_SUITE_P(
     Robustness, FaultSweepTest,
     ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
                       FaultCase{"read", Call::Read, {EndOfData, BadArchive, DiskFull}},
-                      FaultCase{"short write", Call::Write, {EndOfData}},
+                      FaultCase{"short write", Call::Write, {DiskFull}},
                       FaultCase{"close", Call::Close, {DiskFull}}),
     [](const auto& info) { return CaseName(info.param.what); });
 

@@ -57,7 +57,7 @@ struct SweepFigures {
   unsigned long filesLost = 0;     // an existing file changed, or anything left behind after a failure
   unsigned long leaks = 0;         // blocks or files still held after a case
   // Flipped bytes of content that is not compressed (no Adler-32; CBC has no check value
-  // either) or of its recorded size: delivered changed, only where they were.
+  // either): delivered changed, only where they were.
   unsigned long passedThrough = 0;
 };
 

@@ -297,3 +297,68 @@ INSTANTIATE_TEST_SUITE_P(Stub, ReplaceTest,
                          [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
+
+// --- An empty file, and a disk that fills --------------------------------------------
+
+namespace {
+
+// The archive started through a shell with a limit on the size of the files it writes
+// (so that a write comes up short, as on a full disk) and SIGXFSZ ignored, so that the
+// short write is what the stub sees.
+ProgramRun RunWithFileSizeLimit(const StubSession& session, const std::vector<std::string>& args,
+                                const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> shellArgs = {"-c", "trap '' XFSZ; ulimit -f 40; exec \"$0\" \"$@\"", session.Archive()};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  const WorkingDirectory directory(session.Work());
+  return RunProgram("/bin/sh", shellArgs, environment);
+}
+
+}  // namespace
+
+class EmptyFileTest : public ::testing::TestWithParam<const char*> {};
+
+// The builder takes an empty file, and every way of reading the archive agrees that it
+// holds one: --check, the dialogs and the command line's extraction.
+TEST_P(EmptyFileTest, IsCheckedAndExtractedInTheDialogsAndOnTheCommandLine) {
+  StubSession session;
+  std::vector<std::string> options = {"--no-run-command"};
+  if (std::strlen(GetParam()) > 0) options.push_back(GetParam());
+  ASSERT_TRUE(session.Build({}, options));
+
+  ProgramRun run = RunProgram(session.Archive(), {"--check", "--password-file", session.Path("password")});
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
+  EXPECT_NE(run.out.find("setup.exe: OK, 0 bytes intact"), std::string::npos) << run.out;
+
+  run = session.Run(kStart + kGivePassword + kAcknowledgeSuccess);
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(EntriesOf(session.Dest()), std::vector<std::string>{"setup.exe"});
+  EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe").empty());
+
+  const std::string target = session.Path("target");
+  run = RunProgram(session.Archive(), {"--target", target, "--password-file", session.Path("password")});
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
+  EXPECT_EQ(EntriesOf(target), std::vector<std::string>{"setup.exe"});
+  EXPECT_TRUE(ReadFileBytes(target + "/setup.exe").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stub, EmptyFileTest, ::testing::Values("", "--no-compress"),
+                         [](const auto& info) { return std::string(*info.param ? "Stored" : "Compressed"); });
+
+// A write that comes up short is told as a full disk, never as a damaged archive, and
+// leaves nothing behind.
+TEST(FullDiskTest, IsToldInTheDialogsAndOnTheCommandLine) {
+  StubSession session;
+  ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
+
+  WriteFileBytes(session.Path("script"),
+                 StubSession::AsBytes(session.Expand(kStart + kGivePassword + "wait message 7\nanswer ok\n")));
+  ProgramRun run = RunWithFileSizeLimit(session, {}, {"VARKSTONE_SCRIPT=" + session.Path("script")});
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+
+  run = RunWithFileSizeLimit(session, {"--target", session.Dest(), "--password-file", session.Path("password")});
+  EXPECT_EQ(run.exitCode, 39) << Transcript(run);
+  EXPECT_NE(run.err.find("There is insufficient space on the destination drive"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("corrupted"), std::string::npos) << run.err;
+  EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+}

@@ -75,11 +75,21 @@ Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t s
   return Bytes(archive.begin() + static_cast<long>(start), archive.end() - kRecordSize - kTrailerSize);
 }
 
-Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed) {
+Bytes ArchiveWithPayload(const EntryOptions& options, std::uint32_t fileSize, const Bytes& payload) {
   RawArchive raw;
-  raw.header = MakeEntryHeader(40, compressed ? kCompressedFlag : 0, fileSize, 10);
+  raw.name.assign(options.name.begin(), options.name.end());
+  raw.name.push_back(0);
+  const auto flags = static_cast<std::uint16_t>(options.cipherKind | (options.compress ? kCompressedFlag : 0));
+  raw.header = MakeEntryHeader(options.keyBits, flags, fileSize, static_cast<std::uint8_t>(raw.name.size()));
   raw.payload = payload;
   return raw.Assemble();
+}
+
+Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed) {
+  EntryOptions options = FixtureOptions();
+  options.cipherKind = 0;
+  options.compress = compressed;
+  return ArchiveWithPayload(options, fileSize, payload);
 }
 
 Bytes FlipLast(Bytes bytes) {

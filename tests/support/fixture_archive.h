@@ -49,6 +49,11 @@ struct RawArchive {
 // The payload of an archive that MakeArchive made over a stub of stubSize bytes.
 Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize = kFixtureStubSize);
 
+// The entry that options describe (its name, flags and key length) holding payload as
+// given, after the fixture stub, with records that match it; fileSize is recorded as
+// given. A builder's payload (PayloadOf) can so be cut or lengthened, its flags changed.
+Bytes ArchiveWithPayload(const EntryOptions& options, std::uint32_t fileSize, const Bytes& payload);
+
 // An unencrypted entry made by hand, so that its payload can be anything (a zlib stream
 // when compressed), after the fixture stub; fileSize is recorded as given.
 Bytes StoredArchive(const Bytes& payload, std::uint32_t fileSize, bool compressed);

@@ -130,10 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   JudgeDestination(place, extracted, total);
   const StatusCode checked = WalkArchive(CheckEntry, password);
   RequireNothingHeld();
-  // The check reads what the extraction writes. Only an empty entry (its copy reads
-  // once, gets nothing and ends with 38, as the stub always has) and a name that cannot
-  // be made here (in a directory that does not exist, say) let them differ.
-  const bool mayDiffer = total == 0 || extracted == CreateFailed;
+  // The check reads what the extraction writes. Only a name that cannot be made here
+  // (in a directory that does not exist, say) lets them differ.
+  const bool mayDiffer = extracted == CreateFailed;
   if ((extracted == Ok && checked != Ok) || (extracted != Ok && checked == Ok && !mayDiffer)) {
     std::fprintf(stderr, "extraction %u but check %u for an entry of %u bytes\n", extracted, checked, total);
     std::abort();

@@ -477,6 +477,8 @@ bool WriteArchive(const Options& options, const Bytes& stub, int content, std::u
       options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
       [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom);
   if (!problem.empty()) return Fail(problem + (problem == "cannot read the file" ? std::string(" ") + options.file : ""));
+  // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
+  if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {

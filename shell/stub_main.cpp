@@ -7,6 +7,7 @@
 #include "platform/drivers/headless/headless.h"
 #include "platform/drivers/terminal/terminal.h"
 #include "platform/drivers/window/window.h"
+#include "platform/kernel/unfinished_files.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 
@@ -54,6 +55,8 @@ void InstallForcedDriver(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whatever front runs, a signal that ends the process takes the half-written file with it.
+  win::DeleteUnfinishedFilesOnEndingSignals();
   // Without arguments the program is the dialogs. With no driver to show them, the
   // command line says that no display is available.
   if (argc == 1) {

@@ -23,6 +23,7 @@
 #include "archive/entry_name.h"
 #include "platform/host/console.h"
 #include "platform/host/password_input.h"
+#include "platform/kernel/unfinished_files.h"
 #include "resources/config_slot.h"
 #include "tools/archive_writer.h"
 #include "tools/config_writer.h"
@@ -328,9 +329,7 @@ extern "C" void OnSignal(int signal) {
   std::raise(signal);
 }
 
-void RemoveOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
-}
+void RemoveOnSignals() { win::CatchEndingSignals(OnSignal); }
 
 bool WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {

@@ -97,6 +97,7 @@ int DeletePathname(const char* path) {
 
 HFILE CreateNewFile(const char* path) {
   const std::string hostPath = HostPath(path);
+  const unfinished::SignalsHeld held;
   const HFILE file = Opened(::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file != HFILE_ERROR) unfinished::Remember(hostPath);
   return file;

@@ -4,6 +4,7 @@
 // afterwards, and that nothing else (no temporary file) is left beside it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -225,6 +226,40 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
                        32759}),
     [](const auto& info) { return CaseName(info.param.what); });
+
+// A signal that ends the stub in the middle of the copy takes the temporary file with
+// it, and then ends the stub as it would any program. The stub is stepped (stopped
+// between steps) until the temporary file is there.
+struct EndingSignalCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const EndingSignalCase& c, std::ostream* out) { *out << c.name; }
+
+class EndingSignalTest : public ::testing::TestWithParam<EndingSignalCase> {};
+
+TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
+  StubSession session;
+  ASSERT_TRUE(session.Build(SampleContent(24 << 20, 5), {"--no-run-command", "--no-compress"}));
+  const auto stub = session.Start(kStart + kGivePassword + kAcknowledgeSuccess);
+  const bool copying = StepUntil(*stub, [&] { return !EntriesOf(session.Dest()).empty(); });
+  stub->Signal(GetParam().signal);
+  stub->Signal(SIGCONT);
+  const ProgramRun run = stub->Finish();
+  ASSERT_TRUE(copying) << "never caught the copy under way";
+  EXPECT_EQ(run.exitCode, 128 + GetParam().signal) << Transcript(run);
+  EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignalTest,
+    ::testing::Values(EndingSignalCase{"Interrupt", SIGINT}, EndingSignalCase{"Terminate", SIGTERM},
+                      EndingSignalCase{"HangUp", SIGHUP}, EndingSignalCase{"Quit", SIGQUIT},
+                      EndingSignalCase{"BrokenPipe", SIGPIPE}, EndingSignalCase{"FileTooLarge", SIGXFSZ},
+                      EndingSignalCase{"Alarm", SIGALRM}, EndingSignalCase{"User1", SIGUSR1},
+                      EndingSignalCase{"User2", SIGUSR2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The password box keeps 31 characters: 40 typed ones reach the decryption as their first 31.
 TEST(PasswordLengthTest, FortyTypedCharactersAreCutToThirtyOne) {

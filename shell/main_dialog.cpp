@@ -177,10 +177,12 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   char destination[kOutputPathSize];
   if (!GetCurrentDirectoryFullPath(destination, sizeof destination)) destination[0] = '\0';
 
+  // An archive of plain entries has no password to ask for.
+  const bool needsPassword = ArchiveNeedsPassword();
   int answer = win::IDRETRY;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
-    if (!AskPassword(dialog, status)) {
+    if (needsPassword && !AskPassword(dialog, status)) {
       answer = 0;
       break;
     }

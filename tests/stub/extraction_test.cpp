@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractionCase{"content beyond the recorded size", {"--no-overwrite-prompt"}, Before::OldFile,
                        kStart + kGivePassword + "wait message 11\nanswer ok\n", 1, After::OldFile,
                        [](const std::string& archive) { ChangeFileSize(archive, -100); }},
-        // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes.
-        // The password is asked all the same, and not used. Stored blocks of 32759 bytes
-        // make a stream of 32770: its check value lies beyond the first block read.
+        // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes;
+        // no password is asked. Stored blocks of 32759 bytes make a stream of 32770: its
+        // check value lies beyond the first block read.
         ExtractionCase{"corrupted zlib check value",
                        {"--no-encrypt", "--level", "0"},
                        Before::Nothing,
-                       kStart + kGivePassword + "wait message 11\nanswer ok\n",
+                       kStart + "wait message 11\nanswer ok\n",
                        1,
                        After::Nothing,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractionCase{"corrupted zlib check value over an existing file",
                        {"--no-encrypt", "--level", "0", "--no-overwrite-prompt"},
                        Before::OldFile,
-                       kStart + kGivePassword + "wait message 11\nanswer ok\n",
+                       kStart + "wait message 11\nanswer ok\n",
                        1,
                        After::OldFile,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },

@@ -176,8 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    "wait dialog 101\nexpect shown 31\nclick 31\nwait dialog 103\n"
+                   "expect text 65535 This archive contains the following encrypted files:\n"
                    "expect item 60 0 setup.exe\t4.8 Kb\nkey escape\nexpect item 60 0 setup.exe\t4.8 Kb\n"
                    "close\nexpect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
+                       kQuit,
+                   0,
+                   ""},
+        // An archive that is not encrypted asks for no password, and says so in Contents.
+        DialogCase{"no password for plain files", {"--no-encrypt"}, {}, {}, StartAt("{dest}") + kAcknowledgeSuccess, 1,
+                   "{dest}"},
+        DialogCase{"contents of plain files",
+                   {"--no-encrypt", "--show-contents"},
+                   {},
+                   {},
+                   "wait dialog 101\nclick 31\nwait dialog 103\n"
+                   "expect text 65535 This archive contains the following files:\n"
+                   "expect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
                        kQuit,
                    0,
                    ""},

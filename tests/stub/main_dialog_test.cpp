@@ -203,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait dialog 101\nexpect caption Our own title\nexpect text 40 Our own message\n" + kQuit,
                    0,
                    ""},
+        // Alt+D names the field beneath "&Destination directory:": it gets the focus, and
+        // neither Browse nor (with a fixed destination) Start is pressed.
+        DialogCase{"alt d reaches the destination field", {}, {}, {},
+                   "wait dialog 101\nkey tab\nexpect focused 30\nkey alt-d\nexpect focused 20\n" + kQuit, 0, ""},
+        DialogCase{"alt d reaches a fixed destination", {"--fixed-destination"}, {}, {},
+                   "wait dialog 101\nkey tab\nkey alt-d\nexpect focused 20\nexpect enabled 1\n" + kQuit, 0, ""},
         DialogCase{"cancel while idle", {}, {}, {}, "wait dialog 101\nkey escape\n", 0, ""}),
     [](const auto& info) { return CaseName(info.param.what); });
 

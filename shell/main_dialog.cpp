@@ -13,6 +13,7 @@
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/exec.h"
+#include "platform/kernel/secrets.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
@@ -113,10 +114,7 @@ StatusCode StartCommand(StatusCode status, const char* destination) {
   return win::WinExec(LoadedConfig->command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
-void ForgetPassword(char* buffer) {
-  volatile char* bytes = buffer;
-  for (std::size_t i = 0; i < kPasswordBufferSize; ++i) bytes[i] = 0;
-}
+void ForgetPassword(char* buffer) { win::WipeSecret(buffer, kPasswordBufferSize); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/host/console.h"
+#include "platform/kernel/secrets.h"
 
 namespace host {
 namespace {
@@ -15,7 +16,7 @@ bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
     error = std::string("cannot read the password file ") + path;
     return false;
   }
-  for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) line.push_back(static_cast<char>(c));
+  for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) win::AppendSecret(line, static_cast<char>(c));
   std::fclose(in);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;

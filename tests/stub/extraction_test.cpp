@@ -230,14 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A signal that ends the stub in the middle of the copy takes the temporary file with
 // it, and then ends the stub as it would any program. The stub is stepped (stopped
 // between steps) until the temporary file is there.
-struct EndingSignalCase {
-  const char* name;
-  int signal;
-};
-
-void PrintTo(const EndingSignalCase& c, std::ostream* out) { *out << c.name; }
-
-class EndingSignalTest : public ::testing::TestWithParam<EndingSignalCase> {};
+class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
   StubSession session;
@@ -252,14 +245,8 @@ TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
   EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndingSignalTest,
-    ::testing::Values(EndingSignalCase{"Interrupt", SIGINT}, EndingSignalCase{"Terminate", SIGTERM},
-                      EndingSignalCase{"HangUp", SIGHUP}, EndingSignalCase{"Quit", SIGQUIT},
-                      EndingSignalCase{"BrokenPipe", SIGPIPE}, EndingSignalCase{"FileTooLarge", SIGXFSZ},
-                      EndingSignalCase{"Alarm", SIGALRM}, EndingSignalCase{"User1", SIGUSR1},
-                      EndingSignalCase{"User2", SIGUSR2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The password box keeps 31 characters: 40 typed ones reach the decryption as their first 31.
 TEST(PasswordLengthTest, FortyTypedCharactersAreCutToThirtyOne) {

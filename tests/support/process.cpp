@@ -170,6 +170,14 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   return StartedProgram(program, args, environment, descendants).Finish();
 }
 
+const std::vector<EndingSignal> kEndingSignals = {
+    {"Interrupt", SIGINT},   {"Terminate", SIGTERM},  {"HangUp", SIGHUP},
+    {"Quit", SIGQUIT},       {"BrokenPipe", SIGPIPE}, {"FileTooLarge", SIGXFSZ},
+    {"Alarm", SIGALRM},      {"User1", SIGUSR1},      {"User2", SIGUSR2},
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.name; }
+
 bool StepUntil(const StartedProgram& program, const std::function<bool()>& done, int limitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   program.Signal(SIGSTOP);

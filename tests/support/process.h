@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,15 @@ class StartedProgram {
   std::string outPath_;
   std::string errPath_;
 };
+
+// The signals whose default action ends a process, as tests send them to a program in
+// the middle of its work: the terminal's, and those only a program or the system sends.
+struct EndingSignal {
+  const char* name;
+  int signal;
+};
+extern const std::vector<EndingSignal> kEndingSignals;
+void PrintTo(const EndingSignal& ending, std::ostream* out);
 
 // Lets the started program run in short steps, stopped between them, until done says
 // yes or the limit has passed; the program is left stopped. Whether done said yes. A

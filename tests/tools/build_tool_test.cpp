@@ -94,13 +94,6 @@ TEST_F(BuildToolTest, ReplacesExistingOutputOnlyWhenComplete) {
 // A signal that ends the builder while it writes takes the temporary output with it,
 // and the existing output stays as it was. The builder is stepped (stopped between
 // steps) until its temporary output is there.
-struct EndingSignal {
-  const char* name;
-  int signal;
-};
-
-void PrintTo(const EndingSignal& c, std::ostream* out) { *out << c.name; }
-
 class BuildSignalTest : public BuildToolTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(BuildSignalTest, LeavesNoTemporaryOutput) {
@@ -120,13 +113,8 @@ TEST_P(BuildSignalTest, LeavesNoTemporaryOutput) {
   EXPECT_EQ(ReadFileBytes(scratch.File("out.exe")), (Bytes{'o', 'l', 'd'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, BuildSignalTest,
-    ::testing::Values(EndingSignal{"Interrupt", SIGINT}, EndingSignal{"Terminate", SIGTERM},
-                      EndingSignal{"HangUp", SIGHUP}, EndingSignal{"Quit", SIGQUIT}, EndingSignal{"BrokenPipe", SIGPIPE},
-                      EndingSignal{"FileTooLarge", SIGXFSZ}, EndingSignal{"Alarm", SIGALRM},
-                      EndingSignal{"User1", SIGUSR1}, EndingSignal{"User2", SIGUSR2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, BuildSignalTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadBuild {
   const char* what;

@@ -246,15 +246,11 @@ bool HasTemporaryFile(const std::string& directory) {
 // signalled while the copy is not over. Ctrl-C and its kin are a Cancel; every other
 // signal that ends a process ends the stub as it would any program, its temporary file
 // deleted first.
-struct SignalCase {
-  const char* name;
-  int signal;
-  int exitCode;
-};
+int ExitCodeAfter(int signal) {
+  return signal == SIGINT || signal == SIGTERM || signal == SIGHUP ? 125 : 128 + signal;
+}
 
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
-
-class SignalDuringTheCopyTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<SignalCase> {};
+class SignalDuringTheCopyTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(SignalDuringTheCopyTest, LeavesTheOldFileAsItWas) {
   content = SampleContent(24 << 20, 3);
@@ -268,20 +264,14 @@ TEST_P(SignalDuringTheCopyTest, LeavesTheOldFileAsItWas) {
   stub.Signal(SIGCONT);
   const ProgramRun run = stub.Finish();
   ASSERT_TRUE(copying) << "never caught the copy under way";
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  EXPECT_EQ(run.err, "") << "a Cancel has no message";
+  EXPECT_EQ(run.exitCode, ExitCodeAfter(GetParam().signal)) << run.err;
+  EXPECT_EQ(run.err, "") << "neither a Cancel nor a signal has a message";
   EXPECT_EQ(Entries(Out()), std::vector<std::string>{"setup.exe"}) << "no temporary file is left";
   EXPECT_EQ(ReadFileBytes(Out("setup.exe")), (Bytes{'o', 'l', 'd'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalDuringTheCopyTest,
-    ::testing::Values(SignalCase{"Interrupt", SIGINT, 125}, SignalCase{"Terminate", SIGTERM, 125},
-                      SignalCase{"HangUp", SIGHUP, 125}, SignalCase{"Quit", SIGQUIT, 128 + SIGQUIT},
-                      SignalCase{"BrokenPipe", SIGPIPE, 128 + SIGPIPE}, SignalCase{"FileTooLarge", SIGXFSZ, 128 + SIGXFSZ},
-                      SignalCase{"Alarm", SIGALRM, 128 + SIGALRM}, SignalCase{"User1", SIGUSR1, 128 + SIGUSR1},
-                      SignalCase{"User2", SIGUSR2, 128 + SIGUSR2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheCopyTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractCommandLineTest, TerminalAnswersTheOverwriteQuestion) {
   PlantExisting();

@@ -7,14 +7,7 @@
 
 namespace {
 
-struct SignalCase {
-  const char* name;
-  int signal;
-};
-
-void PrintTo(const SignalCase& signalCase, std::ostream* out) { *out << signalCase.name; }
-
-class RestoreAfterSignalTest : public TerminalStubTest, public ::testing::WithParamInterface<SignalCase> {};
+class RestoreAfterSignalTest : public TerminalStubTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(RestoreAfterSignalTest, TerminalIsGivenBackAndTheSignalEndsTheStub) {
   Open(BuildArchive(SampleContent(2000)));
@@ -24,9 +17,7 @@ TEST_P(RestoreAfterSignalTest, TerminalIsGivenBackAndTheSignalEndsTheStub) {
   ExpectRestored(128 + GetParam().signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, RestoreAfterSignalTest,
-                         ::testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT},
-                                           SignalCase{"HangUp", SIGHUP}),
+INSTANTIATE_TEST_SUITE_P(EndingSignals, RestoreAfterSignalTest, ::testing::ValuesIn(kEndingSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalStubTest, ControlCAtTheKeyboardEndsTheStubAndGivesTheTerminalBack) {
@@ -52,11 +43,7 @@ TEST_P(SignalDuringTheCopyTest, LeavesNoTemporaryFile) {
       << "neither the file nor its temporary file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringTheCopyTest,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Quit", SIGQUIT},
-                                           SignalCase{"BrokenPipe", SIGPIPE}, SignalCase{"FileTooLarge", SIGXFSZ},
-                                           SignalCase{"Alarm", SIGALRM}, SignalCase{"User1", SIGUSR1},
-                                           SignalCase{"User2", SIGUSR2}),
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringTheCopyTest, ::testing::ValuesIn(kEndingSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalStubTest, StartedProgramsOutputFollowsOnceTheLastMessageIsGone) {

@@ -24,8 +24,10 @@ bool HoldsPartOf(const unsigned char* block, std::size_t size, std::string_view 
   return false;
 }
 
+void* AllocateOrNull(std::size_t size) noexcept { return std::malloc(size == 0 ? 1 : size); }
+
 void* Allocate(std::size_t size) {
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  if (void* block = AllocateOrNull(size)) return block;
   throw std::bad_alloc();
 }
 
@@ -40,12 +42,17 @@ void Free(void* block) {
 
 }  // namespace
 
+// Every form but the aligned ones, which keep the runtime's own pair.
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
 void operator delete(void* block) noexcept { Free(block); }
 void operator delete[](void* block) noexcept { Free(block); }
 void operator delete(void* block, std::size_t) noexcept { Free(block); }
 void operator delete[](void* block, std::size_t) noexcept { Free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Free(block); }
 
 FreedMemoryWatch::FreedMemoryWatch(std::string_view secret) {
   static std::string_view watched;

@@ -13,6 +13,7 @@
 #include "cipher/cbc_bulk.h"
 #include "cipher/des.h"
 #include "cipher/digest.h"
+#include "platform/kernel/secrets.h"
 
 namespace {
 
@@ -100,12 +101,6 @@ std::uint16_t TextLength(const char* text) {
   return length;
 }
 
-// The digest and the check value must not outlive the check.
-void Forget(void* secret, std::size_t size) {
-  volatile auto* bytes = static_cast<volatile std::uint8_t*>(secret);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
-}
-
 void InstallKeysFromDigest(const std::uint8_t digest[kDigestSize], std::uint8_t cipherKind) {
   InstallKey(digest, kBlockSize, DecryptionSchedule, 0);
   // Kind 3 prepares a second key in slot 1. Nothing reads it: kind-3 payloads pass
@@ -159,7 +154,7 @@ StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top) {
 
   const StatusCode status =
       KeySlotsReady() ? VerifyKeyCheckBlock(buffer, params.keyBits, digest, params.keyCheckSize) : NoMemory;
-  Forget(digest, sizeof digest);
+  win::WipeSecret(digest);  // the digest must not outlive the check
   if (status != Ok) {
     buffer->Close(buffer);
     return status;

@@ -14,4 +14,5 @@ inline constexpr int kContentsButton = 31;
 inline constexpr int kMessageText = 40;
 inline constexpr int kStatusLabel = 41;
 inline constexpr int kContentsList = 60;
+inline constexpr int kContentsIntro = -1;  // the one static of the Contents dialog
 inline constexpr int kProgressBar = 70;

@@ -14,6 +14,7 @@
 #include "destination/progress_stack.h"
 #include "destination/run_destination.h"
 #include "platform/kernel/exec.h"
+#include "platform/kernel/secrets.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
@@ -115,10 +116,7 @@ StatusCode StartCommand(StatusCode status) {
   return win::WinExec(LoadedConfig->command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
 
-void ForgetPassword(char* buffer) {
-  volatile char* bytes = buffer;
-  for (std::size_t i = 0; i < kPasswordBufferSize; ++i) bytes[i] = 0;
-}
+void ForgetPassword(char* buffer) { win::WipeSecret(buffer, kPasswordBufferSize); }
 
 }  // namespace
 
@@ -175,11 +173,13 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   char password[kPasswordBufferSize] = {};
   PasswordBuffer = password;
 
+  // An archive of plain entries has no password to ask for.
+  const bool needsPassword = ArchiveNeedsPassword();
   int answer = win::IDRETRY;
   bool extracted = false;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
-    if (!AskPassword(dialog, status)) {
+    if (needsPassword && !AskPassword(dialog, status)) {
       answer = 0;
       break;
     }

@@ -36,7 +36,20 @@ win::BOOL OnPasswordCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lP
   }
 }
 
+// A visitor (context: a bool): notes an entry that is encrypted.
+StatusCode NoteEncryption(win::HFILE, const EntryHeader& header, const char*, void* encrypted) {
+  if (CipherKindOf(header) != 0) *static_cast<bool*>(encrypted) = true;
+  return Ok;
+}
+
+constexpr const char* kPlainContentsIntro = "This archive contains the following files:";
+
 }  // namespace
+
+bool ArchiveNeedsPassword() {
+  bool encrypted = false;
+  return WalkArchive(NoteEncryption, &encrypted) != Ok || encrypted;
+}
 
 win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   switch (message) {
@@ -54,6 +67,7 @@ win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wP
   switch (message) {
     case win::WM_INITDIALOG:
       WalkArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
+      if (!ArchiveNeedsPassword()) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
       return 1;
     case win::WM_COMMAND: {
       const win::WORD id = win::CommandId(wParam);

@@ -8,7 +8,12 @@
 // with 1 (OK) or 0 (Cancel). OK is enabled and the default only while the field holds text.
 win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
+// Whether an extraction needs a password: some entry is encrypted, or the archive
+// cannot be read to tell (the extraction that follows says what is wrong with it).
+bool ArchiveNeedsPassword();
+
 // Lists the archive's entry with its size; ends with 0 on OK or Enter; Escape does nothing.
+// Its text calls the files encrypted only when they are.
 win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
 // A visitor (context: the Contents dialog): adds the entry's line to list box 60.

@@ -10,6 +10,7 @@
 #include "platform/host/password_input.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/version.h"
+#include "platform/kernel/unfinished_files.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 #include "shell/terminal_text.h"
@@ -82,6 +83,8 @@ bool SettingsUsable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whatever front runs, a signal that ends the process takes the half-written file with it.
+  win::DeleteUnfinishedFilesOnEndingSignals();
   // Before anything can copy the environment: the password is ours, not the
   // environment's that a started command inherits.
   host::AdoptPasswordVariable();

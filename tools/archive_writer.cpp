@@ -17,6 +17,7 @@
 #include "archive/records.h"
 #include "cipher/des.h"
 #include "cipher/digest.h"
+#include "platform/kernel/secrets.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, cons
     encrypter = std::make_unique<Encrypter>(output, random);
     top = encrypter.get();
     std::string problem = PutKeyCheckBlock(*top, options, digest, random);
-    std::memset(digest, 0, sizeof digest);
+    win::WipeSecret(digest);
     if (!problem.empty()) return problem;
   }
   if (!options.compress) return PutContent(*top, fileSize, read);

@@ -24,6 +24,7 @@
 #include "platform/host/console.h"
 #include "platform/host/password_input.h"
 #include "platform/host/regular_file.h"
+#include "platform/kernel/unfinished_files.h"
 #include "resources/config_slot.h"
 #include "shell/stub_config.h"
 #include "tools/archive_writer.h"
@@ -360,9 +361,7 @@ extern "C" void OnSignal(int signal) {
   std::raise(signal);
 }
 
-void RemoveOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
-}
+void RemoveOnSignals() { win::CatchEndingSignals(OnSignal); }
 
 bool WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {

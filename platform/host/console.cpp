@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/interrupt.h"
+#include "platform/kernel/secrets.h"
 
 namespace host {
 namespace {
@@ -51,7 +52,7 @@ bool ReadLine(int terminal, std::string& line) {
     }
     if (n <= 0) return !line.empty();
     if (c == '\n') return !InterruptArrived();  // one that came as the line ended wins
-    if (c != '\r') line.push_back(c);
+    if (c != '\r') win::AppendSecret(line, c);  // the line may be a password
   }
 }
 
@@ -116,10 +117,6 @@ Answer AskYesNo(const char* question) {
   return answer;
 }
 
-void ForgetSecret(std::string& secret) {
-  volatile char* bytes = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
-  secret.clear();
-}
+void ForgetSecret(std::string& secret) { win::WipeSecret(secret); }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 
 #include "platform/host/console.h"
 #include "platform/host/regular_file.h"
+#include "platform/kernel/secrets.h"
 
 namespace host {
 namespace {

@@ -39,6 +39,7 @@ constexpr int kRandomDigits = 12;  // 48 bits: far more names than anyone can pl
 
 // A new file of that name in the directory, remembered as unfinished.
 HFILE CreateNew(HDIR directory, const char* name) {
+  const unfinished::SignalsHeld held;
   const HFILE file = Opened(::openat(directory, name, kNewFileFlags, 0666));
   if (file != HFILE_ERROR) unfinished::Remember(directory, name);
   return file;

@@ -41,7 +41,59 @@ bool Locate(HDIR directory, const char* name, HDIR& where, char (&path)[PATH_MAX
   return true;
 }
 
+// Every signal whose default action is to end the process, with or without a core
+// (SIGKILL cannot be caught); the stopping and ignored ones are left out.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1,  SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+void (*volatile theLastWords)() = nullptr;
+
+void DeleteAndEnd(int signal) {
+  DeleteUnfinishedFiles();
+  if (void (*lastWords)() = theLastWords) lastWords();
+  ::raise(signal);  // SA_RESETHAND has put the default action back, SA_NODEFER lets it come now
+}
+
+// Whether the signal still has the action it had when the process started: the parent
+// may have ignored it, a sanitizer may catch the crashes to report them.
+bool StillDefault(int signal, void (*ours)(int)) {
+  struct sigaction current = {};
+  if (::sigaction(signal, nullptr, &current) != 0) return false;
+  return current.sa_handler == SIG_DFL || current.sa_handler == ours;
+}
+
+void CatchEach(int signal, void (*handler)(int)) {
+  if (!StillDefault(signal, handler)) return;
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
+
+void CatchEndingSignals(void (*handler)(int)) {
+  for (const int signal : kEndingSignals) CatchEach(signal, handler);
+  // The real-time signals end the process too unless somebody catches them.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) CatchEach(signal, handler);
+}
+
+void DeleteUnfinishedFilesOnEndingSignals(void (*lastWords)()) {
+  theLastWords = lastWords;
+  CatchEndingSignals(DeleteAndEnd);
+}
 
 void DeleteUnfinishedFiles() {
   for (Place& place : thePlaces) {
@@ -68,6 +120,14 @@ void Forget(HDIR directory, const char* name) {
     if (place.used && place.directory == where && std::strcmp(place.name, path) == 0) place.used = 0;
   }
 }
+
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace unfinished
 }  // namespace win

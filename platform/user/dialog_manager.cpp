@@ -1,6 +1,7 @@
 // The dialog manager: Tab and Shift-Tab, Enter, Escape, mnemonics, and the default button's look.
 #include "platform/user/dialog_manager.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/user/control_notify.h"
@@ -96,6 +97,39 @@ bool HasMnemonic(const Window& control, char letter) {
   return MnemonicOf(control.text) == letter;
 }
 
+// How far control lies after the label as one reads: below it and overlapping it
+// across, or on its right and overlapping it down; -1 when it lies elsewhere.
+int DistanceAfterLabel(const RECT& label, const RECT& control) {
+  const bool across = control.left < label.right && control.right > label.left;
+  const bool down = control.top < label.bottom && control.bottom > label.top;
+  if (across && control.top > label.top) return std::max(0, control.top - label.bottom);
+  if (down && control.left > label.left) return std::max(0, control.left - label.right);
+  return -1;
+}
+
+bool CanBeLabelled(const Window& control) { return Reachable(control) && !IsStatic(control.handle); }
+
+// The control a label names: the one after it in template order, unless the one just
+// before it stands nearer below or beside it. A template may list a label after its
+// field: the main dialog's "&Destination directory:" lies above the field and comes
+// after it, before Browse.
+HWND LabelledControl(const Window& dialog, HWND label) {
+  int labelIndex = 0;
+  while (dialog.children[static_cast<std::size_t>(labelIndex)] != label) ++labelIndex;
+  const HWND next = NextControl(dialog, labelIndex, false, CanBeLabelled);
+  HWND previous = nullptr;
+  for (int i = labelIndex - 1; i >= 0 && previous == nullptr; --i) {
+    const Window* control = Find(dialog.children[static_cast<std::size_t>(i)]);
+    if (control != nullptr && CanBeLabelled(*control)) previous = control->handle;
+  }
+  if (previous == nullptr) return next;
+  const RECT& labelRect = Find(label)->rect;
+  const int previousDistance = DistanceAfterLabel(labelRect, Find(previous)->rect);
+  const int nextDistance = next != nullptr ? DistanceAfterLabel(labelRect, Find(next)->rect) : -1;
+  const bool previousIsNearer = previousDistance >= 0 && (nextDistance < 0 || previousDistance < nextDistance);
+  return previousIsNearer ? previous : next;
+}
+
 // A push button's mnemonic presses it; another control's gives it the focus.
 void ActivateControl(HWND control) {
   const bool button = (DialogCode(control) & DLGC_BUTTON) != 0;
@@ -115,13 +149,11 @@ bool ActivateMnemonic(HWND dialog, char typed) {
     if (focused != nullptr && HasMnemonic(*focused, letter)) target = focused->handle;
   }
   if (target == nullptr) return false;
-  // A label hands over to the control after it.
+  // A label gives the focus to the control it names, and presses nothing: the control
+  // beside a field's label may well be a button.
   if (IsStatic(target)) {
-    int labelIndex = 0;
-    while (record->children[static_cast<std::size_t>(labelIndex)] != target) ++labelIndex;
-    target = NextControl(*record, labelIndex, false,
-                         [](const Window& c) { return Reachable(c) && !IsStatic(c.handle); });
-    if (target == nullptr) return true;
+    if (const HWND labelled = LabelledControl(*record, target)) FocusAsTabWould(labelled);
+    return true;
   }
   ActivateControl(target);
   return true;

@@ -7,9 +7,11 @@
 // cannot grow past what the control shows.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/gdi/system_colours.h"
 #include "platform/gdi/text.h"
+#include "platform/kernel/secrets.h"
 #include "platform/user/builtin_procedures.h"
 #include "platform/user/changes.h"
 #include "platform/user/control_notify.h"
@@ -110,19 +112,33 @@ bool Fits(HWND edit, const Edit& e, const std::string& text) {
   return gdi::TextWidth(masked ? std::string(text.size(), kMaskCharacter) : text) <= VisibleWidth(edit);
 }
 
+// Makes text the edit's. The text an edit held may be a password, typed a character at
+// a time: the old text is wiped where it lies before its storage is reused or freed,
+// so that no prefix of a password stays behind in freed memory. (Every edit does it;
+// it costs no more than the copy.)
+void StoreText(const Edit& e, std::string_view text) {
+  WipeSecret(e.record->text);
+  e.record->text.assign(text);
+}
+
 // Replaces the selection with inserted; false (and no change) when the edit is
 // read-only or the text would not fit.
 bool ReplaceSelection(HWND edit, const std::string& inserted) {
   Edit e = EditOf(edit);
   if (!e || e.ReadOnly()) return false;
-  const int start = e.SelectionStart();
-  const int end = e.SelectionEnd();
+  const auto start = static_cast<std::size_t>(e.SelectionStart());
+  const auto end = static_cast<std::size_t>(e.SelectionEnd());
   if (start == end && inserted.empty()) return false;
-  std::string text = e.record->text;
-  text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), inserted);
-  if (!inserted.empty() && !Fits(edit, e, text)) return false;
-  e.record->text = std::move(text);
-  e.state->caret = e.state->anchor = start + static_cast<int>(inserted.size());
+  // Built in storage of its final size, so that no partial copy is left in a freed one.
+  const std::string& old = e.record->text;
+  std::string text;
+  text.reserve(old.size() - (end - start) + inserted.size());
+  text.append(old, 0, start).append(inserted).append(old, end, std::string::npos);
+  const bool fits = inserted.empty() || Fits(edit, e, text);
+  if (fits) StoreText(e, text);
+  WipeSecret(text);
+  if (!fits) return false;
+  e.state->caret = e.state->anchor = static_cast<int>(start + inserted.size());
   ScrollToCaret(edit, e);
   Redraw(edit);
   NotifyParent(edit, EN_CHANGE);
@@ -170,7 +186,7 @@ void PressKey(HWND edit, WPARAM key) {
 LRESULT SetText(HWND edit, const char* text) {
   Edit e = EditOf(edit);
   if (!e) return 0;
-  e.record->text = text != nullptr ? text : "";
+  StoreText(e, text != nullptr ? text : "");
   e.state->caret = e.state->anchor = e.state->firstVisible = 0;
   Redraw(edit);
   NotifyParent(edit, EN_CHANGE);

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "platform/kernel/secrets.h"
+
 namespace win::user {
 namespace {
 
@@ -52,9 +54,7 @@ void Retire(HWND window) {
   const auto found = table.live.find(HandleWord(window));
   if (found == table.live.end()) return;
   // A window's text may be a password typed into it: it does not outlive the window.
-  volatile char* text = found->second->text.data();
-  for (std::size_t i = 0; i < found->second->text.size(); ++i) text[i] = '\0';
-  found->second->text.clear();
+  WipeSecret(found->second->text);
   table.retired.push_back(std::move(found->second));
   table.live.erase(found);
   if (table.deliveries == 0) table.retired.clear();

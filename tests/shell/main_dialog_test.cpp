@@ -272,12 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
 // --- A password dialog that cannot run ----------------------------------------------
 
 // When the dialog ends without an answer (it could not be made, or its input went
-// away), nothing is extracted with an empty password, even from an archive that needs
-// none: the attempt ends with the message for status 8.
+// away), nothing is extracted with an empty password: the attempt ends with the
+// message for status 8.
 TEST_F(StubDialogsTest, APasswordDialogWithoutAnswerEndsTheAttempt) {
-  EntryOptions options = FixtureOptions();
-  options.cipherKind = 0;
-  UseArchive(options);
+  UseArchive(FixtureOptions());
   std::string message;
   PersonDriver person({
       [&](win::HWND active) {

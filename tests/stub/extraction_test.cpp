@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -207,13 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractionCase{"content beyond the recorded size", {"--no-overwrite-prompt"}, Before::OldFile,
                        kStart + kGivePassword + "wait message 11\nanswer ok\n", 1, After::OldFile,
                        [](const std::string& archive) { ChangeFileSize(archive, -100); }},
-        // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes.
-        // The password is asked all the same, and not used. Stored blocks of 32759 bytes
-        // make a stream of 32770: its check value lies beyond the first block read.
+        // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes;
+        // no password is asked. Stored blocks of 32759 bytes make a stream of 32770: its
+        // check value lies beyond the first block read.
         ExtractionCase{"corrupted zlib check value",
                        {"--no-encrypt", "--level", "0"},
                        Before::Nothing,
-                       kStart + kGivePassword + "wait message 11\nanswer ok\n",
+                       kStart + "wait message 11\nanswer ok\n",
                        1,
                        After::Nothing,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
@@ -221,12 +222,33 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractionCase{"corrupted zlib check value over an existing file",
                        {"--no-encrypt", "--level", "0", "--no-overwrite-prompt"},
                        Before::OldFile,
-                       kStart + kGivePassword + "wait message 11\nanswer ok\n",
+                       kStart + "wait message 11\nanswer ok\n",
                        1,
                        After::OldFile,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
                        32759}),
     [](const auto& info) { return CaseName(info.param.what); });
+
+// A signal that ends the stub in the middle of the copy takes the temporary file with
+// it, and then ends the stub as it would any program. The stub is stepped (stopped
+// between steps) until the temporary file is there.
+class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
+  StubSession session;
+  ASSERT_TRUE(session.Build(SampleContent(24 << 20, 5), {"--no-run-command", "--no-compress"}));
+  const auto stub = session.Start(kStart + kGivePassword + kAcknowledgeSuccess);
+  const bool copying = StepUntil(*stub, [&] { return !EntriesOf(session.Dest()).empty(); });
+  stub->Signal(GetParam().signal);
+  stub->Signal(SIGCONT);
+  const ProgramRun run = stub->Finish();
+  ASSERT_TRUE(copying) << "never caught the copy under way";
+  EXPECT_EQ(run.exitCode, 128 + GetParam().signal) << Transcript(run);
+  EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The password box keeps 31 characters: 40 typed ones reach the decryption as their first 31.
 TEST(PasswordLengthTest, FortyTypedCharactersAreCutToThirtyOne) {

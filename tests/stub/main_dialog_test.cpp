@@ -230,8 +230,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    "wait dialog 101\nexpect shown 31\nclick 31\nwait dialog 103\n"
+                   "expect text 65535 This archive contains the following encrypted files:\n"
                    "expect item 60 0 setup.exe\t4.8 Kb\nkey escape\nexpect item 60 0 setup.exe\t4.8 Kb\n"
                    "close\nexpect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
+                       kQuit,
+                   0,
+                   ""},
+        // An archive that is not encrypted asks for no password, and says so in Contents.
+        DialogCase{"no password for plain files", {"--no-encrypt"}, {}, {}, StartAt("{dest}") + kAcknowledgeSuccess, 1,
+                   "{dest}"},
+        DialogCase{"contents of plain files",
+                   {"--no-encrypt", "--show-contents"},
+                   {},
+                   {},
+                   "wait dialog 101\nclick 31\nwait dialog 103\n"
+                   "expect text 65535 This archive contains the following files:\n"
+                   "expect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
                        kQuit,
                    0,
                    ""},
@@ -243,6 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait dialog 101\nexpect caption Our own title\nexpect text 40 Our own message\n" + kQuit,
                    0,
                    ""},
+        // Alt+D names the field beneath "&Destination directory:": it gets the focus, and
+        // neither Browse nor (with a fixed destination) Start is pressed.
+        DialogCase{"alt d reaches the destination field", {}, {}, {},
+                   "wait dialog 101\nkey tab\nexpect focused 30\nkey alt-d\nexpect focused 20\n" + kQuit, 0, ""},
+        DialogCase{"alt d reaches a fixed destination", {"--fixed-destination"}, {}, {},
+                   "wait dialog 101\nkey tab\nkey alt-d\nexpect focused 20\nexpect enabled 1\n" + kQuit, 0, ""},
         DialogCase{"cancel while idle", {}, {}, {}, "wait dialog 101\nkey escape\n", 0, ""}),
     [](const auto& info) { return CaseName(info.param.what); });
 

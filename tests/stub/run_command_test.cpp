@@ -1,9 +1,7 @@
 // The embedded command end to end: started from the destination after a good extraction, and reported when it cannot start.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "tests/stub/stub_session.h"
 
@@ -15,13 +13,9 @@ using namespace stub;
 const Bytes kMarkerProgram = StubSession::AsBytes("#!/bin/sh\necho started > marker\n");
 const Bytes kText = StubSession::AsBytes("Just a text, not a program.\n");
 
-// The started program runs on its own: give it a moment to leave its marker.
-bool AppearsWithin(const std::string& path, int tenthsOfASecond) {
-  for (int tries = 0; tries < tenthsOfASecond * 10 && !std::filesystem::exists(path); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::filesystem::exists(path);
-}
+// A session's run returns once the program it started has ended too, so the marker
+// is there then or never will be.
+bool Marked(const std::string& directory) { return std::filesystem::exists(directory + "/marker"); }
 
 struct CommandCase {
   const char* what;
@@ -68,8 +62,8 @@ TEST(RunCommandMarkerTest, TheStartedProgramRunsInTheDestination) {
   ASSERT_TRUE(session.Build(kMarkerProgram, {"--run-command", "--command", "setup.exe"}));
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess);
   EXPECT_EQ(run.exitCode, 1) << Transcript(run);
-  EXPECT_TRUE(AppearsWithin(session.Dest() + "/marker", 50));
-  EXPECT_FALSE(std::filesystem::exists(session.Work() + "/marker"));
+  EXPECT_TRUE(Marked(session.Dest()));
+  EXPECT_FALSE(Marked(session.Work()));
 }
 
 TEST(RunCommandMarkerTest, AnExtractedProgramIsRunnable) {
@@ -96,8 +90,8 @@ TEST(RunCommandMarkerTest, BrowseDuringTheCopyDoesNotMoveTheCommand) {
                                      "click 30\nwait dialog 1536\ntype 1121 .\nkey enter\nclick 1\n" +
                                      kAcknowledgeSuccess);
   EXPECT_EQ(run.exitCode, 1) << Transcript(run);
-  EXPECT_TRUE(AppearsWithin(session.Dest() + "/marker", 50));
-  EXPECT_FALSE(std::filesystem::exists(session.Path("marker"))) << "the decoy ran";
+  EXPECT_TRUE(Marked(session.Dest()));
+  EXPECT_FALSE(Marked(session.Path(""))) << "the decoy ran";
 }
 
 // VARKSTONE_PASSWORD set for the command line stays out of the command's environment
@@ -109,7 +103,7 @@ TEST(RunCommandMarkerTest, TheStartedProgramDoesNotSeeThePassword) {
   const ProgramRun run =
       session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess, {"VARKSTONE_PASSWORD=secret"});
   EXPECT_EQ(run.exitCode, 1) << Transcript(run);
-  ASSERT_TRUE(AppearsWithin(session.Dest() + "/env.txt", 50));
+  ASSERT_TRUE(std::filesystem::exists(session.Dest() + "/env.txt")) << "the run waits for what it started";
   const Bytes seen = ReadFileBytes(session.Dest() + "/env.txt");
   const std::string environment(seen.begin(), seen.end());
   EXPECT_NE(environment.find("VARKSTONE_SCRIPT="), std::string::npos) << environment;
@@ -125,7 +119,7 @@ TEST(RunCommandMarkerTest, NoCommandWhenTheExtractionDidNotHappen) {
   std::filesystem::permissions(kept, std::filesystem::perms::owner_all);
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + "wait message 13\nanswer no\n");
   EXPECT_EQ(run.exitCode, 125) << Transcript(run);
-  EXPECT_FALSE(AppearsWithin(session.Dest() + "/marker", 3));
+  EXPECT_FALSE(Marked(session.Dest()));
 }
 
 }  // namespace

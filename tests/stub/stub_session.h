@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,15 +128,22 @@ class StubSession {
 
   // Runs the archive without arguments from work/, the script playing the person, with
   // the environment plus the NAME=value pairs (placeholders expanded) and without the
-  // variables named in removed.
+  // variables named in removed. A command the stub started has ended too when this
+  // returns, so what it leaves is final.
   ProgramRun Run(const std::string& script, const std::vector<std::string>& environment = {},
                  const std::vector<std::string>& removed = {}) const {
+    return Start(script, environment, removed)->Finish();
+  }
+
+  // Starts the archive as Run does and leaves it running.
+  std::unique_ptr<StartedProgram> Start(const std::string& script, const std::vector<std::string>& environment = {},
+                                        const std::vector<std::string>& removed = {}) const {
     WriteFileBytes(Path("script"), AsBytes(Expand(script)));
     std::vector<std::string> variables = {"VARKSTONE_SCRIPT=" + Path("script")};
     for (const std::string& variable : environment) variables.push_back(Expand(variable));
     const EnvironmentChange change(removed);
     const WorkingDirectory directory(Work());
-    return RunProgram(Archive(), {}, variables);
+    return std::make_unique<StartedProgram>(Archive(), std::vector<std::string>{}, variables, Descendants::Awaited);
   }
 
   static Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -56,12 +58,58 @@ int ExitCodeOf(int status, const std::string& shown) {
   return code;
 }
 
+// The pipe that the program's descendants inherit: both ends closed on exec in this
+// process, the write end left open for the program's child alone. -1 in both when the
+// descendants are not awaited.
+struct DescendantsPipe {
+  int read = -1;
+  int write = -1;
+};
+
+DescendantsPipe OpenDescendantsPipe(Descendants descendants) {
+  DescendantsPipe pipe;
+  int ends[2];
+  if (descendants == Descendants::Awaited && ::pipe2(ends, O_CLOEXEC) == 0) pipe = {ends[0], ends[1]};
+  return pipe;
+}
+
+// In the forked child, before exec.
+void HandDown(const DescendantsPipe& pipe) {
+  if (pipe.write >= 0) ::fcntl(pipe.write, F_SETFD, 0);
+}
+
+// After the fork, in the test: only the program and what it starts hold the write end.
+int KeepReadEnd(const DescendantsPipe& pipe) {
+  if (pipe.write >= 0) ::close(pipe.write);
+  return pipe.read;
+}
+
+// Reads the pipe to its end: every process that inherited it has ended or closed it.
+// A descendant still running after half a minute is a failure, not a hang.
+void AwaitDescendants(int& readEnd) {
+  if (readEnd < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  char buffer[64];
+  for (;;) {
+    pollfd ready{readEnd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 100);
+    if (polled > 0 && ::read(readEnd, buffer, sizeof buffer) <= 0) break;
+    if (polled < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "a program that the program started was still running after 30 s";
+      break;
+    }
+  }
+  ::close(readEnd);
+  readEnd = -1;
+}
+
 }  // namespace
 
 int ProgramRun::ErrLines() const { return static_cast<int>(std::count(err.begin(), err.end(), '\n')); }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::vector<std::string>& environment) {
+                               const std::vector<std::string>& environment, Descendants descendants) {
   char outPath[] = "/tmp/varkstone-out-XXXXXX";
   char errPath[] = "/tmp/varkstone-err-XXXXXX";
   const int out = ::mkstemp(outPath);
@@ -73,9 +121,11 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   std::vector<std::string> envp = ChildEnvironment(environment);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
+  const DescendantsPipe pipe = OpenDescendantsPipe(descendants);
 
   pid_ = ::fork();
   if (pid_ == 0) {
+    HandDown(pipe);
     ::setsid();
     const int input = ::open("/dev/null", O_RDONLY);
     ::dup2(input, 0);
@@ -86,6 +136,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   }
   ::close(out);
   ::close(err);
+  descendantsPipe_ = KeepReadEnd(pipe);
 }
 
 StartedProgram::~StartedProgram() {
@@ -105,6 +156,7 @@ ProgramRun StartedProgram::Finish() {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
+  AwaitDescendants(descendantsPipe_);
   run.out = Slurp(outPath_);
   run.err = Slurp(errPath_);
   run.exitCode = ExitCodeOf(status, run.err);
@@ -114,8 +166,28 @@ ProgramRun StartedProgram::Finish() {
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment) {
-  return StartedProgram(program, args, environment).Finish();
+                      const std::vector<std::string>& environment, Descendants descendants) {
+  return StartedProgram(program, args, environment, descendants).Finish();
+}
+
+const std::vector<EndingSignal> kEndingSignals = {
+    {"Interrupt", SIGINT},   {"Terminate", SIGTERM},  {"HangUp", SIGHUP},
+    {"Quit", SIGQUIT},       {"BrokenPipe", SIGPIPE}, {"FileTooLarge", SIGXFSZ},
+    {"Alarm", SIGALRM},      {"User1", SIGUSR1},      {"User2", SIGUSR2},
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.name; }
+
+bool StepUntil(const StartedProgram& program, const std::function<bool()>& done, int limitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  program.Signal(SIGSTOP);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    program.Signal(SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    program.Signal(SIGSTOP);
+  }
+  return true;
 }
 
 std::string ProgramDirectory() { return VARKSTONE_PROGRAM_DIR; }
@@ -157,19 +229,22 @@ void Drain(int terminal, std::string& shown, bool untilEnd) {
 }  // namespace
 
 ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<PromptAnswer>& answers) {
+                         const std::vector<PromptAnswer>& answers, Descendants descendants) {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = ChildEnvironment({});
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
 
+  const DescendantsPipe pipe = OpenDescendantsPipe(descendants);
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    HandDown(pipe);
     ::execve(program.c_str(), argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }
+  int descendantsPipe = KeepReadEnd(pipe);
   ProgramRun run;
   std::size_t answered = 0;
   std::size_t newText = 0;  // a prompt shown again after an answer is a new one
@@ -185,6 +260,7 @@ ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::stri
   if (answered < answers.size()) ::kill(child, SIGKILL);  // it never asked: do not wait forever
   int status = 0;
   ::waitpid(child, &status, 0);
+  AwaitDescendants(descendantsPipe);
   ::close(terminal);
   run.exitCode = ExitCodeOf(status, run.out);
   return run;

@@ -1,6 +1,8 @@
 // Running the project's programs from tests: arguments, environment, captured output.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,17 @@ struct ProgramRun {
   int ErrLines() const;
 };
 
+// Whether a run ends when the program has ended, or only once every program it started
+// has ended too: then they all inherit a pipe that the test reads to its end, so that
+// what a started command leaves behind (a marker file, say) is there or never will be.
+enum class Descendants { Ignored, Awaited };
+
 // Runs program with args in a new session (so it has no terminal to prompt on), with
 // standard input from /dev/null and the environment plus the given NAME=value pairs
 // (and without VARKSTONE_PASSWORD unless given).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      Descendants descendants = Descendants::Ignored);
 
 // A program started as RunProgram starts it, left running: the test may signal it
 // (stop, continue, interrupt) before Finish waits for it and collects what it wrote.
@@ -23,7 +31,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 class StartedProgram {
  public:
   StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, Descendants descendants = Descendants::Ignored);
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
@@ -33,9 +41,24 @@ class StartedProgram {
 
  private:
   int pid_ = -1;
+  int descendantsPipe_ = -1;  // the read end, when they are awaited
   std::string outPath_;
   std::string errPath_;
 };
+
+// The signals whose default action ends a process, as tests send them to a program in
+// the middle of its work: the terminal's, and those only a program or the system sends.
+struct EndingSignal {
+  const char* name;
+  int signal;
+};
+extern const std::vector<EndingSignal> kEndingSignals;
+void PrintTo(const EndingSignal& ending, std::ostream* out);
+
+// Lets the started program run in short steps, stopped between them, until done says
+// yes or the limit has passed; the program is left stopped. Whether done said yes. A
+// test catches the program in the middle of its work so, however fast the machine.
+bool StepUntil(const StartedProgram& program, const std::function<bool()>& done, int limitSeconds = 30);
 
 // The directory that holds the project's programs.
 std::string ProgramDirectory();
@@ -48,4 +71,4 @@ struct PromptAnswer {
   std::string answer;
 };
 ProgramRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<PromptAnswer>& answers);
+                         const std::vector<PromptAnswer>& answers, Descendants descendants = Descendants::Ignored);

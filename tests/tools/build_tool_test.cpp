@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +90,31 @@ TEST_F(BuildToolTest, ReplacesExistingOutputOnlyWhenComplete) {
   EXPECT_EQ(build.exitCode, 0) << build.err;
   EXPECT_GT(ReadFileBytes(scratch.File("out.exe")).size(), 1000u);
 }
+
+// A signal that ends the builder while it writes takes the temporary output with it,
+// and the existing output stays as it was. The builder is stepped (stopped between
+// steps) until its temporary output is there.
+class BuildSignalTest : public BuildToolTest, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(BuildSignalTest, LeavesNoTemporaryOutput) {
+  WriteFileBytes(scratch.File("content.txt"), SampleContent(24 << 20));
+  WriteFileBytes(scratch.File("out.exe"), Bytes{'o', 'l', 'd'});
+  const std::vector<std::string> before = scratch.Entries();
+  StartedProgram build(ProgramDirectory() + "/varkstone-build",
+                       {"--password-file", scratch.File("password"), "-o", scratch.File("out.exe"),
+                        scratch.File("content.txt")});
+  const bool writing = StepUntil(build, [&] { return scratch.Entries() != before; });
+  build.Signal(GetParam().signal);
+  build.Signal(SIGCONT);
+  const ProgramRun run = build.Finish();
+  ASSERT_TRUE(writing) << "never caught the output being written";
+  EXPECT_EQ(run.exitCode, 128 + GetParam().signal) << run.err;
+  EXPECT_EQ(scratch.Entries(), before) << "no temporary output left";
+  EXPECT_EQ(ReadFileBytes(scratch.File("out.exe")), (Bytes{'o', 'l', 'd'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BuildSignalTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BadBuild {
   const char* what;

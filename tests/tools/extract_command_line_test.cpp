@@ -1,12 +1,10 @@
 // The stub's command line extracting: destinations, passwords, existing files, the command, usage errors.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/fixture_archive.h"
@@ -41,18 +39,14 @@ class ExtractCommandLineTest : public ::testing::Test {
   }
   std::string Archive() const { return scratch.File("sample.exe"); }
   std::string Out(const std::string& name = "") const { return scratch.File("out") + (name.empty() ? "" : "/" + name); }
+  // A command the stub starts has ended too when this returns, so its marker is final.
   ProgramRun Extract(std::vector<std::string> args, const std::vector<std::string>& environment = {}) {
     args.push_back(Archive());
-    return RunProgram(ProgramDirectory() + "/varkstone-stub", args, environment);
+    return RunProgram(ProgramDirectory() + "/varkstone-stub", args, environment, Descendants::Awaited);
   }
   ProgramRun ExtractWithPassword(std::vector<std::string> args) {
     args.insert(args.end(), {"--password-file", scratch.File("password")});
     return Extract(args);
-  }
-  // The started command runs on its own; give it a moment to leave its marker.
-  static bool MarkerAppears(const std::string& path) {
-    for (int i = 0; i < 100 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return fs::exists(path);
   }
   void PlantExisting() {
     fs::create_directories(Out());
@@ -280,31 +274,35 @@ bool HasTemporaryFile(const std::string& directory) {
 }
 
 // The stub is stepped (stopped between steps) until its temporary file is there, then
-// interrupted while the copy is not over.
-TEST_F(ExtractCommandLineTest, InterruptDuringTheCopyLeavesTheOldFileAsItWas) {
+// signalled while the copy is not over. Ctrl-C and its kin are a Cancel; every other
+// signal that ends a process ends the stub as it would any program, its temporary file
+// deleted first.
+int ExitCodeAfter(int signal) {
+  return signal == SIGINT || signal == SIGTERM || signal == SIGHUP ? 125 : 128 + signal;
+}
+
+class SignalDuringTheCopyTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(SignalDuringTheCopyTest, LeavesTheOldFileAsItWas) {
   content = SampleContent(24 << 20, 3);
   WriteFileBytes(scratch.File("setup.exe"), content);
   Build({"--no-compress", scratch.File("setup.exe")});
   PlantExisting();
   StartedProgram stub(ProgramDirectory() + "/varkstone-stub",
                       {"--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password"), Archive()});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool copying = false;
-  while (!copying && std::chrono::steady_clock::now() < deadline) {
-    stub.Signal(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    stub.Signal(SIGSTOP);
-    copying = HasTemporaryFile(Out());
-  }
-  stub.Signal(SIGINT);
+  const bool copying = StepUntil(stub, [&] { return HasTemporaryFile(Out()); });
+  stub.Signal(GetParam().signal);
   stub.Signal(SIGCONT);
   const ProgramRun run = stub.Finish();
   ASSERT_TRUE(copying) << "never caught the copy under way";
-  EXPECT_EQ(run.exitCode, 125) << run.err;
-  EXPECT_EQ(run.err, "") << "a Cancel has no message";
+  EXPECT_EQ(run.exitCode, ExitCodeAfter(GetParam().signal)) << run.err;
+  EXPECT_EQ(run.err, "") << "neither a Cancel nor a signal has a message";
   EXPECT_EQ(Entries(Out()), std::vector<std::string>{"setup.exe"}) << "no temporary file is left";
   EXPECT_EQ(ReadFileBytes(Out("setup.exe")), (Bytes{'o', 'l', 'd'}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheCopyTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractCommandLineTest, TerminalAnswersTheOverwriteQuestion) {
   PlantExisting();
@@ -319,28 +317,30 @@ TEST_F(ExtractCommandLineTest, TerminalAnswersTheOverwriteQuestion) {
   EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
 }
 
+// Each run returns once whatever the stub started has ended, so a marker that is not
+// there then was never written: the command did not start.
 TEST_F(ExtractCommandLineTest, ExecAndNoexecDecideOnTheCommand) {
   BuildScriptArchive();
   ProgramRun run = ExtractWithPassword({"--target", Out("plain")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::exists(Out("plain/run.sh")));
-  EXPECT_FALSE(MarkerAppears(Out("plain/marker"))) << "no terminal: not started by default";
+  EXPECT_FALSE(fs::exists(Out("plain/marker"))) << "no terminal: not started by default";
 
   run = ExtractWithPassword({"--exec", "--target", Out("exec")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Starting: run.sh\nThe file(s) have been decrypted.\n");
-  EXPECT_TRUE(MarkerAppears(Out("exec/marker")));
+  EXPECT_TRUE(fs::exists(Out("exec/marker")));
 
   run = RunOnTerminal(Archive(), {"--noexec", "--target", Out("noexec"), "--password-file", scratch.File("password")},
-                      {});
+                      {}, Descendants::Awaited);
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_FALSE(MarkerAppears(Out("noexec/marker")));
+  EXPECT_FALSE(fs::exists(Out("noexec/marker")));
 
   // --exec starts only what the archive says to start.
   BuildScriptArchive("--no-run-command");
   run = ExtractWithPassword({"--exec", "--target", Out("unflagged")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_FALSE(MarkerAppears(Out("unflagged/marker")));
+  EXPECT_FALSE(fs::exists(Out("unflagged/marker")));
 }
 
 // --run-command keeps the stub's own command, setup.exe, which here is data, not a
@@ -384,7 +384,7 @@ TEST_F(ExtractCommandLineTest, TheStartedCommandDoesNotSeeThePassword) {
   const ProgramRun run = Extract({"--exec", "--target", Out()}, {"VARKSTONE_PASSWORD=key"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "Starting: run.sh\nThe file(s) have been decrypted.\n");
-  ASSERT_TRUE(MarkerAppears(Out("env.txt")));
+  ASSERT_TRUE(fs::exists(Out("env.txt"))) << "the run waits for what it started";
   const Bytes seen = ReadFileBytes(Out("env.txt"));
   const std::string environment(seen.begin(), seen.end());
   EXPECT_NE(environment.find("PATH="), std::string::npos) << environment;

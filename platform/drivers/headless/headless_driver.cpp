@@ -122,9 +122,10 @@ class HeadlessDriver final : public driver::Driver {
     return Outcome::Failed;
   }
 
+  // what may quote the program's texts (a caption that is not the one expected).
   void Fail(const std::string& what) {
     failed_ = true;
-    ReportFailure(what + "\n" + ReportActiveWindow());
+    ReportFailure(Printable(what) + "\n" + ReportActiveWindow());
   }
 
   std::string LastLine() const {

@@ -3,10 +3,10 @@
 
 namespace win::terminal {
 
-// From now on, the normal end (std::exit, a return from main) and the signals that end
-// a process at a terminal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and the crashes SIGABRT,
-// SIGSEGV, SIGBUS, SIGFPE) first close the screen and release the held output. A
-// signal then ends the process as it would have without us.
+// From now on, the normal end (std::exit, a return from main) and every signal whose
+// default action ends the process (platform/kernel/unfinished_files.h) first close the
+// screen and release the held output. A signal then ends the process as it would have
+// without us.
 void RestoreOnEveryExit();
 
 // Closes the screen and releases the held output now.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/drivers/headless/headless.h"
+#include "platform/drivers/headless/window_report.h"
 #include "tests/platform/user/scripted_dialog.h"
 #include "tests/support/scratch.h"
 
@@ -154,6 +155,46 @@ TEST_F(HeadlessTest, APasswordFieldIsReportedMasked) {
   RunDialog(MakeTemplate(100, kSecret, 1));
   EXPECT_THAT(Failure(), HasSubstr("control 20 edit \"******\""));
 }
+
+// An archive's title and message reach the report: none of their control characters
+// may act on the terminal that shows it.
+TEST_F(HeadlessTest, TheProgramsTextsAreReportedWithTheirControlsEscaped) {
+  Script("expect caption Other\n");
+  win::MessageBox(nullptr, "\x1b[2J\x1b]0;taken\x07gone\r\n", "Title\x9b" "1m\xc2\x9b" "1m", 0x40);
+  const std::string failure = Failure();
+  EXPECT_THAT(failure, HasSubstr(R"(the caption is "Title\x9B1m\xC2\x9B1m", not "Other")"));
+  EXPECT_THAT(failure, HasSubstr(R"(active window: message box "Title\x9B1m\xC2\x9B1m")"));
+  EXPECT_THAT(failure, HasSubstr(R"(text: "\x1B[2J\x1B]0;taken\x07gone\x0D\x0A")"));
+  for (const char control : {'\x1b', '\x07', '\r', '\x9b'}) {
+    EXPECT_EQ(failure.find(control), std::string::npos) << "a raw control 0x" << std::hex << (control & 0xFF);
+  }
+}
+
+struct PrintableCase {
+  const char* name;
+  const char* text;
+  const char* shown;
+};
+
+class PrintableTest : public ::testing::TestWithParam<PrintableCase> {};
+
+TEST_P(PrintableTest, ShowsEveryControlAsItsBytes) {
+  EXPECT_EQ(win::headless::Printable(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrintableTest,
+    ::testing::Values(PrintableCase{"Plain", "C:\\tmp\\out \"x\"", "C:\\tmp\\out \"x\""},
+                      PrintableCase{"C0AndDelete", "a\tb\nc\x7f", R"(a\x09b\x0Ac\x7F)"},
+                      PrintableCase{"C1Byte", "\x85" "a\x9f", R"(\x85a\x9F)"},
+                      PrintableCase{"C1InUtf8", "\xc2\x80\xc2\x9f", R"(\xC2\x80\xC2\x9F)"},
+                      // Characters past the C1 block stay, though their bytes include 0x80 to 0x9F.
+                      PrintableCase{"Utf8Kept", "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+                                    "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+                      PrintableCase{"Windows1252Kept", "caf\xe9", "caf\xe9"},
+                      // Not well-formed: an overlong form, a cut sequence, a lone continuation.
+                      PrintableCase{"Malformed", "\xe0\x80\x9b|\xe2\x82|\x8f", "\xe0\\x80\\x9B|\xe2\\x82|\\x8F"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using HeadlessDeathTest = HeadlessTest;
 

@@ -7,14 +7,7 @@
 
 namespace {
 
-struct SignalCase {
-  const char* name;
-  int signal;
-};
-
-void PrintTo(const SignalCase& signalCase, std::ostream* out) { *out << signalCase.name; }
-
-class RestoreAfterSignalTest : public TerminalStubTest, public ::testing::WithParamInterface<SignalCase> {};
+class RestoreAfterSignalTest : public TerminalStubTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(RestoreAfterSignalTest, TerminalIsGivenBackAndTheSignalEndsTheStub) {
   Open(BuildArchive(SampleContent(2000)));
@@ -24,9 +17,7 @@ TEST_P(RestoreAfterSignalTest, TerminalIsGivenBackAndTheSignalEndsTheStub) {
   ExpectRestored(128 + GetParam().signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, RestoreAfterSignalTest,
-                         ::testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT},
-                                           SignalCase{"HangUp", SIGHUP}),
+INSTANTIATE_TEST_SUITE_P(EndingSignals, RestoreAfterSignalTest, ::testing::ValuesIn(kEndingSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalStubTest, ControlCAtTheKeyboardEndsTheStubAndGivesTheTerminalBack) {
@@ -35,19 +26,25 @@ TEST_F(TerminalStubTest, ControlCAtTheKeyboardEndsTheStubAndGivesTheTerminalBack
   ExpectRestored(128 + SIGINT);
 }
 
-// A signal that ends the stub during the copy takes the half-written file with it.
-TEST_F(TerminalStubTest, InterruptDuringTheCopyLeavesNoTemporaryFile) {
+// A signal that ends the stub during the copy takes the half-written file with it, and
+// gives the terminal back: any signal whose default action ends a process.
+class SignalDuringTheCopyTest : public RestoreAfterSignalTest {};
+
+TEST_P(SignalDuringTheCopyTest, LeavesNoTemporaryFile) {
   Open(BuildArchive(SampleContent(24 << 20), {"--no-run-command", "--no-compress"}));
   const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
   StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe...") || s.Shows("have been decrypted"); });
   ASSERT_TRUE(screen.Shows("Decrypting setup.exe...")) << "the copy under way\n" << screen.Text();
-  ::kill(stub, SIGINT);
+  ::kill(stub, GetParam().signal);
   ::kill(stub, SIGCONT);
-  ExpectRestored(128 + SIGINT);
+  ExpectRestored(128 + GetParam().signal);
   EXPECT_EQ(OtherEntries(scratch.path(), {"password", "content", "archive.exe"}), std::vector<std::string>{})
       << "neither the file nor its temporary file is left";
 }
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalDuringTheCopyTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalStubTest, StartedProgramsOutputFollowsOnceTheLastMessageIsGone) {
   // The command runs in the destination, here the scratch directory; it leaves a

@@ -77,7 +77,9 @@ class TerminalStubTest : public ::testing::Test {
   }
 
   // From the main dialog: Start, the password "secret" (seen masked), OK. The stub's
-  // process id, for stepping the copy; 0 after a failure.
+  // process id, for stepping the copy; 0 after a failure. The stub is stopped before
+  // the OK reaches it, so the copy runs only in the steps a test gives it: on a loaded
+  // machine a free run would take it to its end before the screen is first read.
   int StartExtraction() {
     terminal->Keys({"Enter"});
     if (!WaitFor("Password:")) {
@@ -90,6 +92,11 @@ class TerminalStubTest : public ::testing::Test {
       return 0;
     }
     const int stub = terminal->ProgramPid();
+    if (stub <= 0) {
+      ADD_FAILURE() << "the stub's process is not found";
+      return 0;
+    }
+    ::kill(stub, SIGSTOP);
     terminal->Keys({"Enter"});
     return stub;
   }
@@ -109,7 +116,8 @@ class TerminalStubTest : public ::testing::Test {
   }
 
   // Lets the stopped stub run in short steps, reading the screen after each, until
-  // shown says yes or a minute has passed; the stub is left stopped.
+  // shown says yes or a minute has passed; the stub is left stopped. The screen is read
+  // while the stub is stopped, so what it shows cannot run ahead of it.
   template <typename Predicate>
   void StepUntil(int stub, Predicate shown) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

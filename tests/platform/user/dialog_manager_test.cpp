@@ -32,6 +32,21 @@ constexpr DialogItemTemplate kFormItems[] = {
 
 win::DialogTemplate Form() { return MakeTemplate(100, kFormItems, std::size(kFormItems)); }
 
+// Labels placed as templates place them: one listed after the field it stands above,
+// with a button below both; one beside a button; one whose & is an ordinary character.
+constexpr DialogItemTemplate kLabelledItems[] = {
+    {.id = 40, .className = "edit", .x = 4, .y = 20, .cx = 100, .cy = 12, .style = kField},
+    {.id = -1, .className = "static", .text = "&Place:", .x = 4, .y = 10, .cx = 100, .cy = 8, .style = kChild},
+    {.id = 41, .className = "button", .text = "Go", .x = 4, .y = 36, .cx = 40, .cy = 14, .style = kButton},
+    {.id = -1, .className = "static", .text = "&Last:", .x = 4, .y = 60, .cx = 40, .cy = 8, .style = kChild},
+    {.id = 42, .className = "button", .text = "Press", .x = 50, .y = 58, .cx = 40, .cy = 14, .style = kButton},
+    {.id = -1, .className = "static", .text = "&Quiet", .x = 4, .y = 80, .cx = 40, .cy = 8,
+     .style = kChild | win::SS_NOPREFIX},
+    {.id = 43, .className = "button", .text = "Loud", .x = 50, .y = 80, .cx = 40, .cy = 14, .style = kButton},
+};
+
+win::DialogTemplate Labelled() { return MakeTemplate(100, kLabelledItems, std::size(kLabelledItems)); }
+
 // Ends the dialog on OK and Cancel, ignores every other command.
 win::BOOL EndOnOkOrCancel(win::HWND dialog, win::UINT message, win::WPARAM wParam) {
   if (message == win::WM_INITDIALOG) return 1;
@@ -229,6 +244,7 @@ struct MnemonicCase {
   const char* name;
   const char* script;
   std::vector<int> pressed;  // buttons pressed, in order
+  win::DialogTemplate (*form)() = Form;
 };
 
 class MnemonicTest : public ScriptedTest, public ::testing::WithParamInterface<MnemonicCase> {};
@@ -238,7 +254,7 @@ TEST_P(MnemonicTest, AltLetterActivatesTheControlNamedByTheLetterAfterItsAmpersa
     return EndOnOkOrCancel(dialog, message, wParam);
   };
   Script(std::string("wait dialog 100\n") + GetParam().script + "\nkey escape\n");
-  EXPECT_EQ(RunDialog(Form()), win::IDCANCEL);
+  EXPECT_EQ(RunDialog(GetParam().form()), win::IDCANCEL);
   ExpectScriptDone();
   std::vector<int> pressed = GetParam().pressed;
   pressed.push_back(win::IDCANCEL);
@@ -254,6 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A label's mnemonic gives the focus to the control after it, with its text selected.
         MnemonicCase{"LabelToEdit", "key tab\nkey alt-n\nexpect focused 10\ntype 12 \nkey alt-s\nexpect focused 11",
                      {}},
+        // A label names the control it stands above or beside, though the template lists
+        // it after that control; a button it names gets the focus and is not pressed.
+        MnemonicCase{"LabelAfterItsField", "key tab\nexpect focused 41\nkey alt-p\nexpect focused 40", {}, Labelled},
+        MnemonicCase{"LabelBesideAButton", "key alt-l\nexpect focused 42", {}, Labelled},
+        // An & in a label drawn as it is marks no mnemonic.
+        MnemonicCase{"LabelWithoutPrefix", "key alt-q\nexpect focused 40", {}, Labelled},
         // Hidden and disabled controls are passed over; an unknown letter does nothing.
         MnemonicCase{"HiddenButton", "key alt-h\nexpect focused 10", {}},
         MnemonicCase{"DisabledButton", "key alt-f\nexpect focused 10", {}},

@@ -1,7 +1,10 @@
 // Edit controls as a person types into them: EN_CHANGE, editing keys, masking, read-only fields and scrolling.
 #include <string>
+#include <string_view>
 
+#include "platform/kernel/secrets.h"
 #include "tests/platform/user/scripted_dialog.h"
+#include "tests/support/freed_memory.h"
 
 namespace {
 
@@ -131,6 +134,30 @@ TEST_F(EditTest, APasswordFieldShowsMasksButHoldsTheTypedText) {
   ExpectScriptDone();
   EXPECT_EQ(view.shownText, "******");
   EXPECT_EQ(view.caret, 6);
+}
+
+// Typed a character at a time, edited and replaced, then gone with its dialog: no
+// storage that held a password's text is freed with any of it still there.
+TEST_F(EditTest, APasswordLeavesNoCopyInFreedMemory) {
+  static constexpr char kSecret[] = "Q7#zX!9vK@2mW$4pL8&nR3^tY6*bD1%";
+  static bool held = false;
+  Script("wait dialog 100\nclick 30\nkey escape\n");
+  FreedMemoryWatch watch(kSecret);
+  RunWithAction([](win::HWND dialog) {
+    const win::HWND field = win::GetDlgItem(dialog, 11);
+    for (const char* c = kSecret; *c != '\0'; ++c) win::SendMessage(field, win::WM_CHAR, *c, 0);
+    char text[64];
+    win::GetWindowText(field, text, sizeof text);
+    held = std::string_view(text) == kSecret;
+    win::WipeSecret(text);
+    win::SendMessage(field, win::WM_CHAR, '\b', 0);
+    win::SendMessage(field, win::EM_SETSEL, 0, win::MAKELPARAM(3, 9));
+    win::SendMessage(field, win::WM_CHAR, '-', 0);
+    win::SetWindowText(field, "another text, long enough to need storage of its own");
+  });
+  ExpectScriptDone();
+  EXPECT_TRUE(held) << "the field held the password";
+  EXPECT_EQ(watch.BlocksHoldingTheSecret(), 0);
 }
 
 TEST_F(EditTest, AReadOnlyFieldTakesTheFocusAndMovesItsCaretButDoesNotChange) {

@@ -83,10 +83,13 @@ TEST_F(TemplatesTest, TheMainDialogFollowsItsFieldAndShowsTheProgressBarInItsPla
     type 20 C:\tmp\out
     expect enabled 1
     expect default 1
-    # The label's mnemonic hands over to the control after it: Browse, which is pressed.
-    key alt-d
+    # The label's mnemonic gives the focus to the field it stands above, though the
+    # template lists it after the field; Browse, which follows it, is not pressed.
+    key tab
     expect focused 30
-    type 20 C:\tmp\out
+    key alt-d
+    expect focused 20
+    expect text 20 C:\tmp\out
     key enter
     expect hidden 20
     expect shown 70
@@ -101,7 +104,7 @@ TEST_F(TemplatesTest, TheMainDialogFollowsItsFieldAndShowsTheProgressBarInItsPla
   EXPECT_EQ(placed.bottom - placed.top, 234 + 2 * win::kDialogFrame + win::kCaptionHeight);
   EXPECT_EQ(placed.left, (640 - (placed.right - placed.left)) / 2);
   EXPECT_EQ(placed.top, (480 - (placed.bottom - placed.top)) / 2);
-  EXPECT_EQ(CommandIds(win::BN_CLICKED), (std::vector<int>{30, 1, 2}));
+  EXPECT_EQ(CommandIds(win::BN_CLICKED), (std::vector<int>{1, 2}));
 }
 
 TEST_F(TemplatesTest, TheMainDialogsIconControlShowsIcon104AtItsOwnSize) {

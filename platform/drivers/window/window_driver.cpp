@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +108,8 @@ class WindowDriver final : public driver::Driver {
 
   // Ends the process as a confirmed Cancel would, with nobody left to ask.
   [[noreturn]] void EndOnLostDisplay() {
-    std::fprintf(stderr, "varkstone-stub: the display %s was lost\n", server_.displayName.c_str());
+    // Named as the person ran it: the archive's own name.
+    std::fprintf(stderr, "%s: the display %s was lost\n", program_invocation_short_name, server_.displayName.c_str());
     DeleteUnfinishedFiles();
     std::exit(kDisplayLost);
   }

@@ -40,8 +40,9 @@ bool Ended(int pid) {
 }
 
 // Ends the display under the stopped stub and lets it go on: it must end within 2
-// seconds with the status of a cancelled run and one line saying why.
-void ExpectEndsWhenTheDisplayGoes(XSession& x, StartedProgram& stub) {
+// seconds with the status of a cancelled run and one line saying why, which names the
+// program as it was started.
+void ExpectEndsWhenTheDisplayGoes(XSession& x, StartedProgram& stub, const std::string& program) {
   x.Stop();
   stub.Signal(SIGCONT);
   const auto ending = Clock::now() + std::chrono::seconds(2);
@@ -51,7 +52,7 @@ void ExpectEndsWhenTheDisplayGoes(XSession& x, StartedProgram& stub) {
   const ProgramRun run = stub.Finish();
   EXPECT_TRUE(ended) << "the stub still runs 2 seconds after its display went";
   EXPECT_EQ(run.exitCode, kCancelled) << run.err;
-  EXPECT_EQ(run.err, "varkstone-stub: the display " + x.Display() + " was lost\n");
+  EXPECT_EQ(run.err, program + ": the display " + x.Display() + " was lost\n");
 }
 
 TEST(LostDisplayTest, TheStubEndsAsCancelledWhenTheDisplayGoesDuringTheDialogs) {
@@ -62,7 +63,7 @@ TEST(LostDisplayTest, TheStubEndsAsCancelledWhenTheDisplayGoesDuringTheDialogs) 
   StartedProgram stub(ProgramDirectory() + "/varkstone-stub", {});
   ASSERT_TRUE(x.WaitForWindow("Varkstone").has_value()) << "no main dialog: " << stub.Finish().err;
   stub.Signal(SIGSTOP);
-  ExpectEndsWhenTheDisplayGoes(x, stub);
+  ExpectEndsWhenTheDisplayGoes(x, stub, "varkstone-stub");
 }
 
 TEST(LostDisplayTest, TheStubEndsAsCancelledWhenTheDisplayGoesDuringTheCopy) {
@@ -106,7 +107,7 @@ TEST(LostDisplayTest, TheStubEndsAsCancelledWhenTheDisplayGoesDuringTheCopy) {
   }
   ASSERT_TRUE(TemporaryFileIn(destination)) << "the copy was not seen under way";
 
-  ExpectEndsWhenTheDisplayGoes(x, *stub);
+  ExpectEndsWhenTheDisplayGoes(x, *stub, "archive.exe");
   EXPECT_FALSE(TemporaryFileIn(destination)) << "the temporary file is left behind";
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), old) << "the older file is changed";
 }

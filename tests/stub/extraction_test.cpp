@@ -237,7 +237,7 @@ class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
   StubSession session;
   ASSERT_TRUE(session.Build(SampleContent(24 << 20, 5), {"--no-run-command", "--no-compress"}));
-  const auto stub = session.Start(kStart + kGivePassword + kAcknowledgeSuccess);
+  const auto stub = session.Start(kStart + kGivePassword + kAcknowledgeSuccess, {}, {}, Begin::Stopped);
   const bool copying = StepUntil(*stub, [&] { return !EntriesOf(session.Dest()).empty(); });
   stub->Signal(GetParam().signal);
   stub->Signal(SIGCONT);

@@ -135,15 +135,17 @@ class StubSession {
     return Start(script, environment, removed)->Finish();
   }
 
-  // Starts the archive as Run does and leaves it running.
+  // Starts the archive as Run does and leaves it running, or stopped before it begins.
   std::unique_ptr<StartedProgram> Start(const std::string& script, const std::vector<std::string>& environment = {},
-                                        const std::vector<std::string>& removed = {}) const {
+                                        const std::vector<std::string>& removed = {},
+                                        Begin begin = Begin::Running) const {
     WriteFileBytes(Path("script"), AsBytes(Expand(script)));
     std::vector<std::string> variables = {"VARKSTONE_SCRIPT=" + Path("script")};
     for (const std::string& variable : environment) variables.push_back(Expand(variable));
     const EnvironmentChange change(removed);
     const WorkingDirectory directory(Work());
-    return std::make_unique<StartedProgram>(Archive(), std::vector<std::string>{}, variables, Descendants::Awaited);
+    return std::make_unique<StartedProgram>(Archive(), std::vector<std::string>{}, variables, Descendants::Awaited,
+                                            begin);
   }
 
   static Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }

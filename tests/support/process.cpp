@@ -109,7 +109,8 @@ void AwaitDescendants(int& readEnd) {
 int ProgramRun::ErrLines() const { return static_cast<int>(std::count(err.begin(), err.end(), '\n')); }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::vector<std::string>& environment, Descendants descendants) {
+                               const std::vector<std::string>& environment, Descendants descendants,
+                               Begin begin) {
   char outPath[] = "/tmp/varkstone-out-XXXXXX";
   char errPath[] = "/tmp/varkstone-err-XXXXXX";
   const int out = ::mkstemp(outPath);
@@ -131,9 +132,13 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
     ::dup2(input, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (begin == Begin::Stopped) ::raise(SIGSTOP);
     ::execve(program.c_str(), argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }
+  // Stopped before it runs a line of the program, so that no SIGCONT can come first.
+  int status = 0;
+  if (begin == Begin::Stopped && pid_ > 0) ::waitpid(pid_, &status, WUNTRACED);
   ::close(out);
   ::close(err);
   descendantsPipe_ = KeepReadEnd(pipe);

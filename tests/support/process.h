@@ -18,6 +18,11 @@ struct ProgramRun {
 // what a started command leaves behind (a marker file, say) is there or never will be.
 enum class Descendants { Ignored, Awaited };
 
+// Whether a started program runs at once, or waits stopped until the test lets it go on
+// (SIGCONT, as StepUntil sends): a test that catches it in the middle of its work so
+// cannot miss its start, however the machine schedules the two.
+enum class Begin { Running, Stopped };
+
 // Runs program with args in a new session (so it has no terminal to prompt on), with
 // standard input from /dev/null and the environment plus the given NAME=value pairs
 // (and without VARKSTONE_PASSWORD unless given).
@@ -31,7 +36,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 class StartedProgram {
  public:
   StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {}, Descendants descendants = Descendants::Ignored);
+                 const std::vector<std::string>& environment = {}, Descendants descendants = Descendants::Ignored,
+                 Begin begin = Begin::Running);
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;

@@ -102,7 +102,8 @@ TEST_P(BuildSignalTest, LeavesNoTemporaryOutput) {
   const std::vector<std::string> before = scratch.Entries();
   StartedProgram build(ProgramDirectory() + "/varkstone-build",
                        {"--password-file", scratch.File("password"), "-o", scratch.File("out.exe"),
-                        scratch.File("content.txt")});
+                        scratch.File("content.txt")},
+                       {}, Descendants::Ignored, Begin::Stopped);
   const bool writing = StepUntil(build, [&] { return scratch.Entries() != before; });
   build.Signal(GetParam().signal);
   build.Signal(SIGCONT);

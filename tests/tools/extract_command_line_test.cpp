@@ -289,7 +289,8 @@ TEST_P(SignalDuringTheCopyTest, LeavesTheOldFileAsItWas) {
   Build({"--no-compress", scratch.File("setup.exe")});
   PlantExisting();
   StartedProgram stub(ProgramDirectory() + "/varkstone-stub",
-                      {"--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password"), Archive()});
+                      {"--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password"), Archive()},
+                      {}, Descendants::Ignored, Begin::Stopped);
   const bool copying = StepUntil(stub, [&] { return HasTemporaryFile(Out()); });
   stub.Signal(GetParam().signal);
   stub.Signal(SIGCONT);

@@ -115,8 +115,8 @@ void QueueMouse(const driver::InputEvent& event) {
     case driver::InputEvent::Kind::Drag: QueueToWindow(event.window, kMouseMove, kLeftButtonHeld, where); break;
     case driver::InputEvent::Kind::Drop: QueueToWindow(event.window, kMouseMove, 0, where); break;
     case driver::InputEvent::Kind::Wheel:
-      QueueToWindow(event.window, kMouseWheel, static_cast<WPARAM>(static_cast<WORD>(event.notches * kWheelDelta)) << 16,
-                    where);
+      QueueToWindow(event.window, kMouseWheel,
+                    static_cast<WPARAM>(static_cast<WORD>(event.notches * kWheelDelta)) << 16, where);
       break;
     default: break;
   }

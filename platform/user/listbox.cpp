@@ -110,7 +110,8 @@ bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && 
 void PaintScrollBar(const ListBox& box) {
   const RECT client = ClientArea(*box.record);
   gdi::Surface& surface = box.record->surface;
-  const HDC context = gdi::OpenDeviceContext(surface, {client.left, client.top}, {0, 0, surface.Width(), surface.Height()});
+  const RECT whole = {0, 0, surface.Width(), surface.Height()};
+  const HDC context = gdi::OpenDeviceContext(surface, {client.left, client.top}, whole);
   if (context == nullptr) return;
   const ScrollBarParts parts = PartsOf(box);
   FillSystemColour(context, parts.track, COLOR_SCROLLBAR);

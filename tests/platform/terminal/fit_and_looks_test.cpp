@@ -1,4 +1,4 @@
-// The stub in the smallest terminal: every dialog whole at 80 x 24, the default button told from a disabled one, the icon.
+// The stub in the smallest terminal: every dialog whole at 80 x 24, the default button unlike a disabled one, the icon.
 #include <gtest/gtest.h>
 
 #include <cctype>

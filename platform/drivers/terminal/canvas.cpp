@@ -1,4 +1,8 @@
 // Characters in cells: everything outside the screen is left out, so callers need not clip.
+// The wide-character half of curses' interface (cchar_t, add_wch) is declared on request.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
 #include "platform/drivers/terminal/canvas.h"
 
 #include <curses.h>
@@ -51,6 +55,16 @@ void PutCharacter(int column, int row, char character, unsigned long attributes)
 
 void PutGlyph(int column, int row, Glyph glyph, unsigned long attributes) {
   Put(column, row, GlyphCharacter(glyph) | static_cast<chtype>(attributes));
+}
+
+void PutWide(int column, int row, wchar_t character, unsigned long attributes) {
+  if (!OnScreen(column, row)) return;
+  const wchar_t text[] = {character, L'\0'};
+  cchar_t cell;
+  if (setcchar(&cell, text, static_cast<attr_t>(attributes & ~A_COLOR), static_cast<short>(PAIR_NUMBER(attributes)),
+               nullptr) == OK) {
+    mvadd_wch(row, column, &cell);
+  }
 }
 
 void DrawBox(const CellRect& cells, unsigned long attributes) {

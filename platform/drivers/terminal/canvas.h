@@ -16,6 +16,8 @@ void FillCells(const CellRect& cells, Look look);
 void PutText(int column, int row, std::string_view text, unsigned long attributes, int width);
 void PutCharacter(int column, int row, char character, unsigned long attributes);
 void PutGlyph(int column, int row, Glyph glyph, unsigned long attributes);
+// A character of the wide-character curses (the block glyphs), in attributes.
+void PutWide(int column, int row, wchar_t character, unsigned long attributes);
 // A line box on the cells' edges.
 void DrawBox(const CellRect& cells, unsigned long attributes);
 

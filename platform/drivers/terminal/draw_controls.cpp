@@ -49,7 +49,8 @@ void DrawLabel(const DrawnWindow& label) {
 
 Look ButtonLook(const query::WindowView& view) {
   if (!view.enabled) return Look::DisabledButton;
-  return view.focused ? Look::FocusedButton : Look::Button;
+  if (view.focused) return Look::FocusedButton;
+  return view.looksDefault ? Look::DefaultButton : Look::Button;
 }
 
 // "[ Start ]"; the default button "[>Start<]", so it stands out without colours too.
@@ -62,13 +63,15 @@ void DrawPushButton(const DrawnWindow& button) {
   const bool marked = button.view.looksDefault;
   const int room = std::max(cells.Width() - 4, 0);
   const std::string text = label.text.substr(0, static_cast<std::size_t>(room));
-  const std::string shown = std::string(marked ? "[>" : "[ ") + text + (marked ? "<]" : " ]");
-  const int column = cells.left + (cells.Width() - static_cast<int>(shown.size())) / 2;
-  const unsigned long attributes = AttributesOf(look) | (marked ? A_BOLD : 0);
-  PutText(column, row, shown, attributes, static_cast<int>(shown.size()));
-  if (button.view.enabled && label.mnemonic >= 0 && label.mnemonic < static_cast<int>(text.size())) {
+  const int column = cells.left + (cells.Width() - static_cast<int>(text.size()) - 4) / 2;
+  const int width = static_cast<int>(text.size());
+  const unsigned long marks = AttributesOf(look == Look::DefaultButton ? Look::DefaultMarks : look);
+  PutText(column, row, marked ? "[>" : "[ ", marks, 2);
+  PutText(column + 2, row, text, AttributesOf(look), width);
+  PutText(column + 2 + width, row, marked ? "<]" : " ]", marks, 2);
+  if (button.view.enabled && label.mnemonic >= 0 && label.mnemonic < width) {
     PutCharacter(column + 2 + label.mnemonic, row, text[static_cast<std::size_t>(label.mnemonic)],
-                 MnemonicAttributes(look) | (marked ? A_BOLD : 0));
+                 MnemonicAttributes(look));
   }
 }
 
@@ -89,13 +92,27 @@ void DrawButton(const DrawnWindow& button) {
   }
 }
 
+// An icon of 32 x 32 pixels covers only 4 x 2 cells, too few for its shapes; it is
+// drawn over twice as many each way, half blocks making its pixels square, centred
+// where it lies and kept within the dialog's body.
+CellRect IconCells(const DrawnWindow& icon, const DrawnWindow& top) {
+  const CellRect& own = icon.cells;
+  const CellRect& frame = top.cells;
+  const CellRect body = {frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
+  const int width = own.Width() * 2;
+  const int height = own.Height() * 2;
+  const int left = std::max(body.left, std::min(own.left - own.Width() / 2, body.right - width));
+  const int upper = std::max(body.top, std::min(own.top - own.Height() / 2, body.bottom - height));
+  return {left, upper, left + width, upper + height};
+}
+
 void DrawStatic(const DrawnWindow& control, const DrawnWindow& top) {
   if ((control.view.style & SS_TYPEMASK) != SS_ICON) {
     DrawLabel(control);
   } else if (top.view.kind == query::WindowKind::MessageBox) {
     DrawSign(control.cells, query::DescribeMessageBox(top.window).sign);
   } else {
-    DrawPixels(control);
+    DrawPicture(control, IconCells(control, top));
   }
 }
 

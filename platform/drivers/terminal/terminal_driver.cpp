@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 
 #include "platform/drivers/terminal/draw.h"
 #include "platform/drivers/terminal/held_output.h"
@@ -102,6 +103,9 @@ bool Install(std::string& error) {
   }
   // Before curses starts, so that curses leaves these signals to us.
   RestoreOnEveryExit();
+  // The person's locale decides whether the block glyphs can be drawn; where it is
+  // missing (a static program finds no locale files) the characters stay "C".
+  std::setlocale(LC_CTYPE, "");
   if (!OpenScreen(terminal)) {
     ::close(terminal);
     error = "curses cannot use the terminal";

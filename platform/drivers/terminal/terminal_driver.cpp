@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "platform/drivers/terminal/canvas.h"
 #include "platform/drivers/terminal/draw.h"
 #include "platform/drivers/terminal/held_output.h"
 #include "platform/drivers/terminal/input.h"
@@ -102,6 +103,7 @@ bool Install(std::string& error) {
   }
   // Before curses starts, so that curses leaves these signals to us.
   RestoreOnEveryExit();
+  ChooseCharacterForm();
   if (!OpenScreen(terminal)) {
     ::close(terminal);
     error = "curses cannot use the terminal";

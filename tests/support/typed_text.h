@@ -2,7 +2,9 @@
 //
 // Every front hands the program what was typed as UTF-8. An archive made on this host
 // digested its password's UTF-8 bytes; one made on Windows digested the Windows-1252
-// bytes of the same characters, and opens with the same typing all the same.
+// bytes of the same characters, and opens with the same typing all the same. (The
+// names are in lower case: xdotool types a capital it has no key for as its small letter,
+// in every X client.)
 #pragma once
 
 #include <string>
@@ -19,7 +21,7 @@ struct TypedTextCase {
 
 inline std::vector<TypedTextCase> TypedTextCases() {
   return {
-      {"Utf8Archive", Bytes{'p', 0xC3, 0xA4, 's', 's', '\n'}, "päss", "Über-café"},
-      {"Windows1252Archive", Bytes{'p', 0xE4, 's', 's', '\n'}, "päss", "Œuvre–été"},
+      {"Utf8Archive", Bytes{'p', 0xC3, 0xA4, 's', 's', '\n'}, "päss", "über-café"},
+      {"Windows1252Archive", Bytes{'p', 0xE4, 's', 's', '\n'}, "päss", "œuvre–été"},
   };
 }

@@ -25,7 +25,8 @@ enum class Key : std::uint8_t { Enter, Escape, Tab, Space, Backspace, Delete, Le
 struct InputEvent {
   enum class Kind : std::uint8_t {
     Key,        // key, with shift for Shift held (Shift-Tab)
-    Character,  // character typed (8-bit, 0x20 and above)
+    Character,  // a byte of a character typed (0x20 and above); one outside ASCII comes as the
+                // events of its UTF-8 bytes in order
     Mnemonic,   // character pressed with Alt held
     Click,      // the mouse pressed and released in window: in its middle, or at point (client
                 // coordinates) when placed

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/drivers/terminal/canvas.h"
 #include "platform/drivers/terminal/draw.h"
 #include "platform/drivers/terminal/draw_fields.h"
 #include "platform/drivers/terminal/label.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/styles.h"
 
 namespace win::terminal {
@@ -29,6 +31,13 @@ int AlignedColumn(const CellRect& cells, DWORD style, int length) {
   return cells.left;
 }
 
+// The marked character of a line that starts at column, over its plain drawing.
+void PutMnemonic(int column, int row, std::string_view text, int at, unsigned long attributes) {
+  const auto start = static_cast<std::size_t>(at);
+  const std::string_view letter = text.substr(start, utf8::Next(text, start) - start);
+  PutText(column + TextColumns(text.substr(0, start)), row, letter, attributes, TextColumns(letter));
+}
+
 void DrawLabel(const DrawnWindow& label) {
   const std::vector<std::string> lines = query::TextLines(label.window);
   const bool prefixes = (label.view.style & SS_NOPREFIX) == 0 && label.view.enabled;
@@ -38,12 +47,9 @@ void DrawLabel(const DrawnWindow& label) {
   for (int line = 0; line < static_cast<int>(lines.size()) && line < label.cells.Height(); ++line) {
     const std::string& text = lines[static_cast<std::size_t>(line)];
     const int row = label.cells.top + line;
-    const int column = AlignedColumn(label.cells, label.view.style, static_cast<int>(text.size()));
+    const int column = AlignedColumn(label.cells, label.view.style, TextColumns(text));
     PutText(column, row, text, AttributesOf(look), width);
-    if (mnemonic.line == line) {
-      PutCharacter(column + mnemonic.column, row, text[static_cast<std::size_t>(mnemonic.column)],
-                   MnemonicAttributes(look));
-    }
+    if (mnemonic.line == line) PutMnemonic(column, row, text, mnemonic.column, MnemonicAttributes(look));
   }
 }
 
@@ -62,16 +68,15 @@ void DrawPushButton(const DrawnWindow& button) {
   FillCells({cells.left, row, cells.right, row + 1}, look);
   const bool marked = button.view.looksDefault;
   const int room = std::max(cells.Width() - 4, 0);
-  const std::string text = label.text.substr(0, static_cast<std::size_t>(room));
-  const int column = cells.left + (cells.Width() - static_cast<int>(text.size()) - 4) / 2;
-  const int width = static_cast<int>(text.size());
+  const std::string text = label.text.substr(0, FittingPrefix(label.text, room));
+  const int width = TextColumns(text);
+  const int column = cells.left + (cells.Width() - width - 4) / 2;
   const unsigned long marks = AttributesOf(look == Look::DefaultButton ? Look::DefaultMarks : look);
   PutText(column, row, marked ? "[>" : "[ ", marks, 2);
   PutText(column + 2, row, text, AttributesOf(look), width);
   PutText(column + 2 + width, row, marked ? "<]" : " ]", marks, 2);
-  if (button.view.enabled && label.mnemonic >= 0 && label.mnemonic < width) {
-    PutCharacter(column + 2 + label.mnemonic, row, text[static_cast<std::size_t>(label.mnemonic)],
-                 MnemonicAttributes(look));
+  if (button.view.enabled && label.mnemonic >= 0 && label.mnemonic < static_cast<int>(text.size())) {
+    PutMnemonic(column + 2, row, text, label.mnemonic, MnemonicAttributes(look));
   }
 }
 

@@ -166,7 +166,9 @@ class DesktopStubTest : public ::testing::Test {
 };
 
 TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
-  const Bytes content = SampleContent(24 << 20);
+  // Large enough that the copy takes many steps even where a 2 ms step runs long on a
+  // loaded machine: bulk decryption copies 24 MiB in a handful of them.
+  const Bytes content = SampleContent(64 << 20);
   StartedProgram stub(BuildArchive(content), {}, {"VARKSTONE_WINVER=3.10"});
 
   // The main dialog, its caption written in white on the caption bar.

@@ -27,11 +27,7 @@ constexpr LPARAM kAltBit = LPARAM{1} << 29;
 constexpr LPARAM kReleasedBits = LPARAM{3} << 30;  // previous state down, transition up
 // The virtual key of a character that has no key of its own here.
 constexpr WPARAM kOtherCharacterKey = 0xFF;
-// The mouse's messages beyond the click (the list box answers them too).
-constexpr UINT kMouseMove = 0x0200;         // WM_MOUSEMOVE
-constexpr UINT kLeftDoubleClick = 0x0203;   // WM_LBUTTONDBLCLK
-constexpr UINT kMouseWheel = 0x020A;        // WM_MOUSEWHEEL
-constexpr WPARAM kLeftButtonHeld = 0x0001;  // MK_LBUTTON
+// A wheel notch in WM_MOUSEWHEEL's wParam (the list box scrolls by it).
 constexpr int kWheelDelta = 120;
 
 struct KeyboardState {
@@ -110,12 +106,12 @@ void QueueMouse(const driver::InputEvent& event) {
     case driver::InputEvent::Kind::DoubleClick:
       QueueToWindow(event.window, WM_LBUTTONDOWN, 0, where);
       QueueToWindow(event.window, WM_LBUTTONUP, 0, where);
-      if (event.kind == driver::InputEvent::Kind::DoubleClick) QueueToWindow(event.window, kLeftDoubleClick, 0, where);
+      if (event.kind == driver::InputEvent::Kind::DoubleClick) QueueToWindow(event.window, WM_LBUTTONDBLCLK, 0, where);
       break;
-    case driver::InputEvent::Kind::Drag: QueueToWindow(event.window, kMouseMove, kLeftButtonHeld, where); break;
-    case driver::InputEvent::Kind::Drop: QueueToWindow(event.window, kMouseMove, 0, where); break;
+    case driver::InputEvent::Kind::Drag: QueueToWindow(event.window, WM_MOUSEMOVE, MK_LBUTTON, where); break;
+    case driver::InputEvent::Kind::Drop: QueueToWindow(event.window, WM_MOUSEMOVE, 0, where); break;
     case driver::InputEvent::Kind::Wheel:
-      QueueToWindow(event.window, kMouseWheel,
+      QueueToWindow(event.window, WM_MOUSEWHEEL,
                     static_cast<WPARAM>(static_cast<WORD>(event.notches * kWheelDelta)) << 16, where);
       break;
     default: break;

@@ -30,14 +30,9 @@ namespace {
 
 // Tab stops in character cells, for what drivers of the cell font show (ReadListBox).
 constexpr int kTabColumns = 8;
-// The mouse's messages beyond the click, as the window system sends them (input.cpp).
-constexpr UINT kMouseMove = 0x0200;         // WM_MOUSEMOVE
-constexpr UINT kLeftDoubleClick = 0x0203;   // WM_LBUTTONDBLCLK
-constexpr UINT kMouseWheel = 0x020A;        // WM_MOUSEWHEEL
-constexpr WPARAM kLeftButtonHeld = 0x0001;  // MK_LBUTTON
+// A wheel notch, as the window system sends it (input.cpp).
 constexpr int kWheelDelta = 120;
 constexpr int kRowsPerNotch = 3;
-constexpr WORD kDoubleClicked = 2;  // LBN_DBLCLK
 // The thumb never shrinks below this, so that it can still be taken hold of.
 constexpr int kLeastThumb = 8;
 
@@ -160,7 +155,7 @@ void MouseMove(HWND window, WPARAM buttons, LPARAM where) {
   if (!box) return;
   const int x = LowSigned(where);
   const int y = HighSigned(where);
-  if ((buttons & kLeftButtonHeld) == 0) {
+  if ((buttons & MK_LBUTTON) == 0) {
     box.list->held = false;
     box.list->grip = -1;
     return;
@@ -247,7 +242,7 @@ void MouseDown(HWND window, LPARAM where) {
 
 void DoubleClick(HWND window, LPARAM where) {
   ListBox box = ListBoxOf(window);
-  if (box && box.Notifies() && ItemAt(box, where) >= 0) NotifyParent(window, kDoubleClicked);
+  if (box && box.Notifies() && ItemAt(box, where) >= 0) NotifyParent(window, LBN_DBLCLK);
 }
 
 // With LBS_USETABSTOPS a tab reaches the next stop of every 32 dialog units, which is
@@ -319,9 +314,9 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (ListBox box = ListBoxOf(window)) SelectByPerson(window, box.list->IndexForLetter(static_cast<char>(wParam)));
       return 0;
     case WM_LBUTTONDOWN: MouseDown(window, lParam); return 0;
-    case kLeftDoubleClick: DoubleClick(window, lParam); return 0;
-    case kMouseMove: MouseMove(window, wParam, lParam); return 0;
-    case kMouseWheel: TurnWheel(window, wParam); return 0;
+    case WM_LBUTTONDBLCLK: DoubleClick(window, lParam); return 0;
+    case WM_MOUSEMOVE: MouseMove(window, wParam, lParam); return 0;
+    case WM_MOUSEWHEEL: TurnWheel(window, wParam); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: Redraw(window); return 0;

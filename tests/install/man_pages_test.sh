@@ -21,7 +21,8 @@ for page in varkstone-build varkstone-stub varkstone-recover; do
   fi
 done
 # Every option the programs' --help names is on their page.
-for program in varkstone-build varkstone-stub; do
+for program in varkstone-build varkstone-stub varkstone-recover; do
+  [[ -x $build/bin/$program ]] || continue
   for option in $("$build/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "${option//-/\\-}" "$build/man/$program.1" || fail "$program.1 does not describe $option"
   done

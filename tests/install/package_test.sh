@@ -28,9 +28,18 @@ if dpkg-query -W -f='${Status}' varkstone 2>/dev/null | grep -q "install ok inst
   echo "package: varkstone is installed on this machine already; it is left alone (skipped)"
   exit 0
 fi
+# dpkg waits for no one: while apt or another dpkg holds its lock, try again, for two
+# minutes at most.
+dpkg_retrying() {
+  local output tries=0
+  until output=$(dpkg "$@" 2>&1); do
+    [[ $output == *"lock"* && $((tries += 1)) -le 60 ]] || { echo "$output" >&2; return 1; }
+    sleep 2
+  done
+}
 scratch=$(mktemp -d)
-trap 'dpkg -r varkstone >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
-dpkg -i "$deb" >/dev/null
+trap 'dpkg_retrying -r varkstone || true; rm -rf "$scratch"' EXIT
+dpkg_retrying -i "$deb"
 [[ $(varkstone-build --version) == "varkstone-build $version" ]] || fail "varkstone-build is not on PATH"
 if command -v man >/dev/null; then
   [[ $(man -w varkstone-build) == /usr/share/man/man1/varkstone-build.1.gz ]] || fail "man -w varkstone-build"
@@ -40,7 +49,7 @@ printf 'from the package\n' >note.txt
 VARKSTONE_PASSWORD=packaged varkstone-build -o note.run note.txt
 VARKSTONE_PASSWORD=packaged ./note.run --target out --quiet
 cmp note.txt out/note.txt || fail "the archive made from PATH did not extract its file"
-dpkg -r varkstone >/dev/null
+dpkg_retrying -r varkstone
 ! dpkg-query -W -f='${Status}' varkstone 2>/dev/null | grep -q "install ok installed" || fail "still installed"
 for file in /usr/bin/varkstone-build /usr/libexec/varkstone /usr/share/man/man1/varkstone-build.1.gz \
   /usr/share/doc/varkstone; do

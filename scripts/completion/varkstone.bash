@@ -59,10 +59,11 @@ _varkstone_recover() {
   _varkstone_words
   case $_varkstone_prev in
     --checkpoint) _varkstone_paths -f; return ;;
+    --engine) _varkstone_options "portable sse2 avx2 avx512"; return ;;
     --threads | --part | --range) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
-    _varkstone_options "--threads --checkpoint --part --range -h --help --version"
+    _varkstone_options "--threads --checkpoint --part --range --engine -h --help --version"
   else
     _varkstone_paths -f
   fi

@@ -1,11 +1,17 @@
 // Stacking the pipeline's layers.
 #include "archive/pipeline.h"
 
+#include <string>
+#include <string_view>
+
 #include "archive/file_source.h"
 #include "archive/inflate_source.h"
 #include "archive/records.h"
 #include "archive/walk.h"
 #include "cipher/decrypt_layer.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/secrets.h"
+#include "platform/kernel/utf8.h"
 
 namespace {
 
@@ -55,9 +61,16 @@ PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, c
   return params;
 }
 
-StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const char* password, ByteSource*& top) {
+namespace {
+
+constexpr int kFromCurrent = 1;
+constexpr int kFromStart = 0;
+
+// The pipeline over a payload of payloadSize bytes at the file position, under one password.
+StatusCode OpenContentUnder(win::HFILE file, const EntryHeader& header, const char* password,
+                            std::uint32_t payloadSize, ByteSource*& top) {
   PipelineParams params = EntryPipelineParams(file, header, password);
-  if (StatusCode status = MeasurePayload(file, params.payloadSize)) return status;
+  params.payloadSize = payloadSize;
   ByteSource* built = nullptr;
   if (StatusCode status = BuildPipeline(params, built)) return status;
   if (!IsCompressed(header) && !StoredPayloadFits(header, params)) {
@@ -66,4 +79,31 @@ StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const ch
   }
   top = built;
   return Ok;
+}
+
+// Archives of this format were made on Windows, where a typed character outside ASCII
+// was its single Windows-1252 byte; here it is typed as UTF-8. A password that fails
+// as typed is tried once more in that form, from the payload's start, when it has one
+// that differs. Any other outcome of the first try stands.
+StatusCode RetryAsWindows1252(win::HFILE file, const EntryHeader& header, const char* password,
+                              std::uint32_t payloadSize, win::LONG payloadStart, ByteSource*& top) {
+  std::string legacy;
+  const std::string_view typed = password != nullptr ? password : "";
+  StatusCode status = BadPassword;
+  if (win::utf8::ToWindows1252(typed, legacy) && legacy != typed && win::_llseek(file, payloadStart, kFromStart) == payloadStart) {
+    status = OpenContentUnder(file, header, legacy.c_str(), payloadSize, top);
+  }
+  win::WipeSecret(legacy);
+  return status;
+}
+
+}  // namespace
+
+StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const char* password, ByteSource*& top) {
+  std::uint32_t payloadSize = 0;
+  if (StatusCode status = MeasurePayload(file, payloadSize)) return status;
+  const win::LONG payloadStart = win::_llseek(file, 0, kFromCurrent);
+  const StatusCode status = OpenContentUnder(file, header, password, payloadSize, top);
+  if (status != BadPassword || payloadStart == win::HFILE_ERROR) return status;
+  return RetryAsWindows1252(file, header, password, payloadSize, payloadStart, top);
 }

@@ -93,6 +93,20 @@ StatusCode ReadBuffered(ByteSource* base, std::uint8_t* destination, std::uint16
   return status;
 }
 
+// --- A key given instead of a password -------------------------------------------
+
+struct GivenKey {
+  std::uint8_t bytes[kBlockSize] = {};
+  bool present = false;
+};
+GivenKey theGivenKey;
+
+// The digest as far as a key tells it; the rest (kind 3's unread second key) is zero.
+void TakeGivenKey(std::uint8_t digest[kDigestSize]) {
+  std::memset(digest, 0, kDigestSize);
+  std::memcpy(digest, theGivenKey.bytes, kBlockSize);
+}
+
 // --- Key check --------------------------------------------------------------------
 
 std::uint16_t TextLength(const char* text) {
@@ -145,6 +159,7 @@ StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top) {
   std::uint8_t digest[kDigestSize];
   const char* password = params.password != nullptr ? params.password : "";
   PasswordDigest(reinterpret_cast<const std::uint8_t*>(password), TextLength(password), digest);
+  if (theGivenKey.present) TakeGivenKey(digest);
   InstallKeysFromDigest(digest, cipherKind);
 
   PipelineParams layerParams;
@@ -161,4 +176,14 @@ StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top) {
   }
   top = buffer;
   return Ok;
+}
+
+void UseGivenKey(const std::uint8_t key[8]) {
+  std::memcpy(theGivenKey.bytes, key, kBlockSize);
+  theGivenKey.present = true;
+}
+
+void ForgetGivenKey() {
+  win::WipeSecret(theGivenKey.bytes);
+  theGivenKey.present = false;
 }

@@ -31,3 +31,9 @@ StatusCode OpenBlockBufferLayer(PipelineParams& params, ByteSource*& top);
 //   8 (NoMemory):     the key block could not be created;
 //   or the status of the layer below.
 StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top);
+
+// Extraction with a key that the key search found, instead of a password: until
+// ForgetGivenKey, OpenDecryptingLayer takes digest bytes 0 to 7 from key (bytes 0 to 3
+// being the check value) and ignores the password.
+void UseGivenKey(const std::uint8_t key[8]);
+void ForgetGivenKey();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release into build-bench/ and runs varkstone-throughput; extra arguments go to it.
+# Builds the benchmarks in Release into build-bench/ and runs varkstone-throughput (extra arguments go to it),
+# then varkstone-keysearch (--keysearch-only: that alone).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
@@ -7,6 +8,10 @@ build=$root/build-bench
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVARKSTONE_BUILD_BENCH=ON -DVARKSTONE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target varkstone-throughput
+cmake --build "$build" --parallel --target varkstone-throughput varkstone-keysearch
+if [ "${1:-}" = --keysearch-only ]; then
+  exec "$build/bin/varkstone-keysearch"
+fi
 # The archive goes beside the build, on a real disk; a later --archive overrides it.
 "$build/bin/varkstone-throughput" --archive "$build/throughput.archive" "$@"
+"$build/bin/varkstone-keysearch"

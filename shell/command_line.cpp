@@ -22,6 +22,7 @@
 #include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "archive/walk.h"
+#include "cipher/decrypt_layer.h"
 #include "destination/directory.h"
 #include "destination/progress.h"
 #include "destination/run_destination.h"
@@ -32,6 +33,7 @@
 #include "platform/kernel/exec.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
 #include "platform/user/window.h"
 #include "shell/contents_line.h"
@@ -62,6 +64,8 @@ struct Options {
   Mode mode = Mode::None;
   const char* archive = nullptr;
   const char* passwordFile = nullptr;
+  const char* key = nullptr;      // --key HEX: a key that varkstone-recover found, instead of a password
+  const char* keyFile = nullptr;  // --key-file PATH: the same, the first line of PATH
   const char* target = nullptr;  // --target DIR; null with --extract
   Choice overwrite = Choice::Default;  // --yes, --no-overwrite
   Choice exec = Choice::Default;       // --exec, --noexec
@@ -71,10 +75,10 @@ struct Options {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: %s --list [ARCHIVE]\n"
-               "       %s --check [--password-file PATH] [ARCHIVE]\n"
+               "       %s --check [--password-file PATH | --key HEX | --key-file PATH] [ARCHIVE]\n"
                "       %s --info [ARCHIVE]\n"
-               "       %s --target DIR | --extract [--password-file PATH] [--yes | --no-overwrite]\n"
-               "                      [--exec | --noexec] [--quiet] [ARCHIVE]\n",
+               "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
+               "                      [--yes | --no-overwrite] [--exec | --noexec] [--quiet] [ARCHIVE]\n",
                theProgram.c_str(), theProgram.c_str(), theProgram.c_str(), theProgram.c_str());
 }
 
@@ -96,6 +100,9 @@ void PrintHelp() {
       "                         also --password-file=PATH); otherwise it comes from\n"
       "                         VARKSTONE_PASSWORD or a prompt on the terminal (a wrong\n"
       "                         one typed there is asked for again, 3 times in all)\n"
+      "  --key HEX              decrypt with the 16-hex-digit key that varkstone-recover\n"
+      "                         printed, instead of a password\n"
+      "  --key-file PATH        the same key, as the first line of PATH\n"
       "  --yes                  replace an existing file without asking\n"
       "  --no-overwrite         keep an existing file; the run ends with status 125\n"
       "                         (without either, the terminal asks; with no terminal\n"
@@ -174,6 +181,36 @@ int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
   return good ? 1 : -1;
 }
 
+// --key and --key-file; 1 when argument was one of them, 0 when it was not, -1 on a usage error.
+int ParseKeyOption(int argc, char** argv, int& i, Options& options) {
+  const char* argument = argv[i];
+  if (std::strcmp(argument, "--key") == 0 || InlineValue(argument, "--key") != nullptr) {
+    options.key = OptionValue(argc, argv, i, "--key", "--key needs 16 hex digits");
+    return options.key != nullptr ? 1 : -1;
+  }
+  if (std::strcmp(argument, "--key-file") == 0 || InlineValue(argument, "--key-file") != nullptr) {
+    options.keyFile = OptionValue(argc, argv, i, "--key-file", "--key-file needs a path");
+    return options.keyFile != nullptr ? 1 : -1;
+  }
+  return 0;
+}
+
+bool KeyGiven(const Options& options) { return options.key != nullptr || options.keyFile != nullptr; }
+
+// The eight key bytes of 16 hex digits, and nothing else.
+bool ParseKey(const std::string& text, std::uint8_t key[8]) {
+  if (text.size() != 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    const char c = text[static_cast<std::size_t>(i)];
+    const char* digits = "0123456789abcdef";
+    const char* at = std::strchr(digits, c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    if (c == '\0' || at == nullptr) return false;
+    const int digit = static_cast<int>(at - digits);
+    key[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? digit << 4 : key[i / 2] | digit);
+  }
+  return true;
+}
+
 bool CheckCombination(const Options& options) {
   const bool extractOnly = options.overwrite != Choice::Default || options.exec != Choice::Default || options.quiet;
   if (extractOnly && options.mode != Mode::Extract) {
@@ -181,6 +218,17 @@ bool CheckCombination(const Options& options) {
   }
   if (options.passwordFile != nullptr && options.mode != Mode::Check && options.mode != Mode::Extract) {
     return UsageError("--password-file goes with --check, --target or --extract", "");
+  }
+  if (KeyGiven(options) && options.mode != Mode::Check && options.mode != Mode::Extract) {
+    return UsageError("--key and --key-file go with --check, --target or --extract", "");
+  }
+  const int secrets = (options.key != nullptr) + (options.keyFile != nullptr) + (options.passwordFile != nullptr);
+  if (secrets > 1) {
+    return UsageError("only one of --password-file, --key and --key-file", "");
+  }
+  std::uint8_t key[8];
+  if (options.key != nullptr && !ParseKey(options.key, key)) {
+    return UsageError("--key needs 16 hex digits: ", options.key);
   }
   return true;
 }
@@ -205,6 +253,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (options.passwordFile == nullptr) return false;
     } else if (const int extract = ParseExtractOption(argc, argv, i, options)) {
       if (extract < 0) return false;
+    } else if (const int key = ParseKeyOption(argc, argv, i, options)) {
+      if (key < 0) return false;
     } else if (argument[0] == '-' && argument[1] != '\0') {
       return UsageError("unknown option: ", argument);
     } else if (options.archive != nullptr) {
@@ -273,11 +323,33 @@ StatusCode RememberEntry(win::HFILE, const EntryHeader& header, const char* name
   return Ok;
 }
 
+// A key given instead of a password, from --key or the first line of --key-file; the
+// decrypting layer uses it in place of the password's digest.
+bool TakeKey(const Options& options) {
+  std::string text = options.key != nullptr ? options.key : "";
+  std::string error;
+  if (options.keyFile != nullptr && !host::ObtainPassword({options.keyFile, false, nullptr}, text, error)) {
+    std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), error.c_str());
+    return false;
+  }
+  std::uint8_t key[8];
+  const bool good = ParseKey(text, key);
+  host::ForgetSecret(text);
+  if (!good) {
+    std::fprintf(stderr, "%s: %s does not hold a key of 16 hex digits\n", theProgram.c_str(), options.keyFile);
+    return false;
+  }
+  UseGivenKey(key);
+  win::WipeSecret(key);
+  return true;
+}
+
 // The password from its source, cut as the password box cuts it, or none for an
 // unencrypted entry; false, once the reason is told, when there is none to be had.
 bool TakePassword(const Options& options, bool encrypted, std::string& password) {
   password.clear();
   if (!encrypted) return true;
+  if (KeyGiven(options)) return TakeKey(options);
   std::string error;
   if (!host::ObtainPassword({options.passwordFile, false, nullptr}, password, error)) {
     if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", theProgram.c_str(), error.c_str());
@@ -387,7 +459,7 @@ bool EnterDestination(const Options& options, StubFlags flags) {
 }
 
 bool PasswordFromPrompt(const Options& options) {
-  return options.passwordFile == nullptr && !host::PasswordVariableGiven();
+  return options.passwordFile == nullptr && !KeyGiven(options) && !host::PasswordVariableGiven();
 }
 
 // The extraction walk with the password taken; a wrong one typed at the prompt is

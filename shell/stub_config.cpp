@@ -1,9 +1,8 @@
 // The stub's configuration: the bounded reader, the builder's encoder, and finding the slot in a program's file.
 //
-// The shipped stub trusted its resource's offsets and lengths. This reader does not:
-// every offset is compared with the resource's size and every text must find its zero
-// byte inside the resource, so a damaged or hostile archive cannot make the program
-// read past the bytes it was given.
+// The resource's offsets and lengths are not trusted: every offset is compared with the
+// resource's size and every text must find its zero byte inside the resource, so a
+// damaged or hostile archive cannot make the program read past the bytes it was given.
 #include "shell/stub_config.h"
 
 #include <cstring>

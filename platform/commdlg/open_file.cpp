@@ -32,7 +32,6 @@
 namespace win {
 namespace {
 
-constexpr WORD kListDoubleClick = 2;  // LBN_DBLCLK, from a driver that has double clicks
 constexpr const char* kParentItem = "..";
 constexpr WPARAM kNoSelection = 0xFFFF;
 constexpr int kNameSize = 260;
@@ -271,7 +270,7 @@ BOOL OnCommand(HWND dialog, Chooser& chooser, WPARAM wParam, LPARAM lParam) {
     case IDOK: OnOk(dialog, chooser); return 1;
     case IDCANCEL: EndDialog(dialog, 0); return 1;
     case kDirectoryList:
-      if (CommandNotification(lParam) == kListDoubleClick) EnterSelectedDirectory(dialog, chooser);
+      if (CommandNotification(lParam) == LBN_DBLCLK) EnterSelectedDirectory(dialog, chooser);
       return 1;
     case kDriveCombo:
       if (CommandNotification(lParam) == CBN_SELCHANGE) EnterChosenDrive(dialog, chooser);

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/context_state.h"
 #include "platform/gdi/font_face.h"
+#include "platform/kernel/utf8.h"
 
 namespace win {
 namespace gdi {
@@ -21,12 +22,9 @@ bool& TrueTypeSelected() {
   return selected;
 }
 
-// Texts are 8-bit and their characters taken as Latin-1, whose bytes are their code points.
-char32_t CodePoint(char character) { return static_cast<unsigned char>(character); }
-
-int CharacterWidth(char character) {
-  return TrueTypeSelected() ? DialogGlyph(CodePoint(character)).advance : kCellFont.averageWidth;
-}
+// Texts are UTF-8, bytes outside valid sequences Windows-1252 (platform/kernel/utf8.h);
+// a character the face lacks takes the box's width.
+int CharacterWidth(char32_t point) { return TrueTypeSelected() ? DialogGlyph(point).advance : kCellFont.averageWidth; }
 
 // A line as it is shown: prefixes taken out, and the index of the underlined character.
 struct ShownLine {
@@ -46,25 +44,35 @@ ShownLine Shown(std::string_view line, bool prefixes) {
   return shown;
 }
 
-// The pen position after each character, from 0; tabs reach the next stop.
-std::vector<int> PenPositions(const std::string& text, bool tabs) {
+// A character of a line where it lands: its first byte, its code point and the pen
+// position after it.
+struct PlacedCharacter {
+  std::size_t at = 0;
+  char32_t point = 0;
+  int penAfter = 0;
+};
+
+// The line's characters with their pen positions, from 0; tabs reach the next stop.
+std::vector<PlacedCharacter> PenPositions(const std::string& text, bool tabs) {
   const int stop = kTabStopCharacters * DialogFontMetrics().averageWidth;
-  std::vector<int> after;
+  std::vector<PlacedCharacter> placed;
   int pen = 0;
-  for (const char c : text) {
-    if (c == '\t' && tabs) {
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Character character = utf8::Decode(text, at);
+    if (character.point == '\t' && tabs) {
       pen = (pen / stop + 1) * stop;
     } else {
-      pen += CharacterWidth(c);
+      pen += CharacterWidth(character.point);
     }
-    after.push_back(pen);
+    placed.push_back({at, character.point, pen});
+    at += character.length;
   }
-  return after;
+  return placed;
 }
 
 int ShownWidth(const ShownLine& line, bool tabs) {
-  const std::vector<int> after = PenPositions(line.text, tabs);
-  return after.empty() ? 0 : after.back();
+  const std::vector<PlacedCharacter> placed = PenPositions(line.text, tabs);
+  return placed.empty() ? 0 : placed.back().penAfter;
 }
 
 void DrawGlyph(HDC context, int penX, int baseline, const Glyph& glyph, COLORREF colour) {
@@ -81,21 +89,24 @@ void DrawGlyph(HDC context, int penX, int baseline, const Glyph& glyph, COLORREF
 void WriteLine(HDC context, int x, int y, const ShownLine& line, bool tabs) {
   if (!TrueTypeSelected()) return;
   const FontMetrics metrics = DialogFontMetrics();
-  const std::vector<int> after = PenPositions(line.text, tabs);
-  if (context->backMode == OPAQUE && !after.empty()) {
+  const std::vector<PlacedCharacter> placed = PenPositions(line.text, tabs);
+  if (context->backMode == OPAQUE && !placed.empty()) {
     for (int row = 0; row < metrics.height; ++row) {
-      for (int column = 0; column < after.back(); ++column) PutLogicalPixel(context, x + column, y + row, context->backColour);
+      for (int column = 0; column < placed.back().penAfter; ++column) {
+        PutLogicalPixel(context, x + column, y + row, context->backColour);
+      }
     }
   }
   const int baseline = y + metrics.ascent;
-  for (std::size_t i = 0; i < line.text.size(); ++i) {
-    const int pen = x + (i == 0 ? 0 : after[i - 1]);
-    if (line.text[i] != '\t' || !tabs) {
-      DrawGlyph(context, pen, baseline, DialogGlyph(CodePoint(line.text[i])), context->textColour);
+  int pen = x;
+  for (const PlacedCharacter& character : placed) {
+    if (character.point != '\t' || !tabs) DrawGlyph(context, pen, baseline, DialogGlyph(character.point), context->textColour);
+    if (static_cast<int>(character.at) == line.underlined) {
+      for (int column = pen; column < x + character.penAfter; ++column) {
+        PutLogicalPixel(context, column, baseline + 1, context->textColour);
+      }
     }
-    if (static_cast<int>(i) == line.underlined) {
-      for (int column = pen; column < x + after[i]; ++column) PutLogicalPixel(context, column, baseline + 1, context->textColour);
-    }
+    pen = x + character.penAfter;
   }
 }
 
@@ -124,10 +135,13 @@ int LineLeft(const RECT& area, int width, UINT format) {
   return area.left;
 }
 
+// Cuts a word too long for a line after as many whole characters as fit (one at least).
 void CutWord(std::string word, int width, bool prefixes, std::vector<std::string>& lines, std::string& line) {
-  while (word.size() > 1 && ShownWidth(Shown(word, prefixes), false) > width) {
-    std::size_t fits = 1;
-    while (fits < word.size() && ShownWidth(Shown(word.substr(0, fits + 1), prefixes), false) <= width) ++fits;
+  while (utf8::Next(word, 0) < word.size() && ShownWidth(Shown(word, prefixes), false) > width) {
+    std::size_t fits = utf8::Next(word, 0);
+    while (fits < word.size() && ShownWidth(Shown(word.substr(0, utf8::Next(word, fits)), prefixes), false) <= width) {
+      fits = utf8::Next(word, fits);
+    }
     lines.push_back(word.substr(0, fits));
     word.erase(0, fits);
   }
@@ -178,7 +192,11 @@ FontMetrics DialogFontMetrics() {
 
 int TextWidth(std::string_view text) {
   int width = 0;
-  for (const char c : text) width += CharacterWidth(c);
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Character character = utf8::Decode(text, at);
+    width += CharacterWidth(character.point);
+    at += character.length;
+  }
   return width;
 }
 

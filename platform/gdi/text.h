@@ -4,7 +4,9 @@
 // the character cell of the terminal and headless drivers: every character 8 pixels
 // wide and 16 high (4 x 8 dialog units), with no glyphs in the surfaces, since those
 // drivers show texts from the window state. With the TrueType face (font_face.h), the
-// measures are the face's and the glyphs are drawn into the surfaces.
+// measures are the face's and the glyphs are drawn into the surfaces. Texts are UTF-8,
+// bytes outside valid sequences Windows-1252 (platform/kernel/utf8.h): widths and cuts
+// go by those characters, never by bytes.
 #pragma once
 
 #include <string>

@@ -94,12 +94,24 @@ void DrawPushButton(HDC context, RECT area, const std::string& text, const Butto
   DrawFocusRect(context, &focus);
 }
 
-void DrawDownArrow(HDC context, const RECT& area) {
+// The rows of a triangle four high, widest at the row that faces the base.
+void DrawTriangle(HDC context, const RECT& area, bool down) {
   const int centreX = (area.left + area.right) / 2;
   const int top = (area.top + area.bottom) / 2 - 2;
   for (int row = 0; row < 4; ++row) {
-    LineInSystemColour(context, {centreX - 3 + row, top + row}, {centreX + 4 - row, top + row}, COLOR_BTNTEXT);
+    const int inset = down ? row : 3 - row;
+    LineInSystemColour(context, {centreX - 3 + inset, top + row}, {centreX + 4 - inset, top + row}, COLOR_BTNTEXT);
   }
+}
+
+void DrawDownArrow(HDC context, const RECT& area) { DrawTriangle(context, area, true); }
+void DrawUpArrow(HDC context, const RECT& area) { DrawTriangle(context, area, false); }
+
+void DrawRaisedBox(HDC context, RECT area) {
+  FillSystemColour(context, area, COLOR_BTNFACE);
+  OutlineSystemColour(context, area, COLOR_WINDOWFRAME);
+  InflateRect(&area, -1, -1);
+  DrawBevel(context, area, false);
 }
 
 }  // namespace win::user

@@ -31,7 +31,13 @@ struct ButtonLook {
 };
 void DrawPushButton(HDC context, RECT area, const std::string& text, const ButtonLook& look);
 
-// A small black triangle pointing down, centred in the rectangle (a drop-down button).
+// A small black triangle pointing down, or up, centred in the rectangle (a drop-down
+// button, the arrows of a scroll bar).
 void DrawDownArrow(HDC context, const RECT& area);
+void DrawUpArrow(HDC context, const RECT& area);
+
+// A raised button face without text filling the rectangle: a black outline, a white
+// top and left and a grey bottom and right edge (a scroll bar's arrow boxes and thumb).
+void DrawRaisedBox(HDC context, RECT area);
 
 }  // namespace win::user

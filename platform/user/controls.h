@@ -27,6 +27,7 @@ inline constexpr UINT LB_GETTEXTLEN = 0x040B;
 inline constexpr UINT LB_GETCOUNT = 0x040C;
 inline constexpr int LB_ERR = -1;
 inline constexpr WORD LBN_SELCHANGE = 1;  // with LBS_NOTIFY: the user moved the selection
+inline constexpr WORD LBN_DBLCLK = 2;     // with LBS_NOTIFY: the user double-clicked an item
 
 // Combo boxes (the drop-down list kind).
 inline constexpr UINT CB_ADDSTRING = 0x0403;

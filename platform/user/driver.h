@@ -25,10 +25,18 @@ enum class Key : std::uint8_t { Enter, Escape, Tab, Space, Backspace, Delete, Le
 struct InputEvent {
   enum class Kind : std::uint8_t {
     Key,        // key, with shift for Shift held (Shift-Tab)
-    Character,  // character typed (8-bit, 0x20 and above)
+    Character,  // a byte of a character typed (0x20 and above); one outside ASCII comes as the
+                // events of its UTF-8 bytes in order
     Mnemonic,   // character pressed with Alt held
     Click,      // the mouse pressed and released in window: in its middle, or at point (client
                 // coordinates) when placed
+    DoubleClick,  // the second click of two in quick succession at the same place of window: a
+                  // click as above, then the double click
+    Drag,       // the mouse at point (client coordinates of window, perhaps outside it) with its
+                // first button held since a press in window; a drag's first event is at the press.
+                // Its release is a Drop, not a click
+    Drop,       // the first button released at point, ending a drag
+    Wheel,      // the wheel turned over window by notches (away from the person: positive)
     Focus,      // the person moves the focus to window, as Tab would (if it is not there yet)
     Close,      // the Close command of top-level window's system menu
   };
@@ -39,6 +47,7 @@ struct InputEvent {
   HWND window = nullptr;
   bool placed = false;
   POINT point;
+  int notches = 0;
 
   static InputEvent Press(Key key, bool shift = false) {
     InputEvent event = Of(Kind::Key);
@@ -49,16 +58,25 @@ struct InputEvent {
   static InputEvent Type(char character) { return Of(Kind::Character, nullptr, character); }
   static InputEvent Alt(char letter) { return Of(Kind::Mnemonic, nullptr, letter); }
   static InputEvent ClickOn(HWND window) { return Of(Kind::Click, window); }
-  static InputEvent ClickAt(HWND window, POINT point) {
-    InputEvent event = Of(Kind::Click, window);
-    event.placed = true;
-    event.point = point;
+  static InputEvent ClickAt(HWND window, POINT point) { return Placed(Kind::Click, window, point); }
+  static InputEvent DoubleClickAt(HWND window, POINT point) { return Placed(Kind::DoubleClick, window, point); }
+  static InputEvent DragAt(HWND window, POINT point) { return Placed(Kind::Drag, window, point); }
+  static InputEvent DropAt(HWND window, POINT point) { return Placed(Kind::Drop, window, point); }
+  static InputEvent TurnWheel(HWND window, int notches) {
+    InputEvent event = Of(Kind::Wheel, window);
+    event.notches = notches;
     return event;
   }
   static InputEvent FocusOn(HWND window) { return Of(Kind::Focus, window); }
   static InputEvent CloseWindow(HWND window) { return Of(Kind::Close, window); }
 
  private:
+  static InputEvent Placed(Kind kind, HWND window, POINT point) {
+    InputEvent event = Of(kind, window);
+    event.placed = true;
+    event.point = point;
+    return event;
+  }
   static InputEvent Of(Kind kind, HWND window = nullptr, char character = 0) {
     InputEvent event;
     event.kind = kind;

@@ -5,6 +5,13 @@
 // EN_CHANGE to the parent after the change is complete. A read-only edit takes the
 // focus and moves its caret but does not change. Without ES_AUTOHSCROLL the text
 // cannot grow past what the control shows.
+//
+// Texts are UTF-8 (platform/kernel/utf8.h): the caret, the selection and the first
+// character in view are byte offsets that always stand on character boundaries, and
+// every move, deletion and cut goes by whole characters. A typed character outside
+// ASCII arrives as WM_CHAR messages of its bytes, one after the other; they are held
+// until the character is complete and then inserted at once, so the text never holds
+// part of a typed character and a limit never cuts one.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -12,6 +19,7 @@
 #include "platform/gdi/system_colours.h"
 #include "platform/gdi/text.h"
 #include "platform/kernel/secrets.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/builtin_procedures.h"
 #include "platform/user/changes.h"
 #include "platform/user/control_notify.h"
@@ -40,6 +48,10 @@ struct EditState : Extension {
   int anchor = 0;
   int firstVisible = 0;
   bool focused = false;
+  // The bytes of a typed character that are in so far, and how many it takes.
+  char pending[4] = {};
+  std::size_t pendingCount = 0;
+  std::size_t pendingLength = 0;
 };
 
 struct Edit {
@@ -60,10 +72,29 @@ Edit EditOf(HWND edit) {
   return {record, static_cast<EditState*>(record->control.get())};
 }
 
-// The text as the control shows it: masked for a password.
-std::string Shown(const Edit& e) {
-  const bool masked = (e.record->style & ES_PASSWORD) != 0;
-  return masked ? std::string(e.record->text.size(), kMaskCharacter) : e.record->text;
+bool Masked(const Edit& e) { return (e.record->style & ES_PASSWORD) != 0; }
+
+// Text as the control shows it: one mask character per character of a password.
+std::string ShownOf(const Edit& e, std::string_view text) {
+  return Masked(e) ? std::string(utf8::Count(text), kMaskCharacter) : std::string(text);
+}
+
+// The part of the edit's text from first up to end as it is shown.
+std::string ShownPart(const Edit& e, int first, int end) {
+  if (end <= first) return {};
+  return ShownOf(e, std::string_view(e.record->text).substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
+}
+
+// Where an offset of the text falls in the shown text.
+int ShownIndex(const Edit& e, int index) { return Masked(e) ? static_cast<int>(ShownPart(e, 0, index).size()) : index; }
+
+// The boundaries beside a character boundary of the text.
+int NextBoundary(const Edit& e, int at) { return static_cast<int>(utf8::Next(e.record->text, static_cast<std::size_t>(at))); }
+int PreviousBoundary(const Edit& e, int at) {
+  return static_cast<int>(utf8::Previous(e.record->text, static_cast<std::size_t>(at)));
+}
+int BoundaryAtOrBefore(const Edit& e, int at) {
+  return static_cast<int>(utf8::Floor(e.record->text, static_cast<std::size_t>(std::clamp(at, 0, e.Length()))));
 }
 
 // The width in pixels that the text may take; the caret may stand at its right end.
@@ -77,17 +108,15 @@ int VisibleWidth(HWND edit) {
 int VisibleColumns(HWND edit) { return VisibleWidth(edit) / gdi::DialogFontMetrics().averageWidth; }
 
 // The width of the shown characters from first up to end.
-int WidthBetween(const std::string& shown, int first, int end) {
-  if (end <= first) return 0;
-  return gdi::TextWidth(std::string_view(shown).substr(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)));
-}
+int WidthBetween(const Edit& e, int first, int end) { return gdi::TextWidth(ShownPart(e, first, end)); }
 
 void ScrollToCaret(HWND edit, Edit e) {
   const int width = VisibleWidth(edit);
-  const std::string shown = Shown(e);
   EditState& s = *e.state;
   if (s.caret < s.firstVisible) s.firstVisible = s.caret;
-  while (s.firstVisible < s.caret && WidthBetween(shown, s.firstVisible, s.caret) > width) ++s.firstVisible;
+  while (s.firstVisible < s.caret && WidthBetween(e, s.firstVisible, s.caret) > width) {
+    s.firstVisible = NextBoundary(e, s.firstVisible);
+  }
 }
 
 void Redraw(HWND edit) {
@@ -98,7 +127,7 @@ void Redraw(HWND edit) {
 void PlaceCaret(HWND edit, int caret, bool extend) {
   Edit e = EditOf(edit);
   if (!e) return;
-  e.state->caret = std::clamp(caret, 0, e.Length());
+  e.state->caret = BoundaryAtOrBefore(e, caret);
   if (!extend) e.state->anchor = e.state->caret;
   ScrollToCaret(edit, e);
   Redraw(edit);
@@ -108,8 +137,7 @@ void PlaceCaret(HWND edit, int caret, bool extend) {
 // within what the control shows.
 bool Fits(HWND edit, const Edit& e, const std::string& text) {
   if (e.AutoScroll()) return text.size() <= kTextLimit;
-  const bool masked = (e.record->style & ES_PASSWORD) != 0;
-  return gdi::TextWidth(masked ? std::string(text.size(), kMaskCharacter) : text) <= VisibleWidth(edit);
+  return gdi::TextWidth(ShownOf(e, text)) <= VisibleWidth(edit);
 }
 
 // Makes text the edit's. The text an edit held may be a password, typed a character at
@@ -149,19 +177,59 @@ void DeleteBeside(HWND edit, int direction) {
   Edit e = EditOf(edit);
   if (!e || e.ReadOnly()) return;
   if (e.SelectionStart() == e.SelectionEnd()) {
-    const int other = e.state->caret + direction;
-    if (other < 0 || other > e.Length()) return;
-    e.state->anchor = other;
+    const int caret = e.state->caret;
+    if ((direction < 0 && caret == 0) || (direction > 0 && caret == e.Length())) return;
+    e.state->anchor = direction < 0 ? PreviousBoundary(e, caret) : NextBoundary(e, caret);
   }
   ReplaceSelection(edit, "");
 }
 
-void TypeCharacter(HWND edit, char typed) {
-  if (typed == '\b') {
-    DeleteBeside(edit, -1);
-  } else if (static_cast<unsigned char>(typed) >= 0x20) {
-    ReplaceSelection(edit, std::string(1, typed));
+// Forgets the bytes of a character cut short by anything but its next byte.
+void DropPending(EditState& state) {
+  WipeSecret(state.pending);
+  state.pendingCount = state.pendingLength = 0;
+}
+
+// Inserts the pending bytes as they are: a sequence that did not decode stays its
+// bytes, each shown as a character of its own.
+void InsertPending(HWND edit, EditState& state) {
+  std::string bytes(state.pending, state.pendingCount);
+  DropPending(state);
+  ReplaceSelection(edit, bytes);
+  WipeSecret(bytes);
+}
+
+// A typed byte 0x20 and above: ASCII, or one byte of a character outside it.
+void TypeByte(HWND edit, EditState& state, unsigned char byte) {
+  const bool continuation = (byte & 0xC0) == 0x80;
+  if (state.pendingCount > 0 && !continuation) InsertPending(edit, state);
+  if (state.pendingCount == 0) {
+    state.pendingLength = utf8::SequenceLength(byte);
+    if (state.pendingLength <= 1) {
+      state.pendingLength = 0;
+      ReplaceSelection(edit, std::string(1, static_cast<char>(byte)));
+      return;
+    }
   }
+  state.pending[state.pendingCount++] = static_cast<char>(byte);
+  if (state.pendingCount == state.pendingLength) InsertPending(edit, state);
+}
+
+void TypeCharacter(HWND edit, char typed) {
+  Edit e = EditOf(edit);
+  if (!e) return;
+  const auto byte = static_cast<unsigned char>(typed);
+  if (byte >= 0x20) {
+    TypeByte(edit, *e.state, byte);
+    return;
+  }
+  DropPending(*e.state);
+  if (typed == '\b') DeleteBeside(edit, -1);
+}
+
+bool MovesOrDeletes(WPARAM key) {
+  return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN || key == VK_HOME || key == VK_END ||
+         key == VK_DELETE;
 }
 
 // Arrows, Home and End move the caret; with Shift they stretch the selection, without
@@ -171,11 +239,17 @@ void PressKey(HWND edit, WPARAM key) {
   if (!e) return;
   const bool extend = ShiftDown();
   const bool selection = e.SelectionStart() != e.SelectionEnd();
+  // Every typed byte comes after a key down of its own, which must not end the character.
+  if (MovesOrDeletes(key)) DropPending(*e.state);
   switch (key) {
     case VK_LEFT:
-    case VK_UP: PlaceCaret(edit, selection && !extend ? e.SelectionStart() : e.state->caret - 1, extend); break;
+    case VK_UP:
+      PlaceCaret(edit, selection && !extend ? e.SelectionStart() : PreviousBoundary(e, e.state->caret), extend);
+      break;
     case VK_RIGHT:
-    case VK_DOWN: PlaceCaret(edit, selection && !extend ? e.SelectionEnd() : e.state->caret + 1, extend); break;
+    case VK_DOWN:
+      PlaceCaret(edit, selection && !extend ? e.SelectionEnd() : NextBoundary(e, e.state->caret), extend);
+      break;
     case VK_HOME: PlaceCaret(edit, 0, extend); break;
     case VK_END: PlaceCaret(edit, e.Length(), extend); break;
     case VK_DELETE: DeleteBeside(edit, +1); break;
@@ -186,6 +260,7 @@ void PressKey(HWND edit, WPARAM key) {
 LRESULT SetText(HWND edit, const char* text) {
   Edit e = EditOf(edit);
   if (!e) return 0;
+  DropPending(*e.state);
   StoreText(e, text != nullptr ? text : "");
   e.state->caret = e.state->anchor = e.state->firstVisible = 0;
   Redraw(edit);
@@ -194,7 +269,8 @@ LRESULT SetText(HWND edit, const char* text) {
 }
 
 // EM_SETSEL: wParam nonzero keeps the view where it is; a start of 0xFFFF removes the
-// selection, an end of 0xFFFF is the end of the text. The caret goes to the end.
+// selection, an end of 0xFFFF is the end of the text. The caret goes to the end. An
+// offset inside a character stands for the start of that character.
 LRESULT SetSelection(HWND edit, WPARAM keepView, LPARAM range) {
   Edit e = EditOf(edit);
   if (!e) return 0;
@@ -203,8 +279,8 @@ LRESULT SetSelection(HWND edit, WPARAM keepView, LPARAM range) {
   if (start == 0xFFFF) {
     e.state->anchor = e.state->caret;
   } else {
-    e.state->anchor = std::min<int>(start, e.Length());
-    e.state->caret = end == 0xFFFF ? e.Length() : std::min<int>(end, e.Length());
+    e.state->anchor = BoundaryAtOrBefore(e, start);
+    e.state->caret = end == 0xFFFF ? e.Length() : BoundaryAtOrBefore(e, end);
   }
   if (keepView == 0) ScrollToCaret(edit, e);
   Redraw(edit);
@@ -227,6 +303,7 @@ void SetFocused(HWND edit, bool focused) {
   Edit e = EditOf(edit);
   if (!e) return;
   e.state->focused = focused;
+  DropPending(*e.state);
   Redraw(edit);
 }
 
@@ -236,20 +313,20 @@ void MouseDown(HWND edit, LPARAM where) {
   if (!e) return;
   const int x = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(where))) - kMargin;
   // The caret goes to the character boundary nearest the click.
-  const std::string shown = Shown(e);
   int caret = e.state->firstVisible;
   while (caret < e.Length()) {
-    const int half = gdi::TextWidth(shown.substr(static_cast<std::size_t>(caret), 1)) / 2;
-    if (x < WidthBetween(shown, e.state->firstVisible, caret) + half) break;
-    ++caret;
+    const int next = NextBoundary(e, caret);
+    const int half = WidthBetween(e, caret, next) / 2;
+    if (x < WidthBetween(e, e.state->firstVisible, caret) + half) break;
+    caret = next;
   }
   PlaceCaret(edit, caret, false);
 }
 
-// The shown characters from the first in view that fit, up to end.
-int LastInView(const std::string& shown, int first, int width) {
+// The end of the characters from the first in view that fit in width.
+int LastInView(const Edit& e, int first, int width) {
   int last = first;
-  while (last < static_cast<int>(shown.size()) && WidthBetween(shown, first, last + 1) <= width) ++last;
+  while (last < e.Length() && WidthBetween(e, first, NextBoundary(e, last)) <= width) last = NextBoundary(e, last);
   return last;
 }
 
@@ -264,11 +341,10 @@ void Paint(HWND edit) {
     GetClientRect(edit, &client);
     const int lineHeight = LineHeight();
     const int top = (client.bottom - lineHeight) / 2;
-    const std::string shown = Shown(e);
     const int first = e.state->firstVisible;
-    const int last = LastInView(shown, first, VisibleWidth(edit));
-    const auto xOf = [&](int index) { return kMargin + WidthBetween(shown, first, index); };
-    const std::string inView = shown.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+    const int last = LastInView(e, first, VisibleWidth(edit));
+    const auto xOf = [&](int index) { return kMargin + WidthBetween(e, first, index); };
+    const std::string inView = ShownPart(e, first, last);
     // A control greys by its own state: a dialog disabled under a modal one keeps its look.
     const bool enabled = e.record->Enabled();
     WriteText(context, inView, {kMargin, top, client.right, top + lineHeight}, DT_NOPREFIX | DT_SINGLELINE,
@@ -278,7 +354,7 @@ void Paint(HWND edit) {
     if (e.state->focused && to > from) {
       const RECT selected = {xOf(from), top, xOf(to), top + lineHeight};
       FillSystemColour(context, selected, COLOR_HIGHLIGHT);
-      const std::string part = shown.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+      const std::string part = ShownPart(e, from, to);
       WriteText(context, part, selected, DT_NOPREFIX | DT_SINGLELINE, COLOR_HIGHLIGHTTEXT);
     }
     if (e.state->focused) {
@@ -314,11 +390,11 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
 bool ReadEdit(HWND edit, query::EditView& view) {
   const Edit e = EditOf(edit);
   if (!e) return false;
-  view.shownText = Shown(e);
-  view.caret = e.state->caret;
-  view.selectionStart = e.SelectionStart();
-  view.selectionEnd = e.SelectionEnd();
-  view.firstVisible = e.state->firstVisible;
+  view.shownText = ShownPart(e, 0, e.Length());
+  view.caret = ShownIndex(e, e.state->caret);
+  view.selectionStart = ShownIndex(e, e.SelectionStart());
+  view.selectionEnd = ShownIndex(e, e.SelectionEnd());
+  view.firstVisible = ShownIndex(e, e.state->firstVisible);
   view.visibleColumns = VisibleColumns(edit);
   view.readOnly = e.ReadOnly();
   return true;

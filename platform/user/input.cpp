@@ -6,6 +6,11 @@
 // scan code (bits 16 to 23) holds the character the key types, 0 for none; that is
 // all TranslateMessage needs to make WM_CHAR or WM_SYSCHAR. A click is WM_LBUTTONDOWN
 // and WM_LBUTTONUP in the middle of the window's client area, or where the driver says.
+// A double click is that click and then WM_LBUTTONDBLCLK, so that a control that knows
+// no double click takes it as the two clicks it also is. Our clicks are whole presses,
+// so a drag is told by WM_MOUSEMOVE alone: with MK_LBUTTON from the press on, without
+// it at the release. The wheel is WM_MOUSEWHEEL to the window under the mouse, a
+// notch being WHEEL_DELTA in the high word of wParam.
 #include <cctype>
 
 #include "platform/user/driver.h"
@@ -22,6 +27,8 @@ constexpr LPARAM kAltBit = LPARAM{1} << 29;
 constexpr LPARAM kReleasedBits = LPARAM{3} << 30;  // previous state down, transition up
 // The virtual key of a character that has no key of its own here.
 constexpr WPARAM kOtherCharacterKey = 0xFF;
+// A wheel notch in WM_MOUSEWHEEL's wParam (the list box scrolls by it).
+constexpr int kWheelDelta = 120;
 
 struct KeyboardState {
   bool shift = false;
@@ -79,14 +86,36 @@ void QueuePress(driver::Key key, bool shift) {
   if (shift) InputQueue().push_back({InputEntry::Target::Focus, MakeMessage(nullptr, WM_KEYUP, VK_SHIFT, 1 | kReleasedBits)});
 }
 
-void QueueClick(const driver::InputEvent& event) {
+// The event's point in lParam: where the driver placed it, else the client area's middle.
+LPARAM PointOf(const driver::InputEvent& event, const Window& record) {
+  const RECT client = ClientArea(record);
+  const POINT at = event.placed ? event.point : POINT{Width(client) / 2, Height(client) / 2};
+  return MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+}
+
+void QueueToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(window, message, wParam, lParam)});
+}
+
+void QueueMouse(const driver::InputEvent& event) {
   const Window* record = Find(event.window);
   if (record == nullptr) return;
-  const RECT client = ClientArea(*record);
-  const POINT at = event.placed ? event.point : POINT{Width(client) / 2, Height(client) / 2};
-  const LPARAM where = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
-  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(event.window, WM_LBUTTONDOWN, 0, where)});
-  InputQueue().push_back({InputEntry::Target::Window, MakeMessage(event.window, WM_LBUTTONUP, 0, where)});
+  const LPARAM where = PointOf(event, *record);
+  switch (event.kind) {
+    case driver::InputEvent::Kind::Click:
+    case driver::InputEvent::Kind::DoubleClick:
+      QueueToWindow(event.window, WM_LBUTTONDOWN, 0, where);
+      QueueToWindow(event.window, WM_LBUTTONUP, 0, where);
+      if (event.kind == driver::InputEvent::Kind::DoubleClick) QueueToWindow(event.window, WM_LBUTTONDBLCLK, 0, where);
+      break;
+    case driver::InputEvent::Kind::Drag: QueueToWindow(event.window, WM_MOUSEMOVE, MK_LBUTTON, where); break;
+    case driver::InputEvent::Kind::Drop: QueueToWindow(event.window, WM_MOUSEMOVE, 0, where); break;
+    case driver::InputEvent::Kind::Wheel:
+      QueueToWindow(event.window, WM_MOUSEWHEEL,
+                    static_cast<WPARAM>(static_cast<WORD>(event.notches * kWheelDelta)) << 16, where);
+      break;
+    default: break;
+  }
 }
 
 void QueueClose(HWND window) {
@@ -139,7 +168,11 @@ void PostInput(const InputEvent& event) {
       }
       break;
     case InputEvent::Kind::Click:
-      QueueClick(event);
+    case InputEvent::Kind::DoubleClick:
+    case InputEvent::Kind::Drag:
+    case InputEvent::Kind::Drop:
+    case InputEvent::Kind::Wheel:
+      QueueMouse(event);
       break;
     case InputEvent::Kind::Focus:
       InputQueue().push_back({InputEntry::Target::MoveFocus, MakeMessage(event.window, WM_NULL, 0, 0)});

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/gdi/text.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
 #include "platform/user/static_control.h"
@@ -63,7 +64,7 @@ TextBlock MeasureText(const char* text) {
   if (!gdi::TrueTypeFontInUse()) {
     const std::vector<std::string> lines = WrapText(text, kTextColumns);
     std::size_t longest = 0;
-    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    for (const std::string& line : lines) longest = std::max(longest, utf8::Count(line));
     return {std::max(static_cast<int>(longest), 1) * kCharacterWidth, static_cast<int>(lines.size()) * kLineHeight};
   }
   const int average = gdi::DialogFontMetrics().averageWidth;

@@ -1,4 +1,7 @@
 // The static class: labels, and icons drawn from the program's resources or the message box signs.
+#include <algorithm>
+#include <array>
+
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/user/builtin_procedures.h"
@@ -42,8 +45,9 @@ void DrawResourceIcon(HDC context, const resources::IconImage& icon) {
   }
 }
 
-// The signs are plain shapes: a blue disc with a white mark for a question (a dot) or
-// information (a bar), a yellow triangle with a black bar for an exclamation.
+// The signs are plain shapes: a blue disc with a white mark for a question (a question
+// mark) or information (a dot over a bar), a yellow triangle with a black bar over a
+// dot for an exclamation.
 bool InDisc(int x, int y) {
   const int dx = 2 * x - (kIconSize - 1);
   const int dy = 2 * y - (kIconSize - 1);
@@ -55,9 +59,39 @@ bool InTriangle(int x, int y) {
   return y >= 2 && y < kIconSize - 1 && x >= kIconSize / 2 - halfWidth - 1 && x <= kIconSize / 2 + halfWidth;
 }
 
+// The question mark, one letter per pixel ('#' the mark), centred on the disc.
+constexpr std::array<const char*, 16> kQuestionMark = {
+    "...######...",
+    "..########..",
+    ".####..####.",
+    ".###....###.",
+    ".###....###.",
+    "........###.",
+    ".......####.",
+    "......####..",
+    ".....####...",
+    ".....###....",
+    ".....###....",
+    "............",
+    "............",
+    ".....###....",
+    ".....###....",
+    ".....###....",
+};
+constexpr int kQuestionMarkWidth = 12;
+
+bool InQuestionMark(int x, int y) {
+  const int column = x - (kIconSize - kQuestionMarkWidth) / 2;
+  const int row = y - (kIconSize - static_cast<int>(kQuestionMark.size())) / 2;
+  if (column < 0 || column >= kQuestionMarkWidth || row < 0 || row >= static_cast<int>(kQuestionMark.size())) {
+    return false;
+  }
+  return kQuestionMark[static_cast<std::size_t>(row)][column] == '#';
+}
+
 bool InMark(unsigned sign, int x, int y) {
   const bool centreColumns = x >= 14 && x < 18;
-  if (sign == kQuestionSign) return centreColumns && y >= 20 && y < 24;
+  if (sign == kQuestionSign) return InQuestionMark(x, y);
   if (sign == kInformationSign) return centreColumns && ((y >= 6 && y < 10) || (y >= 12 && y < 26));
   return centreColumns && ((y >= 10 && y < 22) || (y >= 24 && y < 28));
 }
@@ -82,14 +116,40 @@ void DrawIcon(HDC context, unsigned icon) {
   }
 }
 
+// Whether the text marks a mnemonic: a single & before a character.
+bool MarksMnemonic(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return true;
+    ++i;
+  }
+  return false;
+}
+
+// How far a one-line label with a mnemonic is drawn above its top. The underline lies
+// a pixel below the baseline, and a label one line high in dialog units ("Password:",
+// 7 units) can end above it in the dialog font; it is drawn that much higher, into the
+// blank the font keeps above its capitals, but never more than kMostLift.
+constexpr int kMostLift = 2;
+
+int LiftForUnderline(const Window& record, bool prefixes) {
+  const RECT client = ClientArea(record);
+  if (!prefixes || !gdi::TrueTypeFontInUse() || !MarksMnemonic(record.text)) return 0;
+  if (gdi::WrapToWidth(record.text, Width(client), true).size() != 1) return 0;
+  const int needed = gdi::DialogFontMetrics().ascent + 2;
+  return std::clamp(needed - Height(client), 0, kMostLift);
+}
+
 // A label's text, cut into lines at blanks to fit, in grey when disabled.
 void DrawLabel(HDC context, const Window& record) {
   UINT format = DT_WORDBREAK | DT_EXPANDTABS;
   if ((record.style & SS_TYPEMASK) == SS_CENTER) format |= DT_CENTER;
   if ((record.style & SS_TYPEMASK) == SS_RIGHT) format |= DT_RIGHT;
-  if ((record.style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
+  const bool prefixes = (record.style & SS_NOPREFIX) == 0;
+  if (!prefixes) format |= DT_NOPREFIX;
   const RECT client = ClientArea(record);
-  WriteText(context, record.text, {0, 0, Width(client), Height(client)}, format,
+  const int lift = LiftForUnderline(record, prefixes);
+  WriteText(context, record.text, {0, -lift, Width(client), Height(client)}, format,
             record.Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
 }
 

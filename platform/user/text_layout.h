@@ -10,6 +10,8 @@ namespace win::user {
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 
+// Characters are UTF-8 (platform/kernel/utf8.h), one cell each.
+
 // The text in lines of at most columns characters: cut at line breaks and at blanks,
 // a word longer than a line cut where the line ends.
 std::vector<std::string> WrapText(const std::string& text, int columns);

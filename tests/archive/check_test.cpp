@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/kernel/faults.h"
 #include "tests/support/fixture_archive.h"
@@ -94,6 +96,50 @@ TEST_F(CheckTest, EveryFailingReadEndsWithDiskFullOrShortRead) {
     } else {
       EXPECT_TRUE(status == DiskFull || status == EndOfData) << "read " << n << " gave " << status;
     }
+  }
+}
+
+// Archives made on Windows digested a typed character outside ASCII as its single
+// Windows-1252 byte; here the same keys type UTF-8. A password that fails as typed is
+// tried once more in its Windows-1252 form, where it has one.
+TEST_F(CheckTest, APasswordOutsideAsciiAlsoOpensAnArchiveThatDigestedItsWindows1252Form) {
+  struct Case {
+    const char* what;
+    std::string digested;  // the bytes the archive's key came from
+    const char* typed;
+    StatusCode expected;
+  };
+  const std::vector<Case> cases = {
+      {"Windows-1252 archive, typed in UTF-8", "p\xE4ss", "päss", Ok},
+      {"Windows-1252 archive, characters of 0x80 to 0x9F", "\x80\x96\x9Cuvre", "€–œuvre", Ok},
+      {"UTF-8 archive, typed in UTF-8", "päss", "päss", Ok},
+      {"Windows-1252 archive, typed as its bytes", "p\xE4ss", "p\xE4ss", Ok},
+      {"Windows-1252 archive, typed wrong", "p\xE4ss", "pöss", BadPassword},
+      {"a character Windows-1252 lacks: no second try", "p\xE4ss", "päsł", BadPassword},
+      {"ASCII: no second try", "pass", "Pass", BadPassword},
+      {"UTF-8 archive, typed as Windows-1252 bytes: not the other way round", "päss", "p\xE4ss", BadPassword},
+  };
+  for (const Case& c : cases) {
+    const Bytes archive = MakeArchive(FixtureOptions("setup.exe", c.digested), kContent);
+    EXPECT_EQ(Check(archive, c.typed), c.expected) << c.what;
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0) << c.what;
+    EXPECT_EQ(win::faults::OpenFiles(), 0) << c.what;
+  }
+}
+
+TEST_F(CheckTest, EveryFailingReadOfTheSecondTryEndsWithAStatus) {
+  const Bytes archive = MakeArchive(FixtureOptions("setup.exe", "p\xE4ss"), kContent);
+  ASSERT_EQ(Check(archive, "päss"), Ok);
+  for (unsigned n = 1; n <= 16; ++n) {
+    win::faults::Reset();
+    win::faults::FailNthCall(Call::Read, n);
+    const StatusCode status = Check(archive, "päss");
+    if (win::faults::CallCount(Call::Read) < n) {
+      EXPECT_EQ(status, Ok) << "read " << n << " never happened";
+    } else {
+      EXPECT_TRUE(status == DiskFull || status == EndOfData) << "read " << n << " gave " << status;
+    }
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0) << "read " << n;
   }
 }
 

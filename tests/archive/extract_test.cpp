@@ -1,4 +1,5 @@
 // Extracting the entry to disk: the whole entry or nothing, whatever fails, and the file the user had kept intact.
+#include "tests/support/scratch.h"
 #include "archive/extract.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST_P(RefusedNameTest, IsRefusedBeforeAnythingIsTouched) {
 
 INSTANTIATE_TEST_SUITE_P(Extract, RefusedNameTest,
                          ::testing::Values("", "C:setup.exe", "c:\\setup.exe", "\\setup.exe", "/setup.exe",
-                                           "../setup.exe", "sub\\..\\..\\setup.exe", ".."));
+                                           "../setup.exe", "sub\\..\\..\\setup.exe", ".."), kPrintedCaseName);
 
 TEST_F(ExtractTest, ASymbolicLinkAtTheNameIsReplacedNotFollowed) {
   const std::string elsewhere = scratch.File("elsewhere");

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/scratch.h"
 #include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/process.h"
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Robustness, HostileNameTest,
                          ::testing::Values("", "..", "../x", "a/../../x", "tmp/../../x", "/etc/x", "//x", "\\x",
                                            "C:x", "c:\\x", "a\\..\\..\\x", "line\nbreak", "esc\x1b[2Jape",
                                            "bell\x07", "del\x7f", "sub/dir.txt", "a\\b", ".", "dir/", "dir\\",
-                                           "./x"));
+                                           "./x"), kPrintedCaseName);
 
 // A name with a directory part never reaches what already stands in the destination
 // under that directory's name, a link to a directory outside included.
@@ -237,7 +238,7 @@ TEST_P(ShownNameTest, ControlCharactersAreShownNotSent) {
   EXPECT_TRUE(!fs::exists(scratch.File("out")) || fs::is_empty(scratch.File("out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Robustness, ShownNameTest, ::testing::Values("esc\x1b[2J\x1b]0;title\x07", "two\nlines"));
+INSTANTIATE_TEST_SUITE_P(Robustness, ShownNameTest, ::testing::Values("esc\x1b[2J\x1b]0;title\x07", "two\nlines"), kPrintedCaseName);
 
 }  // namespace
 

@@ -234,7 +234,8 @@ TEST_P(SlotPlaceTest, FindsTheSlotWhereverItLies) {
 
 INSTANTIATE_TEST_SUITE_P(Offsets, SlotPlaceTest,
                          ::testing::Values(0, 1, 32768 - 16, 32768 - 15, 32768 - 8, 32768 - 1, 32768, 65536 - 15 + 32768,
-                                           200000));
+                                           200000),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
 
 TEST_F(ProgramFileConfigTest, SearchesOnlyTheImageInFrontOfTheArchive) {
   // The stored file is itself a program with a slot, stored as it is: only the outer one counts.

@@ -1,6 +1,8 @@
 // A scratch directory for one test, and small file helpers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,3 +35,9 @@ Bytes SampleContent(std::size_t size, std::uint32_t seed = 1);
 
 // A test name made from a case's description: letters and digits kept, the rest '_'.
 std::string CaseName(const std::string& description);
+
+// A parameterised case's name from its printed value (its PrintTo), numbered so that
+// values that print alike stay apart: for suites whose values describe themselves.
+inline constexpr auto kPrintedCaseName = [](const auto& info) {
+  return CaseName(::testing::PrintToString(info.param)) + "_" + std::to_string(info.index);
+};

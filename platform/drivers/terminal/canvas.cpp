@@ -1,12 +1,55 @@
 // Characters in cells: everything outside the screen is left out, so callers need not clip.
+// The wide-character half of curses' interface (cchar_t, add_wch) is declared on request.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
 #include "platform/drivers/terminal/canvas.h"
 
 #include <curses.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/kernel/utf8.h"
 
 namespace win::terminal {
 namespace {
 
+bool& WideForm() {
+  static bool wide = false;
+  return wide;
+}
+
 bool OnScreen(int column, int row) { return column >= 0 && row >= 0 && column < COLS && row < LINES; }
+
+bool Control(char32_t point) { return point < 0x20 || (point >= 0x7F && point < 0xA0); }
+
+// The columns a character takes: what wcwidth says in the wide form (one for a
+// character it does not know, which shows as the replacement character), else one.
+int ColumnsOf(char32_t point) {
+  if (!WideForm() || Control(point)) return 1;
+  const int columns = ::wcwidth(static_cast<wchar_t>(point));
+  return columns < 0 ? 1 : columns;
+}
+
+// One character in its columns. Control characters would move the cursor: they show
+// as blanks.
+void PutPoint(int column, int row, char32_t point, int columns, unsigned long attributes) {
+  if (!OnScreen(column, row) || !OnScreen(column + columns - 1, row)) return;
+  if (Control(point)) point = ' ';
+  if (!WideForm() || point < 0x80) {
+    mvaddch(row, column, (point < 0x80 ? point : '?') | static_cast<chtype>(attributes));
+    return;
+  }
+  if (::wcwidth(static_cast<wchar_t>(point)) < 0) point = 0xFFFD;
+  const wchar_t text[2] = {static_cast<wchar_t>(point), L'\0'};
+  cchar_t cell;
+  const auto chosen = static_cast<attr_t>(attributes);
+  setcchar(&cell, text, chosen & ~A_COLOR, static_cast<short>(PAIR_NUMBER(chosen)), nullptr);
+  mvadd_wch(row, column, &cell);
+}
 
 chtype GlyphCharacter(Glyph glyph) {
   switch (glyph) {
@@ -36,21 +79,66 @@ void FillCells(const CellRect& cells, Look look) {
   }
 }
 
-void PutText(int column, int row, std::string_view text, unsigned long attributes, int width) {
-  for (std::size_t i = 0; i < text.size() && static_cast<int>(i) < width; ++i) {
-    PutCharacter(column + static_cast<int>(i), row, text[i], attributes);
+void ChooseCharacterForm() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  if (current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0) {
+    std::setlocale(LC_CTYPE, "");
   }
+  const char* codeset = nl_langinfo(CODESET);
+  WideForm() = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+int PutText(int column, int row, std::string_view text, unsigned long attributes, int width) {
+  int used = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Character character = utf8::Decode(text, at);
+    at += character.length;
+    const int columns = ColumnsOf(character.point);
+    if (columns == 0) continue;
+    if (used + columns > width) break;
+    PutPoint(column + used, row, character.point, columns, attributes);
+    used += columns;
+  }
+  return used;
+}
+
+int TextColumns(std::string_view text) {
+  int columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Character character = utf8::Decode(text, at);
+    columns += ColumnsOf(character.point);
+    at += character.length;
+  }
+  return columns;
+}
+
+std::size_t FittingPrefix(std::string_view text, int columns) {
+  std::size_t at = 0;
+  for (int used = 0; at < text.size();) {
+    const utf8::Character character = utf8::Decode(text, at);
+    used += ColumnsOf(character.point);
+    if (used > columns) break;
+    at += character.length;
+  }
+  return at;
 }
 
 void PutCharacter(int column, int row, char character, unsigned long attributes) {
-  auto byte = static_cast<unsigned char>(character);
-  // Control characters would move the cursor; they show as blanks.
-  if (byte < 0x20 || byte == 0x7F) byte = ' ';
-  Put(column, row, byte | static_cast<chtype>(attributes));
+  PutPoint(column, row, static_cast<unsigned char>(character), 1, attributes);
 }
 
 void PutGlyph(int column, int row, Glyph glyph, unsigned long attributes) {
   Put(column, row, GlyphCharacter(glyph) | static_cast<chtype>(attributes));
+}
+
+void PutWide(int column, int row, wchar_t character, unsigned long attributes) {
+  if (!OnScreen(column, row)) return;
+  const wchar_t text[] = {character, L'\0'};
+  cchar_t cell;
+  if (setcchar(&cell, text, static_cast<attr_t>(attributes & ~A_COLOR), static_cast<short>(PAIR_NUMBER(attributes)),
+               nullptr) == OK) {
+    mvadd_wch(row, column, &cell);
+  }
 }
 
 void DrawBox(const CellRect& cells, unsigned long attributes) {

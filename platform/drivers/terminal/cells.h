@@ -33,7 +33,9 @@ driver::ScreenSize ScreenInPixels(int columns, int rows);
 // Where each top-level window is drawn. The program places a window for the screen it
 // was told about; when the terminal's size changes later, the window is drawn moved by
 // half the change, so that a centred window stays centred. A window that the program
-// moves itself is taken as placed for the screen of that moment.
+// moves itself is taken as placed for the screen of that moment. Either way a window
+// that would run off the screen is drawn moved onto it (the directory chooser, placed
+// below its owner, would lose its lower controls on a small terminal).
 class Placement {
  public:
   void Update(const std::vector<HWND>& shown, driver::ScreenSize screen);

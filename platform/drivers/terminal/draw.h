@@ -40,6 +40,11 @@ void DrawSign(const CellRect& cells, query::Sign sign);
 void DrawPixels(const DrawnWindow& drawn);
 int FilledProgressCells(const DrawnWindow& bar);
 
+// The drawn part of a window's pixels (its background cut away) scaled into cells:
+// each cell shows its upper and lower half with the block glyphs where the locale
+// allows them, else one colour per cell.
+void DrawPicture(const DrawnWindow& drawn, const CellRect& cells);
+
 // The row of a window's middle, where one-line controls show their text.
 int MiddleRow(const DrawnWindow& drawn);
 

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/drivers/terminal/canvas.h"
 #include "platform/drivers/terminal/draw.h"
 #include "platform/drivers/terminal/draw_fields.h"
 #include "platform/drivers/terminal/label.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/styles.h"
 
 namespace win::terminal {
@@ -29,6 +31,13 @@ int AlignedColumn(const CellRect& cells, DWORD style, int length) {
   return cells.left;
 }
 
+// The marked character of a line that starts at column, over its plain drawing.
+void PutMnemonic(int column, int row, std::string_view text, int at, unsigned long attributes) {
+  const auto start = static_cast<std::size_t>(at);
+  const std::string_view letter = text.substr(start, utf8::Next(text, start) - start);
+  PutText(column + TextColumns(text.substr(0, start)), row, letter, attributes, TextColumns(letter));
+}
+
 void DrawLabel(const DrawnWindow& label) {
   const std::vector<std::string> lines = query::TextLines(label.window);
   const bool prefixes = (label.view.style & SS_NOPREFIX) == 0 && label.view.enabled;
@@ -38,18 +47,16 @@ void DrawLabel(const DrawnWindow& label) {
   for (int line = 0; line < static_cast<int>(lines.size()) && line < label.cells.Height(); ++line) {
     const std::string& text = lines[static_cast<std::size_t>(line)];
     const int row = label.cells.top + line;
-    const int column = AlignedColumn(label.cells, label.view.style, static_cast<int>(text.size()));
+    const int column = AlignedColumn(label.cells, label.view.style, TextColumns(text));
     PutText(column, row, text, AttributesOf(look), width);
-    if (mnemonic.line == line) {
-      PutCharacter(column + mnemonic.column, row, text[static_cast<std::size_t>(mnemonic.column)],
-                   MnemonicAttributes(look));
-    }
+    if (mnemonic.line == line) PutMnemonic(column, row, text, mnemonic.column, MnemonicAttributes(look));
   }
 }
 
 Look ButtonLook(const query::WindowView& view) {
   if (!view.enabled) return Look::DisabledButton;
-  return view.focused ? Look::FocusedButton : Look::Button;
+  if (view.focused) return Look::FocusedButton;
+  return view.looksDefault ? Look::DefaultButton : Look::Button;
 }
 
 // "[ Start ]"; the default button "[>Start<]", so it stands out without colours too.
@@ -61,14 +68,15 @@ void DrawPushButton(const DrawnWindow& button) {
   FillCells({cells.left, row, cells.right, row + 1}, look);
   const bool marked = button.view.looksDefault;
   const int room = std::max(cells.Width() - 4, 0);
-  const std::string text = label.text.substr(0, static_cast<std::size_t>(room));
-  const std::string shown = std::string(marked ? "[>" : "[ ") + text + (marked ? "<]" : " ]");
-  const int column = cells.left + (cells.Width() - static_cast<int>(shown.size())) / 2;
-  const unsigned long attributes = AttributesOf(look) | (marked ? A_BOLD : 0);
-  PutText(column, row, shown, attributes, static_cast<int>(shown.size()));
+  const std::string text = label.text.substr(0, FittingPrefix(label.text, room));
+  const int width = TextColumns(text);
+  const int column = cells.left + (cells.Width() - width - 4) / 2;
+  const unsigned long marks = AttributesOf(look == Look::DefaultButton ? Look::DefaultMarks : look);
+  PutText(column, row, marked ? "[>" : "[ ", marks, 2);
+  PutText(column + 2, row, text, AttributesOf(look), width);
+  PutText(column + 2 + width, row, marked ? "<]" : " ]", marks, 2);
   if (button.view.enabled && label.mnemonic >= 0 && label.mnemonic < static_cast<int>(text.size())) {
-    PutCharacter(column + 2 + label.mnemonic, row, text[static_cast<std::size_t>(label.mnemonic)],
-                 MnemonicAttributes(look) | (marked ? A_BOLD : 0));
+    PutMnemonic(column + 2, row, text, label.mnemonic, MnemonicAttributes(look));
   }
 }
 
@@ -89,13 +97,27 @@ void DrawButton(const DrawnWindow& button) {
   }
 }
 
+// An icon of 32 x 32 pixels covers only 4 x 2 cells, too few for its shapes; it is
+// drawn over twice as many each way, half blocks making its pixels square, centred
+// where it lies and kept within the dialog's body.
+CellRect IconCells(const DrawnWindow& icon, const DrawnWindow& top) {
+  const CellRect& own = icon.cells;
+  const CellRect& frame = top.cells;
+  const CellRect body = {frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
+  const int width = own.Width() * 2;
+  const int height = own.Height() * 2;
+  const int left = std::max(body.left, std::min(own.left - own.Width() / 2, body.right - width));
+  const int upper = std::max(body.top, std::min(own.top - own.Height() / 2, body.bottom - height));
+  return {left, upper, left + width, upper + height};
+}
+
 void DrawStatic(const DrawnWindow& control, const DrawnWindow& top) {
   if ((control.view.style & SS_TYPEMASK) != SS_ICON) {
     DrawLabel(control);
   } else if (top.view.kind == query::WindowKind::MessageBox) {
     DrawSign(control.cells, query::DescribeMessageBox(top.window).sign);
   } else {
-    DrawPixels(control);
+    DrawPicture(control, IconCells(control, top));
   }
 }
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/drivers/terminal/canvas.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/styles.h"
 
 namespace win::terminal {
@@ -45,14 +47,23 @@ void DrawEdit(const DrawnWindow& edit, Caret& caret) {
   const CellRect& cells = edit.cells;
   FillCells({cells.left, row, cells.right, row + 1}, look);
   const int columns = std::min(view.visibleColumns > 0 ? view.visibleColumns : cells.Width(), cells.Width());
-  const int first = std::clamp(view.firstVisible, 0, static_cast<int>(view.shownText.size()));
-  for (int i = 0; i < columns && first + i < static_cast<int>(view.shownText.size()); ++i) {
-    const int index = first + i;
-    const bool marked = edit.view.focused && Selected(view, index);
-    PutCharacter(cells.left + i, row, view.shownText[static_cast<std::size_t>(index)],
-                 AttributesOf(marked ? Look::Selection : look));
+  const std::string_view shown = view.shownText;
+  const auto first = static_cast<std::size_t>(std::clamp(view.firstVisible, 0, static_cast<int>(shown.size())));
+  // Character by character, each in the selection's look or the field's.
+  int used = 0;
+  for (std::size_t at = first; at < shown.size();) {
+    const std::size_t next = utf8::Next(shown, at);
+    const bool marked = edit.view.focused && Selected(view, static_cast<int>(at));
+    const std::string_view character = shown.substr(at, next - at);
+    if (used + TextColumns(character) > columns) break;
+    used += PutText(cells.left + used, row, character, AttributesOf(marked ? Look::Selection : look), columns - used);
+    at = next;
   }
-  if (edit.view.focused) caret = {true, cells.left + std::clamp(view.caret - first, 0, cells.Width() - 1), row};
+  if (edit.view.focused) {
+    const auto caretAt = static_cast<std::size_t>(std::clamp(view.caret, static_cast<int>(first), static_cast<int>(shown.size())));
+    const int caretColumn = TextColumns(shown.substr(first, caretAt - first));
+    caret = {true, cells.left + std::clamp(caretColumn, 0, cells.Width() - 1), row};
+  }
 }
 
 void DrawList(const DrawnWindow& list) {

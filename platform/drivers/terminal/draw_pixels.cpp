@@ -43,6 +43,28 @@ COLORREF MostCommonColour(const gdi::Surface& surface, RECT area) {
       ->first;
 }
 
+// The part of the surface that shows something: the pixels unlike its top left one, a
+// picture's background (an icon's transparent margin shows the window there).
+RECT DrawnPart(const gdi::Surface& surface) {
+  const COLORREF background = surface.Pixel(0, 0);
+  RECT part = {surface.Width(), surface.Height(), 0, 0};
+  for (int y = 0; y < surface.Height(); ++y) {
+    for (int x = 0; x < surface.Width(); ++x) {
+      if (surface.Pixel(x, y) == background) continue;
+      part = {std::min(part.left, x), std::min(part.top, y), std::max(part.right, x + 1), std::max(part.bottom, y + 1)};
+    }
+  }
+  return part.left < part.right ? part : RECT{0, 0, surface.Width(), surface.Height()};
+}
+
+// The most common colour of the share (column of columns, row of rows) of the part.
+COLORREF ColourOfShare(const gdi::Surface& surface, const RECT& part, int column, int columns, int row, int rows) {
+  const int width = part.right - part.left;
+  const int height = part.bottom - part.top;
+  return MostCommonColour(surface, {part.left + width * column / columns, part.top + height * row / rows,
+                                    part.left + width * (column + 1) / columns, part.top + height * (row + 1) / rows});
+}
+
 // A bar's cells by its position (the system's bar; the program's own tells none).
 int CellsForPosition(const DrawnWindow& bar) {
   return std::clamp(query::ProgressPosition(bar.window), 0, 100) * bar.cells.Width() / 100;
@@ -57,6 +79,27 @@ void DrawPixels(const DrawnWindow& drawn) {
     for (int column = drawn.cells.left; column < drawn.cells.right; ++column) {
       const COLORREF colour = MostCommonColour(*surface, PixelsUnder(drawn, column, row));
       PutCharacter(column, row, ' ', AttributesOfColour(colour));
+    }
+  }
+}
+
+void DrawPicture(const DrawnWindow& drawn, const CellRect& cells) {
+  const gdi::Surface* surface = query::Pixels(drawn.window);
+  if (surface == nullptr || cells.Width() <= 0 || cells.Height() <= 0) return;
+  const bool blocks = BlockGlyphsShown();
+  const RECT part = DrawnPart(*surface);
+  const int columns = cells.Width();
+  const int halves = cells.Height() * 2;
+  for (int row = 0; row < cells.Height(); ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (!blocks) {
+        const COLORREF colour = ColourOfShare(*surface, part, column, columns, row, cells.Height());
+        PutCharacter(cells.left + column, cells.top + row, ' ', AttributesOfColour(colour));
+        continue;
+      }
+      const HalfBlocks cell = HalfBlocksOf(ColourOfShare(*surface, part, column, columns, 2 * row, halves),
+                                           ColourOfShare(*surface, part, column, columns, 2 * row + 1, halves));
+      PutWide(cells.left + column, cells.top + row, cell.glyph, cell.attributes);
     }
   }
 }

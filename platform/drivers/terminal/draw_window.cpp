@@ -23,7 +23,7 @@ void DrawCaption(const DrawnWindow& top, bool active) {
   const int room = bar.Width() - 2;
   if (room <= 0) return;
   const std::string title = top.view.text.substr(0, static_cast<std::size_t>(room));
-  const int column = bar.left + 1 + (room - static_cast<int>(title.size())) / 2;
+  const int column = bar.left + 1 + (room - TextColumns(title)) / 2;
   PutText(column, bar.top, title, AttributesOf(look), room);
 }
 

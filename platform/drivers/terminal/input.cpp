@@ -18,7 +18,10 @@ constexpr int kEscape = 27;
 // How soon after Esc the letter of an Alt combination comes: the same write, in practice.
 constexpr int kAltFollowMilliseconds = 25;
 
-bool IsTyped(int code) { return (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0xFF); }
+// A byte of a typed character: curses hands a character outside ASCII over as its
+// bytes, continuation bytes (0x80 to 0xBF) among them, and the edit control puts them
+// together again.
+bool IsTyped(int code) { return (code >= 0x20 && code < 0x7F) || (code >= 0x80 && code <= 0xFF); }
 
 // How long the rest of a control sequence may take to come after its first bytes.
 constexpr int kSequenceFollowMilliseconds = 25;

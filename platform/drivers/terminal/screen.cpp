@@ -3,9 +3,11 @@
 // Colour pairs are numbered foreground * 8 + background over the eight basic colours,
 // so a pixel's colour and a look both find their pair without a table of pairs in use.
 // Pair 0 (black on black, which we never draw) is the terminal's default colours.
+// With 256 colours one pair more, kGreyOnCyan, gives disabled buttons a true grey.
 #include "platform/drivers/terminal/screen.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ struct Session {
   FILE* output = nullptr;
   int outputFd = -1;
   bool colours = false;
+  bool grey = false;  // kGreyOnCyan is made
   termios saved{};
   bool savedValid = false;
   // What a signal handler writes to leave the screen: prepared while it is safe to.
@@ -35,6 +38,8 @@ Session& TheSession() {
 }
 
 constexpr short kPairs = 64;
+constexpr short kGreyOnCyan = kPairs;
+constexpr short kGrey = 244;  // of the 256-colour cube's grey ramp
 
 short PairOf(short foreground, short background) { return static_cast<short>(foreground * 8 + background); }
 
@@ -83,6 +88,8 @@ unsigned long Coloured(short foreground, short background, unsigned long extra =
   return COLOR_PAIR(PairOf(foreground, background)) | extra;
 }
 
+// The default button keeps the black of the other labels (bold black is grey on many
+// terminals, which is how they show a disabled button) and is told by its marks.
 unsigned long ColourLook(Look look) {
   switch (look) {
     case Look::Desktop: return A_NORMAL;
@@ -90,7 +97,9 @@ unsigned long ColourLook(Look look) {
     case Look::Caption: return Coloured(COLOR_WHITE, COLOR_BLUE, A_BOLD);
     case Look::InactiveCaption: return Coloured(COLOR_WHITE, COLOR_BLACK);
     case Look::DisabledText: return Coloured(COLOR_BLACK, COLOR_WHITE, A_DIM);
-    case Look::Button: return Coloured(COLOR_BLACK, COLOR_CYAN);
+    case Look::Button:
+    case Look::DefaultButton: return Coloured(COLOR_BLACK, COLOR_CYAN);
+    case Look::DefaultMarks: return Coloured(COLOR_WHITE, COLOR_CYAN, A_BOLD);
     case Look::FocusedButton: return Coloured(COLOR_WHITE, COLOR_BLUE, A_BOLD);
     case Look::DisabledButton: return Coloured(COLOR_WHITE, COLOR_CYAN, A_DIM);
     case Look::Field: return Coloured(COLOR_WHITE, COLOR_BLACK, A_BOLD);
@@ -115,6 +124,8 @@ unsigned long MonochromeLook(Look look) {
     case Look::Caption: return A_REVERSE | A_BOLD;
     case Look::InactiveCaption: return A_REVERSE;
     case Look::DisabledText: return A_DIM;
+    case Look::DefaultButton:
+    case Look::DefaultMarks: return A_BOLD;
     case Look::FocusedButton: return A_REVERSE | A_BOLD;
     case Look::DisabledButton: return A_DIM;
     case Look::Field: return A_UNDERLINE;
@@ -141,6 +152,18 @@ short BasicColour(COLORREF colour) {
 bool IsDark(COLORREF colour) {
   return GetRValue(colour) * 3 + GetGValue(colour) * 6 + GetBValue(colour) < 0x60 * 10;
 }
+
+// The basic colour for a pixel of a picture: greys short of white are ink, for a grey
+// that became the white of the dialog's body would leave a hole in the picture.
+short PictureColour(COLORREF colour) {
+  const bool grey = GetRValue(colour) == GetGValue(colour) && GetGValue(colour) == GetBValue(colour);
+  if (grey) return GetRValue(colour) >= 0xE0 ? COLOR_WHITE : COLOR_BLACK;
+  return BasicColour(colour);
+}
+
+constexpr wchar_t kUpperHalf = L'\u2580';
+constexpr wchar_t kLowerHalf = L'\u2584';
+constexpr wchar_t kFullBlock = L'\u2588';
 
 // Whether the entry that setupterm loaded moves the cursor; the entry is let go again.
 bool LoadedEntryAddressesCursor() {
@@ -186,6 +209,8 @@ bool OpenScreen(int terminalOutput) {
   set_term(session.screen);
   session.colours = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= kPairs;
   if (session.colours) MakeColourPairs();
+  session.grey = session.colours && COLORS >= 256 && COLOR_PAIRS > kGreyOnCyan &&
+                 init_pair(kGreyOnCyan, kGrey, COLOR_CYAN) == OK;
   SetUpInput();
   PrepareLeaveBytes(session);
   return true;
@@ -214,7 +239,12 @@ bool ScreenOpen() { return TheSession().screen != nullptr; }
 int ScreenColumns() { return COLS; }
 int ScreenRows() { return LINES; }
 
-unsigned long AttributesOf(Look look) { return TheSession().colours ? ColourLook(look) : MonochromeLook(look); }
+unsigned long AttributesOf(Look look) {
+  const Session& session = TheSession();
+  if (!session.colours) return MonochromeLook(look);
+  if (look == Look::DisabledButton && session.grey) return COLOR_PAIR(kGreyOnCyan);
+  return ColourLook(look);
+}
 
 unsigned long MnemonicAttributes(Look look) { return AttributesOf(look) | A_UNDERLINE; }
 
@@ -222,6 +252,26 @@ unsigned long AttributesOfColour(COLORREF colour) {
   if (!TheSession().colours) return IsDark(colour) ? A_REVERSE : A_NORMAL;
   const short background = BasicColour(colour);
   return COLOR_PAIR(PairOf(background == COLOR_BLACK ? COLOR_WHITE : COLOR_BLACK, background));
+}
+
+bool BlockGlyphsShown() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+HalfBlocks HalfBlocksOf(COLORREF upper, COLORREF lower) {
+  if (TheSession().colours) {
+    const short above = PictureColour(upper);
+    const short below = PictureColour(lower);
+    // One colour is a blank on it: the pair of black on black is the terminal's default.
+    if (above == below) return {L' ', Coloured(above == COLOR_BLACK ? COLOR_WHITE : COLOR_BLACK, below)};
+    return {kUpperHalf, Coloured(above, below)};
+  }
+  const bool inkAbove = PictureColour(upper) != COLOR_WHITE;
+  const bool inkBelow = PictureColour(lower) != COLOR_WHITE;
+  if (inkAbove && inkBelow) return {kFullBlock, A_NORMAL};
+  if (inkAbove) return {kUpperHalf, A_NORMAL};
+  return {inkBelow ? kLowerHalf : L' ', A_NORMAL};
 }
 
 }  // namespace win::terminal

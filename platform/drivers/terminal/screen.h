@@ -25,8 +25,9 @@ bool ScreenOpen();
 int ScreenColumns();
 int ScreenRows();
 
-// What a cell shows, whatever the terminal can do: colours when it has them, else
-// reverse video, bold, underline and dim.
+// What a cell shows, whatever the terminal can do: colours when it has them (with 256,
+// a grey for what is disabled, since many terminals draw dim and bold black alike),
+// else reverse video, bold, underline and dim.
 enum class Look : std::uint8_t {
   Desktop,          // behind every window
   Window,           // a dialog's body and frame, labels
@@ -34,6 +35,8 @@ enum class Look : std::uint8_t {
   InactiveCaption,  // a caption of a window below the active one
   DisabledText,     // a label or button that is disabled
   Button,
+  DefaultButton,    // the default push button's label, when it has not the focus
+  DefaultMarks,     // the default push button's "[>" and "<]"
   FocusedButton,
   DisabledButton,
   Field,            // edit controls, lists and combo boxes
@@ -56,5 +59,17 @@ unsigned long MnemonicAttributes(Look look);
 // The attributes for a cell that shows a pixel colour (a background colour, or reverse
 // video for a dark colour on a terminal without colours).
 unsigned long AttributesOfColour(COLORREF colour);
+
+// Whether the locale's characters are UTF-8, so that cells can show the block glyphs.
+bool BlockGlyphsShown();
+
+// A cell that shows two pixel colours, one above the other: the upper half block in
+// the upper colour on the lower one; without colours, dark halves as ink (upper, lower
+// or full block) on the terminal's paper.
+struct HalfBlocks {
+  wchar_t glyph = L' ';
+  unsigned long attributes = 0;
+};
+HalfBlocks HalfBlocksOf(COLORREF upper, COLORREF lower);
 
 }  // namespace win::terminal

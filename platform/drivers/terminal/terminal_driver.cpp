@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 
+#include "platform/drivers/terminal/canvas.h"
 #include "platform/drivers/terminal/draw.h"
 #include "platform/drivers/terminal/held_output.h"
 #include "platform/drivers/terminal/input.h"
@@ -102,6 +104,10 @@ bool Install(std::string& error) {
   }
   // Before curses starts, so that curses leaves these signals to us.
   RestoreOnEveryExit();
+  // The person's locale decides whether names and the block glyphs can be drawn as
+  // their characters; where it is missing (a static program finds no locale files)
+  // the characters stay "C".
+  ChooseCharacterForm();
   if (!OpenScreen(terminal)) {
     ::close(terminal);
     error = "curses cannot use the terminal";

@@ -1,6 +1,7 @@
 // Clicks on controls and on the system menu's box.
 #include "platform/drivers/window/clicks.h"
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,13 @@
 
 namespace win::window {
 namespace {
+
+// How far the pointer may move with the button held and still click, and how soon
+// and how near a second click must come to make a double click: the usual desktop's.
+constexpr int kDragDistance = 4;
+constexpr std::uint32_t kDoubleClickMilliseconds = 500;
+
+bool Near(POINT a, POINT b) { return std::abs(a.x - b.x) <= kDragDistance && std::abs(a.y - b.y) <= kDragDistance; }
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -54,21 +62,47 @@ bool InSystemMenuBox(HWND topLevel, POINT point) {
          point.x < frame + CaptionHeight();
 }
 
-void Clicks::Press(HWND topLevel, POINT point) {
+void Clicks::Press(HWND topLevel, POINT point, std::uint32_t time) {
+  (void)time;
   pressedBox_ = InSystemMenuBox(topLevel, point) ? topLevel : nullptr;
   pressedControl_ = pressedBox_ == nullptr ? ControlAt(topLevel, point) : nullptr;
+  pressedAt_ = point;
+  dragging_ = false;
 }
 
-std::optional<driver::InputEvent> Clicks::Release(HWND topLevel, POINT point) {
+std::vector<driver::InputEvent> Clicks::Move(HWND topLevel, POINT point) {
+  std::vector<driver::InputEvent> events;
+  if (pressedControl_ == nullptr || (!dragging_ && Near(point, pressedAt_))) return events;
+  if (!dragging_) {
+    dragging_ = true;
+    events.push_back(driver::InputEvent::DragAt(pressedControl_, InClient(topLevel, pressedControl_, pressedAt_)));
+  }
+  events.push_back(driver::InputEvent::DragAt(pressedControl_, InClient(topLevel, pressedControl_, point)));
+  return events;
+}
+
+bool Clicks::Doubles(HWND control, POINT point, std::uint32_t time) const {
+  return control == last_.control && Near(point, last_.point) && time - last_.time <= kDoubleClickMilliseconds;
+}
+
+std::optional<driver::InputEvent> Clicks::Release(HWND topLevel, POINT point, std::uint32_t time) {
   const HWND control = std::exchange(pressedControl_, nullptr);
   const HWND box = std::exchange(pressedBox_, nullptr);
   if (box != nullptr && box == topLevel && InSystemMenuBox(topLevel, point)) {
     return driver::InputEvent::CloseWindow(topLevel);
   }
-  if (control != nullptr && control == ControlAt(topLevel, point)) {
-    return driver::InputEvent::ClickAt(control, InClient(topLevel, control, point));
+  if (control != nullptr && std::exchange(dragging_, false)) {
+    last_ = {};
+    return driver::InputEvent::DropAt(control, InClient(topLevel, control, point));
   }
-  return std::nullopt;
+  if (control == nullptr || control != ControlAt(topLevel, point)) return std::nullopt;
+  const POINT at = InClient(topLevel, control, point);
+  if (Doubles(control, point, time)) {
+    last_ = {};  // a third click starts again
+    return driver::InputEvent::DoubleClickAt(control, at);
+  }
+  last_ = {control, point, time};
+  return driver::InputEvent::ClickAt(control, at);
 }
 
 }  // namespace win::window

@@ -3,8 +3,14 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
+#include <string>
+
+#include "platform/drivers/window/keysym_characters.h"
+#include "platform/kernel/utf8.h"
 
 namespace win::window {
 namespace {
@@ -13,6 +19,7 @@ using driver::InputEvent;
 using driver::Key;
 
 constexpr std::uint32_t kUnicodeKeysyms = 0x01000000;
+constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
 
 std::optional<Key> NamedKey(std::uint32_t keysym) {
   switch (keysym) {
@@ -41,15 +48,30 @@ std::optional<Key> NamedKey(std::uint32_t keysym) {
   }
 }
 
-// The Latin-1 character a keysym types: Latin-1 keysyms are their code points, Unicode
-// keysyms carry theirs above 0x01000000, and the keypad's digits and signs have their
-// ASCII code in the low 7 bits. 0 for none (control characters included).
-unsigned char CharacterOf(std::uint32_t keysym) {
-  std::uint32_t point = keysym >= kUnicodeKeysyms ? keysym - kUnicodeKeysyms : keysym;
+// The character of one of the older keysyms outside Latin-1 that layouts still send; 0 for none.
+char32_t TableCharacterOf(std::uint32_t keysym) {
+  const auto at = std::ranges::lower_bound(kKeysymCharacters, keysym, {}, &KeysymCharacter::keysym);
+  return at != std::end(kKeysymCharacters) && at->keysym == keysym ? at->point : 0;
+}
+
+// The code point a keysym types: Latin-1 keysyms are their code points, Unicode keysyms
+// carry theirs above 0x01000000, the older keysyms of other scripts are in the table,
+// and the keypad's digits and signs have their ASCII code in the low 7 bits. 0 for none
+// (control characters included).
+char32_t CharacterOf(std::uint32_t keysym) {
+  char32_t point = 0;
+  if (keysym >= kUnicodeKeysyms) {
+    point = keysym - kUnicodeKeysyms <= kLastCodePoint ? keysym - kUnicodeKeysyms : 0;
+  } else if (keysym <= 0xFF) {
+    point = keysym;
+  } else {
+    point = TableCharacterOf(keysym);
+  }
   if (keysym == XK_KP_Space) point = ' ';
   if ((keysym >= XK_KP_Multiply && keysym <= XK_KP_9) || keysym == XK_KP_Equal) point = keysym & 0x7F;
-  const bool latin1 = (point >= 0x20 && point < 0x7F) || (point >= 0xA0 && point <= 0xFF);
-  return latin1 ? static_cast<unsigned char>(point) : 0;
+  const bool control = point < 0x20 || (point >= 0x7F && point < 0xA0);
+  const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+  return control || surrogate ? 0 : point;
 }
 
 // The key's letter or digit for a mnemonic, in lower case: its level 1, else its level 2
@@ -74,9 +96,14 @@ std::vector<InputEvent> EventsOfKey(const Keystroke& stroke) {
     if (letter != 0) return {InputEvent::Alt(letter)};
     return {};
   }
-  const unsigned char typed = CharacterOf(stroke.keysym);
+  const char32_t typed = CharacterOf(stroke.keysym);
   if (stroke.control || typed == 0) return {};
-  return {InputEvent::Type(static_cast<char>(typed))};
+  // The character's UTF-8 bytes, one event each: the edit control puts them together.
+  std::string bytes;
+  utf8::Append(bytes, typed);
+  std::vector<InputEvent> events;
+  for (const char byte : bytes) events.push_back(InputEvent::Type(byte));
+  return events;
 }
 
 }  // namespace win::window

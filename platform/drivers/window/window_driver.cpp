@@ -35,6 +35,9 @@ constexpr auto kBusyRedrawInterval = std::chrono::milliseconds(50);
 // for that is what the person's absence amounts to.
 constexpr int kDisplayLost = 125;
 constexpr std::uint8_t kLeftButton = 1;
+// X reports a turn of the wheel as a press of button 4 (away from the person) or 5.
+constexpr std::uint8_t kWheelAway = 4;
+constexpr std::uint8_t kWheelToward = 5;
 
 // A caption drag: the window, and where in it the pointer took hold.
 struct Drag {
@@ -124,7 +127,7 @@ class WindowDriver final : public driver::Driver {
       }
       case XCB_BUTTON_PRESS:
       case XCB_BUTTON_RELEASE: return Mouse(reinterpret_cast<const xcb_button_press_event_t&>(event));
-      case XCB_MOTION_NOTIFY: Dragged(reinterpret_cast<const xcb_motion_notify_event_t&>(event)); return false;
+      case XCB_MOTION_NOTIFY: return Dragged(reinterpret_cast<const xcb_motion_notify_event_t&>(event));
       case XCB_EXPOSE: desktop_->MarkStale(reinterpret_cast<const xcb_expose_event_t&>(event).window); return false;
       case XCB_CLIENT_MESSAGE: return ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
       case XCB_MAPPING_NOTIFY:
@@ -145,6 +148,8 @@ class WindowDriver final : public driver::Driver {
   // the topmost back to the front. A press on the caption, but not on its system menu
   // box, starts a drag.
   bool Mouse(const xcb_button_press_event_t& button) {
+    const bool pressed = (button.response_type & 0x7F) == XCB_BUTTON_PRESS;
+    if (button.detail == kWheelAway || button.detail == kWheelToward) return pressed && Wheel(button);
     if (button.detail != kLeftButton) return false;
     const HWND window = desktop_->WindowOf(button.event);
     if (window == nullptr) return false;
@@ -153,25 +158,41 @@ class WindowDriver final : public driver::Driver {
       return false;
     }
     const POINT point = {button.event_x, button.event_y};
-    if ((button.response_type & 0x7F) == XCB_BUTTON_PRESS) {
-      clicks_.Press(window, point);
+    if (pressed) {
+      clicks_.Press(window, point, button.time);
       if (InCaption(window, point) && !InSystemMenuBox(window, point)) drag_ = Drag{window, point};
       return false;
     }
     drag_.reset();
-    const std::optional<driver::InputEvent> click = clicks_.Release(window, point);
+    const std::optional<driver::InputEvent> click = clicks_.Release(window, point, button.time);
     if (click) driver::PostInput(*click);
     return click.has_value();
   }
 
-  // The window follows the pointer (in the root's coordinates, as the window moves
-  // under it); the window system moves the X window when it shows the change.
-  void Dragged(const xcb_motion_notify_event_t& motion) {
-    if (!drag_ || desktop_->WindowOf(motion.event) != drag_->window) return;
+  // A notch of the wheel over a control of the topmost window, or over the window itself.
+  bool Wheel(const xcb_button_press_event_t& button) {
+    const HWND window = desktop_->WindowOf(button.event);
+    if (window == nullptr || window != query::ActiveWindow()) return false;
+    const HWND control = ControlAt(window, {button.event_x, button.event_y});
+    driver::PostInput(driver::InputEvent::TurnWheel(control != nullptr ? control : window,
+                                                    button.detail == kWheelAway ? 1 : -1));
+    return true;
+  }
+
+  // With the button held: a drag of the control pressed, or of the caption, which the
+  // window follows (in the root's coordinates, as the window moves under the pointer);
+  // the window system moves the X window when it shows the change.
+  bool Dragged(const xcb_motion_notify_event_t& motion) {
+    const HWND window = desktop_->WindowOf(motion.event);
+    if (window != nullptr && window == query::ActiveWindow() && !drag_) {
+      return Post(clicks_.Move(window, {motion.event_x, motion.event_y}));
+    }
+    if (!drag_ || window != drag_->window) return false;
     const RECT rect = query::Describe(drag_->window).rect;
     const int x = motion.root_x - drag_->hold.x, y = motion.root_y - drag_->hold.y;
-    if (rect.left == x && rect.top == y) return;
+    if (rect.left == x && rect.top == y) return false;
     SetWindowPos(drag_->window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return false;
   }
 
   // The window manager's close box (WM_DELETE_WINDOW).

@@ -16,7 +16,8 @@ TEST_P(ExitTest, EndsWithTheCode) {
   EXPECT_EXIT(win::dos::Exit(static_cast<win::BYTE>(GetParam())), ::testing::ExitedWithCode(GetParam()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ExitTest, ::testing::Values(0, 1, 125, 255));
+INSTANTIATE_TEST_SUITE_P(Codes, ExitTest, ::testing::Values(0, 1, 125, 255),
+                         [](const auto& info) { return "Code" + std::to_string(info.param); });
 
 TEST(ExitOutputTest, BufferedOutputIsWrittenBeforeTheEnd) {
   ScratchDirectory scratch;

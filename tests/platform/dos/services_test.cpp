@@ -73,7 +73,14 @@ TEST_P(ChangeDirectorySpellingTest, EntersTheDirectory) {
   EXPECT_EQ(win::dos::GetCurrentDrive(), kDriveC);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, ChangeDirectorySpellingTest, ::testing::Range(0, 7));
+// Named after the spellings the test lists, in their order.
+std::string SpellingName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"Drive",    "DriveWithSlashes", "HostPath",          "HostWithBackslashes",
+                                       "Relative", "DriveAndRelative", "DotsAndBackslashes"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ChangeDirectorySpellingTest, ::testing::Range(0, 7), SpellingName);
 
 TEST_F(DosTest, RootAndParentByName) {
   ASSERT_TRUE(win::dos::ChangeDirectory(Form::Classic, "C:\\"));

@@ -24,6 +24,8 @@ using win::RECT;
 constexpr int kEdit = 10;
 constexpr int kList = 20;
 constexpr int kDisabled = 3;
+constexpr int kScrolled = 30;
+constexpr int kScrolledItems = 20;
 
 constexpr win::DWORD kButton = kChild | win::WS_TABSTOP;
 constexpr DialogItemTemplate kItems[] = {
@@ -37,9 +39,11 @@ constexpr DialogItemTemplate kItems[] = {
      .style = kButton | win::BS_PUSHBUTTON},
     {.id = kDisabled, .className = "button", .text = "&Browse...", .x = 100, .y = 62, .cx = 40, .cy = 14,
      .style = kButton | win::BS_PUSHBUTTON | win::WS_DISABLED},
+    {.id = kScrolled, .className = "listbox", .x = 8, .y = 82, .cx = 80, .cy = 40,
+     .style = kChild | win::WS_BORDER | win::WS_VSCROLL},
 };
 
-const win::DialogTemplate kDialog = MakeTemplate(100, kItems, std::size(kItems), 150, 84);
+const win::DialogTemplate kDialog = MakeTemplate(100, kItems, std::size(kItems), 150, 128);
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {
   return std::abs(win::GetRValue(a) - win::GetRValue(b)) <= tolerance &&
@@ -67,6 +71,10 @@ class PaintingTest : public ScriptedTest {
       if (message == win::WM_INITDIALOG) {
         win::SetDlgItemText(dialog, kEdit, "abc");
         win::SendDlgItemMessage(dialog, kList, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>("name\t12"));
+        for (int i = 0; i < kScrolledItems; ++i) {
+          const std::string item = "entry " + std::to_string(i);
+          win::SendDlgItemMessage(dialog, kScrolled, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(item.c_str()));
+        }
         return 1;
       }
       if (message == win::WM_COMMAND && wParam == win::IDCANCEL) win::EndDialog(dialog, win::IDCANCEL);
@@ -207,6 +215,39 @@ TEST_F(PaintingTest, AListBoxLineWithATabWritesTheColumnAfterItAtTheTabStop) {
   EXPECT_GT(Count(list, {stop, row.top, stop + win::gdi::TextWidth("12"), row.bottom}, kBlack), 8) << "12";
 }
 
+// The scroll bar right of the rows: an arrow box at each end (black triangles on the
+// button face, a black outline), the thumb as a raised box at the top of the track
+// while the first rows are in view, and the track's own colour below it.
+TEST_F(PaintingTest, TheScrollBarHasArrowBoxesAndAThumb) {
+  ShowDialog("scroll-bar");
+  const RECT list = Place(kScrolled);
+  const int bar = win::gdi::DialogFontMetrics().height + 1;  // a line's height, and its border
+  const int right = list.right - list.left - 1;
+  const int bottom = list.bottom - list.top - 1;
+  const RECT up = {right - bar, 1, right, 1 + bar};
+  const RECT down = {right - bar, bottom - bar, right, bottom};
+  const COLORREF face = win::GetSysColor(win::COLOR_BTNFACE);
+  for (const RECT& box : {up, down}) {
+    SCOPED_TRACE(box.top == 1 ? "up" : "down");
+    const int middleX = (box.left + box.right) / 2;
+    const int middleY = (box.top + box.bottom) / 2;
+    EXPECT_EQ(At(list, middleX, box.top), kBlack) << "the box's outline";
+    EXPECT_EQ(At(list, middleX, middleY), kBlack) << "the arrow";
+    EXPECT_GT(Count(list, {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, face, 0), 20) << "the face";
+  }
+  // The triangles point apart: the up arrow is widest at its bottom, the down arrow at its top.
+  const auto blackIn = [&](const RECT& box, int dy) {
+    const int y = (box.top + box.bottom) / 2 + dy;
+    return Count(list, {box.left + 2, y, box.right - 2, y + 1}, kBlack, 0);
+  };
+  EXPECT_GT(blackIn(up, 1), blackIn(up, -2));
+  EXPECT_GT(blackIn(down, -2), blackIn(down, 1));
+  const RECT thumbArea = {up.left + 2, up.bottom + 2, up.right - 2, up.bottom + 8};
+  EXPECT_GT(Count(list, thumbArea, face, 0), 20) << "the thumb under the up arrow";
+  EXPECT_EQ(At(list, (up.left + up.right) / 2, up.bottom + 8 + 1 + 12), win::GetSysColor(win::COLOR_SCROLLBAR))
+      << "the track below the thumb";
+}
+
 TEST_F(PaintingTest, TheCaptionBarWritesTheCaptionInWhite) {
   ShowDialog("caption");
   const RECT whole = {0, 0, shown_.Width(), shown_.Height()};
@@ -214,6 +255,53 @@ TEST_F(PaintingTest, TheCaptionBarWritesTheCaptionInWhite) {
   const RECT bar = {frame + 20, frame, whole.right - frame, frame + win::CaptionHeight() - 1};
   EXPECT_GT(Count(whole, bar, win::GetSysColor(win::COLOR_ACTIVECAPTION), 0), 100);
   EXPECT_GT(Count(whole, bar, kWhite, 40), 15) << "\"Test\"";
+}
+
+// A message box's sign as it is shown, and the picture kept under its name.
+win::gdi::Surface SignOf(win::UINT style, const std::string& pictureName) {
+  static win::gdi::Surface sign;
+  sign = {};
+  ActionDriver driver({[] {
+    const win::HWND box = win::query::ActiveWindow();
+    const win::gdi::Surface shown = win::query::Composed(box);
+    const RECT whole = win::query::Describe(box).rect;
+    for (const win::HWND control : win::query::Children(box)) {
+      const win::query::WindowView view = win::query::Describe(control);
+      if ((view.style & win::SS_TYPEMASK) != win::SS_ICON) continue;
+      sign = win::gdi::Surface(view.rect.right - view.rect.left, view.rect.bottom - view.rect.top);
+      sign.Draw(shown, {whole.left - view.rect.left, whole.top - view.rect.top}, {0, 0, sign.Width(), sign.Height()});
+    }
+    Press(win::driver::Key::Escape);
+  }});
+  win::MessageBox(nullptr, "Text.", "Caption", style | win::MB_RETRYCANCEL);
+  const std::filesystem::path folder = std::filesystem::path(VARKSTONE_ARTEFACT_DIR) / "painting";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(painting::WritePng(sign, (folder / (pictureName + ".png")).string()));
+  return sign;
+}
+
+int WhiteIn(const win::gdi::Surface& sign, const RECT& area) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) count += sign.Pixel(x, y) == kWhite ? 1 : 0;
+  }
+  return count;
+}
+
+// The question sign's mark is a question mark: a hook whose arms stand either side
+// of the middle above an empty middle, a stem below it, a gap, then the dot; the
+// information sign has its dot at the top and a bar below.
+TEST_F(PaintingTest, TheQuestionSignIsAQuestionMark) {
+  const win::gdi::Surface question = SignOf(win::MB_ICONQUESTION, "question-sign");
+  const win::gdi::Surface information = SignOf(win::MB_ICONINFORMATION, "information-sign");
+  ASSERT_EQ(question.Width(), 32);
+  EXPECT_GT(WhiteIn(question, {10, 11, 14, 13}), 4) << "the hook's left arm";
+  EXPECT_GT(WhiteIn(question, {18, 11, 22, 14}), 4) << "the hook's right arm";
+  EXPECT_EQ(WhiteIn(question, {14, 11, 18, 13}), 0) << "inside the hook";
+  EXPECT_GT(WhiteIn(question, {14, 16, 18, 19}), 4) << "the stem";
+  EXPECT_EQ(WhiteIn(question, {8, 19, 24, 21}), 0) << "the gap above the dot";
+  EXPECT_GT(WhiteIn(question, {14, 21, 18, 24}), 6) << "the dot";
+  EXPECT_EQ(WhiteIn(information, {10, 11, 14, 13}), 0) << "the information sign has no hook";
 }
 
 }  // namespace

@@ -22,12 +22,20 @@
 #include "tests/support/process.h"
 
 struct Cell {
-  char character = ' ';
-  int foreground = -1;  // 0-7, -1 for the default
+  char character = ' ';  // '?' for a character beyond ASCII, which glyph holds
+  std::string glyph;     // the UTF-8 of a character beyond ASCII
+  int foreground = -1;   // 0-7, 8-255 of the 256 colours, -1 for the default
   int background = -1;
   bool bold = false;
+  bool dim = false;
   bool underline = false;
   bool reverse = false;
+  std::string Shown() const { return glyph.empty() ? std::string(1, character) : glyph; }
+  // What a person sees of the cell's look.
+  bool LooksLike(const Cell& other) const {
+    return foreground == other.foreground && background == other.background && bold == other.bold &&
+           dim == other.dim && underline == other.underline && reverse == other.reverse;
+  }
 };
 
 // The screen as capture-pane -e shows it.
@@ -41,7 +49,7 @@ class Screen {
   std::string Text() const {
     std::string text;
     for (const auto& row : rows_) {
-      for (const Cell& cell : row) text += cell.character;
+      for (const Cell& cell : row) text += cell.Shown();
       text += '\n';
     }
     return text;
@@ -51,11 +59,16 @@ class Screen {
   bool Find(const std::string& text, int& row, int& column) const {
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       std::string line;
-      for (const Cell& cell : rows_[r]) line += cell.character;
+      std::vector<int> columnAt;  // the cell of each byte of line
+      for (std::size_t c = 0; c < rows_[r].size(); ++c) {
+        const std::string shown = rows_[r][c].Shown();
+        line += shown;
+        columnAt.insert(columnAt.end(), shown.size(), static_cast<int>(c));
+      }
       const auto at = line.find(text);
       if (at != std::string::npos) {
         row = static_cast<int>(r);
-        column = static_cast<int>(at);
+        column = columnAt[at];
         return true;
       }
     }
@@ -78,9 +91,18 @@ class Screen {
  private:
   static void Apply(const std::vector<int>& codes, Cell& pen) {
     if (codes.empty()) pen = Cell{};
-    for (const int code : codes) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const int code = codes[i];
+      // 38;5;n and 48;5;n: one of the 256 colours.
+      if ((code == 38 || code == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+        (code == 38 ? pen.foreground : pen.background) = codes[i + 2];
+        i += 2;
+        continue;
+      }
       if (code == 0) pen = Cell{};
       if (code == 1) pen.bold = true;
+      if (code == 2) pen.dim = true;
+      if (code == 22) pen.dim = false;
       if (code == 4) pen.underline = true;
       if (code == 7) pen.reverse = true;
       if (code == 22) pen.bold = false;
@@ -117,6 +139,13 @@ class Screen {
       } else {
         Cell cell = pen;
         cell.character = c;
+        const auto lead = static_cast<unsigned char>(c);
+        if (lead >= 0xC0) {  // a UTF-8 sequence is one cell
+          const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+          cell.glyph = line.substr(i, length);
+          cell.character = '?';
+          i += cell.glyph.size() - 1;
+        }
         cells.push_back(cell);
       }
     }

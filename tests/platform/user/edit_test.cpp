@@ -121,6 +121,101 @@ INSTANTIATE_TEST_SUITE_P(
                       EditingCase{"TabReplacesAllOnReturn", "key tab\nkey shift-tab\ntype 12 new", "new", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Field 12 holds "aé€😀z" typed byte by byte (1, 2, 3, 4 and 1 bytes), caret at its end;
+// every key moves, deletes or selects whole characters. Offsets are bytes.
+struct CharacterCase {
+  const char* name;
+  const char* keys;
+  const char* text;
+  int caret;
+  int selectionStart;
+  int selectionEnd;
+};
+
+class CharacterEditingTest : public ScriptedTest, public ::testing::WithParamInterface<CharacterCase> {};
+
+TEST_P(CharacterEditingTest, KeysTakeWholeCharacters) {
+  static win::query::EditView view;
+  Script(std::string("wait dialog 100\ntype 12 aé€😀z\n") + GetParam().keys + "\nexpect text 12 " + GetParam().text +
+         "\nclick 30\nkey escape\n");
+  RunWithAction([](win::HWND dialog) { view = Edit(dialog, 12); });
+  ExpectScriptDone();
+  EXPECT_EQ(view.caret, GetParam().caret);
+  EXPECT_EQ(view.selectionStart, GetParam().selectionStart);
+  EXPECT_EQ(view.selectionEnd, GetParam().selectionEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharacterEditingTest,
+    ::testing::Values(
+        CharacterCase{"Typed", "", "aé€😀z", 11, 11, 11},
+        CharacterCase{"BackspaceTakesTheFourByteCharacter", "key left\nkey backspace", "aé€z", 6, 6, 6},
+        CharacterCase{"BackspaceTwiceTakesTwoCharacters", "key left\nkey backspace\nkey backspace", "aéz", 3, 3, 3},
+        CharacterCase{"DeleteTakesTheTwoByteCharacter", "key home\nkey right\nkey delete", "a€😀z", 1, 1, 1},
+        CharacterCase{"LeftStepsOverACharacter", "key left\nkey left\ntype 12 -", "aé€-😀z", 7, 7, 7},
+        CharacterCase{"RightStepsOverACharacter", "key home\nkey right\nkey right\ntype 12 -", "aé-€😀z", 4, 4, 4},
+        CharacterCase{"TypingAfterBackspaceInTheMiddle", "key left\nkey left\nkey backspace\ntype 12 ü", "aéü😀z", 5, 5, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What edits receive as WM_CHAR: the bytes of a character one after the other, complete
+// or not. An incomplete one cut short by a key is dropped; one cut short by another
+// character goes in as its bytes, each then a character of its own.
+TEST_F(EditTest, BytesOfACharacterGoInTogetherAndAPasswordShowsOneMaskForEach) {
+  static win::query::EditView password, cut, partly, selected;
+  static std::string cutText, replaced;
+  Script("wait dialog 100\nclick 30\nkey escape\n");
+  RunWithAction([](win::HWND dialog) {
+    const auto type = [](win::HWND field, std::string_view bytes) {
+      for (const char c : bytes) win::SendMessage(field, win::WM_CHAR, static_cast<unsigned char>(c), 0);
+    };
+    const win::HWND secret = win::GetDlgItem(dialog, 11);
+    type(secret, "päss€");
+    password = Edit(dialog, 11);
+    const win::HWND field = win::GetDlgItem(dialog, 12);
+    win::SetFocus(field);
+    type(field, "x\xE2\x82");
+    partly = Edit(dialog, 12);
+    win::SendMessage(field, win::WM_KEYDOWN, win::VK_LEFT, 0);
+    type(field, "\xC3y");
+    cut = Edit(dialog, 12);
+    char text[32];
+    win::GetWindowText(field, text, sizeof text);
+    cutText = text;
+    // Offsets inside a character stand for its start: 2 in é, 5 in €.
+    win::SetWindowText(field, "aé€😀z");
+    win::SendMessage(field, win::EM_SETSEL, 0, win::MAKELPARAM(2, 5));
+    selected = Edit(dialog, 12);
+    type(field, "ü");
+    win::GetWindowText(field, text, sizeof text);
+    replaced = text;
+  });
+  ExpectScriptDone();
+  EXPECT_EQ(password.shownText, "*****");
+  EXPECT_EQ(password.caret, 5);
+  EXPECT_EQ(partly.shownText, "x") << "the two bytes of three wait";
+  EXPECT_EQ(cutText, "\xC3yx") << "the key dropped the waiting bytes; y cut C3 short";
+  EXPECT_EQ(cut.caret, 2);
+  EXPECT_EQ(selected.selectionStart, 1);
+  EXPECT_EQ(selected.selectionEnd, 3);
+  EXPECT_EQ(replaced, "aü€😀z");
+}
+
+// A field without ES_AUTOHSCROLL with room for one character more takes a whole one,
+// however many bytes it has, and then none.
+TEST_F(EditTest, AFullFieldNeverTakesPartOfACharacter) {
+  static std::string text;
+  Script("wait dialog 100\ntype 13 " + std::string(kColumns - 1, 'n') + "\nclick 30\nkey escape\n");
+  RunWithAction([](win::HWND dialog) {
+    const win::HWND field = win::GetDlgItem(dialog, 13);
+    for (const char c : std::string_view("€ü")) win::SendMessage(field, win::WM_CHAR, static_cast<unsigned char>(c), 0);
+    char shown[64];
+    win::GetWindowText(field, shown, sizeof shown);
+    text = shown;
+  });
+  ExpectScriptDone();
+  EXPECT_EQ(text, std::string(kColumns - 1, 'n') + "€");
+}
+
 TEST_F(EditTest, APasswordFieldShowsMasksButHoldsTheTypedText) {
   static win::query::EditView view;
   Script(R"(

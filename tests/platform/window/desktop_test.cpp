@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +39,9 @@ constexpr COLORREF kNavy = win::RGB(0, 0, 128);
 constexpr int kDestinationField = 20;
 constexpr int kStartButton = 1;
 constexpr int kProgressBar = 70;
+constexpr int kBrowseButton = 30;
+constexpr int kChooserTemplate = 1536;
+constexpr int kDirectoryList = 1121;
 
 int CountNear(const win::gdi::Surface& shot, const RECT& area, COLORREF colour, int tolerance = 40) {
   int count = 0;
@@ -162,7 +166,9 @@ class DesktopStubTest : public ::testing::Test {
 };
 
 TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
-  const Bytes content = SampleContent(24 << 20);
+  // Large enough that the copy takes many steps even where a 2 ms step runs long on a
+  // loaded machine: bulk decryption copies 24 MiB in a handful of them.
+  const Bytes content = SampleContent(64 << 20);
   StartedProgram stub(BuildArchive(content), {}, {"VARKSTONE_WINVER=3.10"});
 
   // The main dialog, its caption written in white on the caption bar.
@@ -256,6 +262,68 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
   const ProgramRun run = stub.Finish();
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
+}
+
+// The rows of a list box that show text: those with black pixels, one line's height each.
+int RowsWithText(const win::gdi::Surface& shot, const RECT& list) {
+  const int line = win::gdi::DialogFontMetrics().height;
+  int rows = 0;
+  for (int top = list.top + 1; top + line <= list.bottom - 1; top += line) {
+    rows += CountNear(shot, {list.left + 2, top, list.right - 20, top + line}, kBlack) > 3 ? 1 : 0;  // ".." too
+  }
+  return rows;
+}
+
+// In the directory chooser, a notch of the wheel moves the rows by three, and a double
+// click on the first row then shown enters that directory: dir02, the only one of
+// forty with directories inside (five), so its list is the only one six rows long.
+TEST_F(DesktopStubTest, TheChoosersListScrollsWithTheWheelAndADoubleClickEntersADirectory) {
+  const std::string tree = scratch.File("tree");
+  for (int i = 0; i < 40; ++i) {
+    std::filesystem::create_directories(tree + "/dir" + (i < 10 ? "0" : "") + std::to_string(i));
+  }
+  for (int i = 0; i < 5; ++i) std::filesystem::create_directories(tree + "/dir02/inner" + std::to_string(i));
+  const std::string archive = BuildArchive(SampleContent(1000));
+  // The chooser opens on the stub's current directory, which it takes from us.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(tree);
+  StartedProgram stub(archive, {});
+  std::filesystem::current_path(before);
+
+  const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
+  ASSERT_TRUE(main.has_value()) << "no main dialog: " << stub.Finish().err;
+  ShotWhen([&](const auto& s) { return CountNear(s, CaptionBar(*main), kWhite) > 100; }, "8-main-for-browse");
+  ClickOn(ControlOnScreen(101, kBrowseButton, *main));
+  const std::optional<XSession::Geometry> chooser = x.WaitForWindow("^Select Directory$");
+  ASSERT_TRUE(chooser.has_value()) << "no chooser";
+  RECT list = ControlOnScreen(kChooserTemplate, kDirectoryList, *chooser);
+  win::gdi::Surface shot = ShotWhen([&](const auto& s) { return RowsWithText(s, list) >= 4; }, "9-chooser");
+  const int fullRows = RowsWithText(shot, list);
+  ASSERT_GE(fullRows, 4) << "the list of forty directories";
+
+  const int x0 = (list.left + list.right) / 2 - 10;
+  const int y0 = list.top + 1 + win::gdi::DialogFontMetrics().height / 2;
+  EXPECT_EQ(x.Xdotool({"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "click", "5"}).exitCode, 0);
+  // The rows move: "..", dir00 and dir01 go up out of view.
+  const win::gdi::Surface unscrolled = shot;
+  shot = ShotWhen(
+      [&](const auto& s) {
+        for (int y = list.top; y < list.bottom; ++y) {
+          for (int px = list.left; px < list.right; ++px) {
+            if (s.Pixel(px, y) != unscrolled.Pixel(px, y)) return true;
+          }
+        }
+        return false;
+      },
+      "10-chooser-scrolled");
+  EXPECT_EQ(RowsWithText(shot, list), fullRows) << "still a full list";
+
+  EXPECT_EQ(x.Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
+  shot = ShotWhen([&](const auto& s) { return RowsWithText(s, list) == 6; }, "11-chooser-entered");
+  EXPECT_EQ(RowsWithText(shot, list), 6) << "dir02: its parent and five directories";
+
+  stub.Signal(SIGKILL);
+  stub.Finish();
 }
 
 }  // namespace

@@ -41,7 +41,11 @@ enum Keycode : std::uint8_t {
   kEscape,
   kHome,
   kShiftLockKey,
-  kUnicodeEAcute
+  kUnicodeEAcute,
+  kLStroke,
+  kCyrillicEf,
+  kUnicodeEmoji,
+  kUnicodeControl
 };
 
 // A small keyboard as a server would describe it: up to four keysyms a key (two levels
@@ -69,6 +73,10 @@ KeyboardMap Keyboard(std::uint32_t lockKeysym = XK_Caps_Lock) {
       {XK_Home},
       {XK_Shift_Lock},
       {0x10000E9},
+      {XK_lstroke, XK_Lstroke},
+      {XK_Cyrillic_ef, XK_Cyrillic_EF},
+      {0x101F600},
+      {0x1000009},
   };
   KeyboardMap map;
   map.firstKeycode = kReturn;
@@ -81,10 +89,17 @@ KeyboardMap Keyboard(std::uint32_t lockKeysym = XK_Caps_Lock) {
   return map;
 }
 
-// What the events say, in a form a table can hold: "key:N", "shift-key:N", "type:c", "alt:c".
+// What the events say, in a form a table can hold: "key:N", "shift-key:N", "type:c", "alt:c";
+// the bytes of consecutive character events together, as one "type:".
 std::vector<std::string> Described(const std::vector<InputEvent>& events) {
   std::vector<std::string> described;
+  bool typing = false;
   for (const InputEvent& event : events) {
+    if (event.kind == InputEvent::Kind::Character && typing) {
+      described.back() += event.character;
+      continue;
+    }
+    typing = event.kind == InputEvent::Kind::Character;
     switch (event.kind) {
       case InputEvent::Kind::Key:
         described.push_back(std::string(event.shift ? "shift-key:" : "key:") +
@@ -104,7 +119,7 @@ std::vector<std::string> Pressed(const KeyboardMap& map, std::uint8_t keycode, s
 
 std::string KeyNumber(Key key) { return std::to_string(static_cast<int>(key)); }
 
-TEST(WindowKeysTest, KeycodesBecomeNamedKeysMnemonicsAndLatin1CharactersUnderTheMapping) {
+TEST(WindowKeysTest, KeycodesBecomeNamedKeysMnemonicsAndTheUtf8BytesOfCharactersUnderTheMapping) {
   struct Case {
     const char* description;
     std::uint8_t keycode;
@@ -124,12 +139,17 @@ TEST(WindowKeysTest, KeycodesBecomeNamedKeysMnemonicsAndLatin1CharactersUnderThe
       {"a digit", kOne, 0, {"type:1"}},
       {"a digit's level 2 with Shift", kOne, kShift, {"type:!"}},
       {"Caps Lock leaves digits alone", kOne, kLock, {"type:1"}},
-      {"group 2 with Mode_switch: e acute", kE, kMod5, {"type:\xE9"}},
-      {"group 2 with Shift", kE, kMod5 | kShift, {"type:\xC9"}},
-      {"group 2 as the keyboard extension reports it", kE, kKeyboardGroup2, {"type:\xE9"}},
-      {"a Latin-1 letter", kUDiaeresis, kShift, {"type:\xDC"}},
-      {"a Unicode keysym within Latin-1", kUnicodeEAcute, 0, {"type:\xE9"}},
-      {"the euro sign is not Latin-1", kEuro, 0, {}},
+      {"group 2 with Mode_switch: e acute", kE, kMod5, {"type:é"}},
+      {"group 2 with Shift", kE, kMod5 | kShift, {"type:É"}},
+      {"group 2 as the keyboard extension reports it", kE, kKeyboardGroup2, {"type:é"}},
+      {"a Latin-1 letter", kUDiaeresis, kShift, {"type:Ü"}},
+      {"a Unicode keysym within Latin-1", kUnicodeEAcute, 0, {"type:é"}},
+      {"the euro sign's own keysym", kEuro, 0, {"type:€"}},
+      {"a Latin-2 keysym", kLStroke, 0, {"type:ł"}},
+      {"a Latin-2 keysym with Shift", kLStroke, kShift, {"type:Ł"}},
+      {"a Cyrillic keysym", kCyrillicEf, 0, {"type:ф"}},
+      {"a Unicode keysym beyond 16 bits: four bytes", kUnicodeEmoji, 0, {"type:\xF0\x9F\x98\x80"}},
+      {"a Unicode keysym of a control character types nothing", kUnicodeControl, 0, {}},
       {"space types a space", kSpace, 0, {"type: "}},
       {"the keypad without NumLock moves", kKeypad7, 0, {"key:" + KeyNumber(Key::Home)}},
       {"the keypad with NumLock types", kKeypad7, kMod2, {"type:7"}},

@@ -14,6 +14,12 @@ for file in bin/varkstone-build "$stubdir/varkstone-stub" share/man/man1/varksto
   share/doc/varkstone/dialog_font_licence.txt share/doc/varkstone/README.md; do
   [[ -e $scratch/prefix/$file ]] || fail "the install has no $file"
 done
+if [[ -x $build/bin/varkstone-recover ]]; then
+  for file in bin/varkstone-recover share/man/man1/varkstone-recover.1.gz share/bash-completion/completions/varkstone-recover; do
+    [[ -e $scratch/prefix/$file ]] || fail "the install has no $file"
+  done
+  [[ $("$scratch/prefix/bin/varkstone-recover" --version) == "varkstone-recover $version" ]] || fail "recover --version"
+fi
 [[ -x $scratch/prefix/$stubdir/varkstone-stub ]] || fail "the installed stub is not executable"
 grep -q "SIL OPEN FONT LICENSE Version 1.1" "$scratch/prefix/share/doc/varkstone/copyright" ||
   fail "the copyright file lacks the font's licence"

@@ -12,7 +12,8 @@ for field in "Package: varkstone" "Version: $version" "Depends: .*libc6" "Descri
   grep -q "^ $field" <<<"$info" || fail "the control file lacks '$field'"
 done
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
-for file in ./usr/bin/varkstone-build ./usr/libexec/varkstone/varkstone-stub \
+for file in ./usr/bin/varkstone-build ./usr/bin/varkstone-recover ./usr/libexec/varkstone/varkstone-stub \
+  ./usr/share/man/man1/varkstone-recover.1.gz ./usr/share/bash-completion/completions/varkstone-recover \
   ./usr/share/man/man1/varkstone-build.1.gz ./usr/share/man/man1/varkstone-stub.1.gz \
   ./usr/share/bash-completion/completions/varkstone-build ./usr/share/doc/varkstone/copyright \
   ./usr/share/doc/varkstone/changelog.gz; do

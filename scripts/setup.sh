@@ -3,7 +3,7 @@
 # As root it installs them with apt-get; otherwise it lists them and fails.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps)
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
 
 missing=()
 for package in "${packages[@]}"; do

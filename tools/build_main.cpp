@@ -82,7 +82,8 @@ void PrintHelp() {
       "\nMakes OUTPUT, a self-decrypting archive that holds FILE: a copy of the stub\n"
       "program with FILE appended, compressed and encrypted with a password.\n\n"
       "  -o, --output OUTPUT    the archive to write (a regular file, replaced if it exists)\n"
-      "  --stub PATH            the stub to copy (default: varkstone-stub beside this program)\n"
+      "  --stub PATH            the stub to copy (default: varkstone-stub beside this program,\n"
+      "                         else the one installed with it)\n"
       "  --name NAME            the name the file is extracted under (default: FILE's base\n"
       "                         name); a plain relative name of at most 254 bytes\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
@@ -306,11 +307,20 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The stub beside the builder (the build tree, or a copy of both), else the install's
+// own place for it, found from the builder's real location so that a moved prefix still
+// works. When neither is there, the one beside is named, so the message says where.
 std::string DefaultStub() {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return "varkstone-stub";
-  return DirectoryOf(std::string(self, static_cast<std::size_t>(length))) + "/varkstone-stub";
+  const std::string directory = DirectoryOf(std::string(self, static_cast<std::size_t>(length)));
+  const std::string beside = directory + "/varkstone-stub";
+#ifdef VARKSTONE_INSTALLED_STUB
+  const std::string installed = directory + "/" VARKSTONE_INSTALLED_STUB;
+  if (::access(beside.c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0) return installed;
+#endif
+  return beside;
 }
 
 bool CheckName(Options& options) {

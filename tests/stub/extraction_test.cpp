@@ -236,9 +236,10 @@ class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
   StubSession session;
-  ASSERT_TRUE(session.Build(SampleContent(24 << 20, 5), {"--no-run-command", "--no-compress"}));
+  constexpr std::size_t kSize = 24 << 20;
+  ASSERT_TRUE(session.Build(SampleContent(kSize, 5), {"--no-run-command", "--no-compress"}));
   const auto stub = session.Start(kStart + kGivePassword + kAcknowledgeSuccess, {}, {}, Begin::Stopped);
-  const bool copying = StepUntil(*stub, [&] { return !EntriesOf(session.Dest()).empty(); });
+  const bool copying = StepUntil(*stub, [&] { return CopyWellUnderWay(session.Dest(), kSize); });
   stub->Signal(GetParam().signal);
   stub->Signal(SIGCONT);
   const ProgramRun run = stub->Finish();

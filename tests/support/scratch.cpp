@@ -67,3 +67,13 @@ std::string CaseName(const std::string& description) {
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
+
+bool CopyWellUnderWay(const std::string& directory, std::uintmax_t total) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().rfind("~vk", 0) != 0) continue;
+    const std::uintmax_t size = std::filesystem::file_size(entry.path(), error);
+    return !error && size + (std::uintmax_t{1} << 20) <= total;
+  }
+  return false;
+}

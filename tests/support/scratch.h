@@ -36,6 +36,11 @@ Bytes SampleContent(std::size_t size, std::uint32_t seed = 1);
 // A test name made from a case's description: letters and digits kept, the rest '_'.
 std::string CaseName(const std::string& description);
 
+// A copy caught under way: the directory holds a temporary file (~vk...) that still
+// lacks at least a mebibyte of total bytes, so a signal or a Cancel that comes now
+// lands before the last block, whatever a loaded machine makes of one step.
+bool CopyWellUnderWay(const std::string& directory, std::uintmax_t total);
+
 // A parameterised case's name from its printed value (its PrintTo), numbered so that
 // values that print alike stay apart: for suites whose values describe themselves.
 inline constexpr auto kPrintedCaseName = [](const auto& info) {

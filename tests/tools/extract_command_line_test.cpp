@@ -266,13 +266,6 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
-bool HasTemporaryFile(const std::string& directory) {
-  for (const std::string& name : Entries(directory)) {
-    if (name.rfind("~vk", 0) == 0) return true;
-  }
-  return false;
-}
-
 // The stub is stepped (stopped between steps) until its temporary file is there, then
 // signalled while the copy is not over. Ctrl-C and its kin are a Cancel; every other
 // signal that ends a process ends the stub as it would any program, its temporary file
@@ -291,7 +284,7 @@ TEST_P(SignalDuringTheCopyTest, LeavesTheOldFileAsItWas) {
   StartedProgram stub(ProgramDirectory() + "/varkstone-stub",
                       {"--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password"), Archive()},
                       {}, Descendants::Ignored, Begin::Stopped);
-  const bool copying = StepUntil(stub, [&] { return HasTemporaryFile(Out()); });
+  const bool copying = StepUntil(stub, [&] { return CopyWellUnderWay(Out(), content.size()); });
   stub.Signal(GetParam().signal);
   stub.Signal(SIGCONT);
   const ProgramRun run = stub.Finish();

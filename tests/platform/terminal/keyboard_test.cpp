@@ -191,7 +191,9 @@ TEST_F(TerminalStubTest, PasswordDialogAndMessageBoxAnswerToKeys) {
 // The extraction is stepped (the stub stopped between steps) until the label and a
 // part-filled bar are on the screen; Escape is sent then, while the copy is not over.
 TEST_F(TerminalStubTest, CancelDuringTheCopyLeavesNothingBehind) {
-  Open(BuildArchive(SampleContent(24 << 20), {"--no-run-command", "--no-compress"}));
+  // Long enough that the Escape sent on seeing the label is read before the copy ends,
+  // however long a step runs on a loaded machine.
+  Open(BuildArchive(SampleContent(64 << 20), {"--no-run-command", "--no-compress"}));
   const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
   StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe...") || s.Shows("have been decrypted"); });

@@ -42,5 +42,9 @@ function(varkstone_cross_stub system compiler toolchain output archive_directory
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/varkstone-stub ${stub}
     BUILD_BYPRODUCTS ${stub})
+  # The stub's tests run it under an emulator.
+  if(TARGET stub_tests)
+    add_dependencies(stub_tests varkstone-stub-${system})
+  endif()
   message(STATUS "The ${system} stub: ${stub}")
 endfunction()

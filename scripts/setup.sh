@@ -19,7 +19,9 @@ done
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "Varkstone needs these Debian packages: ${missing[*]}" >&2
-  [[ " ${missing[*]}" == *":arm64"* ]] && echo "First let dpkg install arm64 packages: sudo dpkg --add-architecture arm64 && sudo apt-get update" >&2
+  if [[ " ${missing[*]}" == *":arm64"* ]]; then
+    echo "First let dpkg install arm64 packages: sudo dpkg --add-architecture arm64 && sudo apt-get update" >&2
+  fi
   echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi

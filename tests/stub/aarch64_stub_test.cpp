@@ -36,7 +36,8 @@ std::string Qemu() {
 
 // Why the ARM stub is not here to test; empty when it is.
 std::string ArmStubMissing() {
-  return std::filesystem::exists(ArmStub()) ? "" : "this build made no linux-aarch64 stub (no aarch64 cross compiler, or a sanitized build)";
+  if (std::filesystem::exists(ArmStub())) return "";
+  return "this build made no linux-aarch64 stub (no aarch64 cross compiler, or a sanitized build)";
 }
 
 TEST(Aarch64StubTest, IsOneStaticAarch64ExecutableWithinTwoMebibytes) {

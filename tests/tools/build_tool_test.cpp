@@ -242,11 +242,11 @@ TEST_F(BuildToolTest, HelpDescribesEveryOption) {
   const ProgramRun run = Build({"--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Build({"-h"}).out, run.out);
-  for (const char* option : {"--output", "--stub", "--for", "--name", "--password-file", "--no-compress", "--no-encrypt",
-                             "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title", "--message",
-                             "--message-file", "--command", "--default-to-temp", "--no-overwrite-prompt",
-                             "--fixed-destination", "--show-contents", "--hide-contents", "--run-command",
-                             "--no-run-command", "--auto-start", "--flags"}) {
+  for (const char* option : {"--output", "--stub", "--for", "--name", "--password-file", "--no-compress",
+                             "--no-encrypt", "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title",
+                             "--message", "--message-file", "--command", "--default-to-temp",
+                             "--no-overwrite-prompt", "--fixed-destination", "--show-contents", "--hide-contents",
+                             "--run-command", "--no-run-command", "--auto-start", "--flags"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -4,6 +4,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
+# The 64-bit ARM stub: Debian's cross compiler, the arm64 static archives it links, and
+# qemu-user to run it in the tests.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libncurses-dev:arm64 libxcb1-dev:arm64
+  libxau-dev:arm64 libxdmcp-dev:arm64)
+packages+=("${arm64_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do
@@ -14,10 +19,17 @@ done
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "Varkstone needs these Debian packages: ${missing[*]}" >&2
+  if [[ " ${missing[*]}" == *":arm64"* ]]; then
+    echo "First let dpkg install arm64 packages: sudo dpkg --add-architecture arm64 && sudo apt-get update" >&2
+  fi
   echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing ${missing[*]}" >&2
+# The arm64 packages install beside the host's own once dpkg knows the architecture.
+if [[ " ${missing[*]}" == *":arm64"* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  dpkg --add-architecture arm64
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -43,6 +43,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Options {
   const char* stub = nullptr;
+  const char* system = nullptr;  // --for: the stub built for that system
   const char* output = nullptr;
   const char* file = nullptr;
   const char* passwordFile = nullptr;
@@ -65,7 +66,41 @@ constexpr FlagOption kFlagOptions[] = {
     {"--no-run-command", 0x0010, false},  {"--auto-start", 0x0020, true},
 };
 
+// The stubs that --for chooses from, each with its file's name beside the builder. The
+// stub built for the builder's own system is plain varkstone-stub.
+struct StubFor {
+  const char* system;
+  const char* file;
+};
+constexpr StubFor kStubsFor[] = {
+    {"linux-x86_64", "varkstone-stub-x86_64"},
+    {"linux-aarch64", "varkstone-stub-aarch64"},
+};
+#if defined(__aarch64__)
+constexpr const char* kOwnSystem = "linux-aarch64";
+#else
+constexpr const char* kOwnSystem = "linux-x86_64";
+#endif
+constexpr const char* kOwnStub = "varkstone-stub";
+
+// The file name of the stub for system; empty for a system --for does not know.
+std::string StubFileFor(const std::string& system) {
+  if (system == kOwnSystem) return kOwnStub;
+  for (const StubFor& stub : kStubsFor) {
+    if (system == stub.system) return stub.file;
+  }
+  return "";
+}
+
+std::string KnownSystems() {
+  std::string list;
+  for (const StubFor& stub : kStubsFor) list += (list.empty() ? "" : ", ") + std::string(stub.system);
+  return list;
+}
+
 // --- Messages ---------------------------------------------------------------------
+
+void PrintStubsPresent();
 
 bool Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -84,6 +119,8 @@ void PrintHelp() {
       "  -o, --output OUTPUT    the archive to write (a regular file, replaced if it exists)\n"
       "  --stub PATH            the stub to copy (default: varkstone-stub beside this program,\n"
       "                         else the one installed with it)\n"
+      "  --for SYSTEM           the stub built for SYSTEM instead (linux-x86_64,\n"
+      "                         linux-aarch64); the stubs present are listed below\n"
       "  --name NAME            the name the file is extracted under (default: FILE's base\n"
       "                         name); a plain relative name of at most 254 bytes\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
@@ -116,6 +153,7 @@ void PrintHelp() {
       "Title, message and command together take at most 8175 bytes.\n\n"
       "  -h, --help, --version\n\n"
       "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
+  PrintStubsPresent();
 }
 
 bool UsageError(const std::string& message) { return Fail(message + " (see --help)"); }
@@ -239,6 +277,7 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
   const char** path = option == "-o" || option == "--output" ? &options.output
                       : option == "--stub"                   ? &options.stub
                       : option == "--password-file"          ? &options.passwordFile
+                      : option == "--for"                    ? &options.system
                                                              : nullptr;
   if (path != nullptr) return (*path = ValueOf(argc, argv, i)) ? Parsed::Run : Parsed::Error;
   if (option == "--name") {
@@ -284,6 +323,11 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     return Parsed::Error;
   }
   if (!encrypt) options.entry.cipherKind = 0;
+  if (options.system != nullptr && (options.stub != nullptr || StubFileFor(options.system).empty())) {
+    UsageError(options.stub != nullptr ? "--stub and --for do not go together"
+                                       : "--for takes " + KnownSystems() + ", not \"" + options.system + "\"");
+    return Parsed::Error;
+  }
   if (!encrypt && options.passwordFile != nullptr) {
     UsageError("--password-file and --no-encrypt do not go together");
     return Parsed::Error;
@@ -307,20 +351,38 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The stub beside the builder (the build tree, or a copy of both), else the install's
-// own place for it, found from the builder's real location so that a moved prefix still
-// works. When neither is there, the one beside is named, so the message says where.
-std::string DefaultStub() {
+// The stub of that file name beside the builder (the build tree, or a copy of both),
+// else in the install's own place for stubs, found from the builder's real location so
+// that a moved prefix still works. When neither is there, the one beside is named, so
+// the message says where.
+std::string DefaultStub(const std::string& file = kOwnStub) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "varkstone-stub";
+  if (length <= 0) return file;
   const std::string directory = DirectoryOf(std::string(self, static_cast<std::size_t>(length)));
-  const std::string beside = directory + "/varkstone-stub";
-#ifdef VARKSTONE_INSTALLED_STUB
-  const std::string installed = directory + "/" VARKSTONE_INSTALLED_STUB;
+  const std::string beside = directory + "/" + file;
+#ifdef VARKSTONE_INSTALLED_STUB_DIR
+  const std::string installed = directory + "/" VARKSTONE_INSTALLED_STUB_DIR "/" + file;
   if (::access(beside.c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0) return installed;
 #endif
   return beside;
+}
+
+void PrintStubsPresent() {
+  std::printf("\nStubs present for --for:");
+  bool any = false;
+  for (const StubFor& stub : kStubsFor) {
+    const std::string path = DefaultStub(StubFileFor(stub.system));
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    std::printf("\n  %-22s %s", stub.system, path.c_str());
+    any = true;
+  }
+  std::printf("%s\n", any ? "" : " none");
+}
+
+std::string StubPath(const Options& options) {
+  if (options.stub != nullptr) return options.stub;
+  return DefaultStub(options.system != nullptr ? StubFileFor(options.system) : kOwnStub);
 }
 
 bool CheckName(Options& options) {
@@ -440,7 +502,11 @@ bool LoadMessageFile(Options& options) {
 // The stub's bytes with the configuration that the options ask for.
 bool PrepareStub(Options& options, Bytes& stub) {
   if (!LoadMessageFile(options)) return false;
-  const std::string path = options.stub != nullptr ? options.stub : DefaultStub();
+  const std::string path = StubPath(options);
+  if (options.system != nullptr && ::access(path.c_str(), F_OK) != 0) {
+    return Fail(std::string("no stub for ") + options.system + " was built: " + path +
+                " is missing (--help lists the stubs present)");
+  }
   std::string problem;
   if (!ReadWhole("the stub", path.c_str(), SIZE_MAX - 1, stub, problem)) return Fail(problem);
   if (!IsProgramImage(stub)) return Fail("the stub " + path + " is not a program (no ELF header); is it a varkstone-stub?");
@@ -506,7 +572,7 @@ bool CheckOutput(const Options& options) {
     return Fail(std::string("the output ") + options.output +
                 " is not a regular file; only a regular file is replaced");
   }
-  const std::string stub = options.stub != nullptr ? options.stub : DefaultStub();
+  const std::string stub = StubPath(options);
   for (const std::string& input : {std::string(options.file), stub}) {
     struct stat status {};
     if (::stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev && status.st_ino == output.st_ino) {

@@ -33,6 +33,12 @@ bool NeedsLibraries(std::ifstream& file, const Elf64_Phdr& dynamic) {
   return false;
 }
 
+#if defined(__aarch64__)
+constexpr unsigned kOwnMachine = EM_AARCH64;
+#else
+constexpr unsigned kOwnMachine = EM_X86_64;
+#endif
+
 std::string MakeRootDirectory() {
   std::string pattern = (fs::temp_directory_path() / "varkstone-root-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make an empty root");
@@ -41,11 +47,19 @@ std::string MakeRootDirectory() {
 
 }  // namespace
 
-bool IsStaticExecutable(const std::string& path, std::string& why) {
+bool IsStaticExecutable(const std::string& path, std::string& why, unsigned machine) {
   std::ifstream file(path, std::ios::binary);
   Elf64_Ehdr header{};
   if (!ReadAt(file, 0, header) || std::string(reinterpret_cast<char*>(header.e_ident), 4) != ELFMAG) {
     why = path + " is not an ELF file";
+    return false;
+  }
+  if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB) {
+    why = path + " is not a 64-bit little-endian ELF file";
+    return false;
+  }
+  if (header.e_machine != (machine != 0 ? machine : kOwnMachine)) {
+    why = path + " is built for another machine (ELF machine " + std::to_string(header.e_machine) + ")";
     return false;
   }
   for (unsigned i = 0; i < header.e_phnum; ++i) {

@@ -38,5 +38,6 @@ class EmptyRoot {
   std::vector<std::string> mounts_;
 };
 
-// The stub is one executable with no program interpreter and no shared library it needs.
-bool IsStaticExecutable(const std::string& path, std::string& why);
+// The stub is one executable with no program interpreter and no shared library it needs,
+// for the machine (an ELF e_machine value) it is built for: by default the one running the tests.
+bool IsStaticExecutable(const std::string& path, std::string& why, unsigned machine = 0);

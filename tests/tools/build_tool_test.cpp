@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ class BuildToolTest : public ::testing::Test {
   ProgramRun Stub(const std::string& archive, Args args) { return RunProgram(archive, args); }
   ScratchDirectory scratch;
 };
+
+#if defined(__aarch64__)
+constexpr const char* kOwnSystem = "linux-aarch64";
+#else
+constexpr const char* kOwnSystem = "linux-x86_64";
+#endif
 
 struct GoodBuild {
   const char* what;
@@ -66,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodBuild{"not encrypted", {"--no-encrypt"}, "content.txt"},
                       GoodBuild{"kind 3 with 56 bits", {"--cipher-kind", "3", "--key-bits", "56"}, "content.txt"},
                       GoodBuild{"level 0", {"--level", "0"}, "content.txt"},
-                      GoodBuild{"explicit stub", {"--stub", ProgramDirectory() + "/varkstone-stub"}, "content.txt"}),
+                      GoodBuild{"explicit stub", {"--stub", ProgramDirectory() + "/varkstone-stub"}, "content.txt"},
+                      GoodBuild{"for this system", {"--for", kOwnSystem}, "content.txt"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(BuildToolTest, TakesPasswordFromEnvironment) {
@@ -158,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"output in missing directory",
                  {"--password-file", "PASSWORD", "-o", "/nonexistent-dir/out.exe", "CONTENT"}, "cannot write"},
         BadBuild{"unknown option", {"--compress-harder", "-o", "OUT", "CONTENT"}, "unknown option"},
+        BadBuild{"unknown system", {"--for", "linux-mips", "-o", "OUT", "CONTENT"}, "--for takes linux-x86_64"},
+        BadBuild{"stub and system", {"--stub", "CONTENT", "--for", "linux-x86_64", "-o", "OUT", "CONTENT"},
+                 "do not go together"},
         BadBuild{"option without value", {"-o", "OUT", "CONTENT", "--name"}, "needs a value"},
         BadBuild{"cipher kind 0", {"--cipher-kind", "0", "-o", "OUT", "CONTENT"}, "1 to 255"},
         BadBuild{"cipher kind 256", {"--cipher-kind", "256", "-o", "OUT", "CONTENT"}, "1 to 255"},
@@ -204,15 +215,38 @@ TEST_F(BuildToolTest, RefusesFileOfFourGiB) {
   EXPECT_FALSE(FileExists(scratch.File("out.exe")));
 }
 
+// --help lists the stubs beside the builder, and --for says when the one asked for is not there.
+TEST_F(BuildToolTest, ABuilderWithoutStubsListsNoneAndSaysWhichIsMissing) {
+  const std::string builder = scratch.File("varkstone-build");
+  std::filesystem::copy_file(ProgramDirectory() + "/varkstone-build", builder);
+  ::chmod(builder.c_str(), 0755);
+  EXPECT_NE(RunProgram(builder, {"--help"}).out.find("Stubs present for --for: none"), std::string::npos);
+  const ProgramRun run = RunProgram(builder, {"--for", "linux-aarch64", "--password-file", scratch.File("password"),
+                                              "-o", scratch.File("out.exe"), scratch.File("content.txt")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("no stub for linux-aarch64 was built: " + scratch.File("varkstone-stub-aarch64") +
+                         " is missing"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(FileExists(scratch.File("out.exe")));
+}
+
+TEST_F(BuildToolTest, HelpListsTheStubsPresent) {
+  const std::string help = Build({"--help"}).out;
+  EXPECT_NE(help.find(std::string(" ") + ProgramDirectory() + "/varkstone-stub\n"), std::string::npos) << help;
+  const std::string arm = ProgramDirectory() + "/varkstone-stub-aarch64";
+  EXPECT_EQ(help.find(" " + arm + "\n") != std::string::npos, FileExists(arm)) << help;
+}
+
 TEST_F(BuildToolTest, HelpDescribesEveryOption) {
   const ProgramRun run = Build({"--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Build({"-h"}).out, run.out);
-  for (const char* option : {"--output", "--stub", "--name", "--password-file", "--no-compress", "--no-encrypt",
-                             "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title", "--message",
-                             "--message-file", "--command", "--default-to-temp", "--no-overwrite-prompt",
-                             "--fixed-destination", "--show-contents", "--hide-contents", "--run-command",
-                             "--no-run-command", "--auto-start", "--flags"}) {
+  for (const char* option : {"--output", "--stub", "--for", "--name", "--password-file", "--no-compress",
+                             "--no-encrypt", "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title",
+                             "--message", "--message-file", "--command", "--default-to-temp",
+                             "--no-overwrite-prompt", "--fixed-destination", "--show-contents", "--hide-contents",
+                             "--run-command", "--no-run-command", "--auto-start", "--flags"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -1,0 +1,50 @@
+# varkstone_cross_stub(SYSTEM COMPILER TOOLCHAIN OUTPUT ARCHIVE_DIRECTORY ARCHIVES...): the stub
+# for another system, built from the same sources by a second configure of only the stub
+# with TOOLCHAIN, and copied beside the builder as OUTPUT. Built only when COMPILER and
+# the target's static ARCHIVES are present; otherwise one line says why it is not.
+include(ExternalProject)
+
+function(varkstone_cross_stub system compiler toolchain output archive_directory)
+  set(missing "")
+  if(NOT VARKSTONE_STATIC_STUB)
+    set(missing "this build's stub is not static")
+  else()
+    find_program(VARKSTONE_CROSS_COMPILER_${system} ${compiler})
+    if(NOT VARKSTONE_CROSS_COMPILER_${system})
+      list(APPEND missing ${compiler})
+    endif()
+    foreach(archive ${ARGN})
+      if(NOT EXISTS ${archive_directory}/${archive})
+        list(APPEND missing ${archive_directory}/${archive})
+      endif()
+    endforeach()
+    if(missing)
+      list(JOIN missing ", " missing)
+      set(missing "missing ${missing} (scripts/setup.sh installs them)")
+    endif()
+  endif()
+  if(missing)
+    message(NOTICE "-- The ${system} stub is not built: ${missing}")
+    return()
+  endif()
+
+  set(stub ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${output})
+  ExternalProject_Add(varkstone-stub-${system}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${PROJECT_BINARY_DIR}/stub-${system}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${toolchain}
+      -DCMAKE_BUILD_TYPE=Release
+      -DVARKSTONE_STUB_ONLY=ON
+      -DVARKSTONE_BUILD_TESTS=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target varkstone-stub
+    # The stub's own build decides what is out of date.
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/varkstone-stub ${stub}
+    BUILD_BYPRODUCTS ${stub})
+  # The stub's tests run it under an emulator.
+  if(TARGET stub_tests)
+    add_dependencies(stub_tests varkstone-stub-${system})
+  endif()
+  message(STATUS "The ${system} stub: ${stub}")
+endfunction()

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "common/status.h"
 #include "platform/kernel/types.h"
-#include "shell/status.h"
 
 inline constexpr std::uint16_t kMaxReadCount = 32768;
 

@@ -10,5 +10,5 @@ StatusCode ExpectContentEnd(const EntryHeader& header, ByteSource* top, std::uin
   std::uint16_t count = kContentBlockSize;
   if (StatusCode status = top->Read(top, buffer, count)) return status;
   if (count > 0) return StatusFromInflater(Z_DATA_ERROR);
-  return InflateStreamEnded() ? Ok : EndOfData;
+  return InflateStreamEnded(top) ? Ok : EndOfData;
 }

@@ -5,14 +5,11 @@
 
 #include "archive/content_end.h"
 #include "archive/entry_name.h"
+#include "archive/extraction_client.h"
 #include "archive/memory.h"
 #include "archive/pipeline.h"
-#include "destination/progress.h"
-#include "destination/progress_stack.h"
-#include "destination/run_destination.h"
 #include "platform/kernel/directories.h"
 #include "platform/kernel/files.h"
-#include "shell/messages.h"
 
 namespace {
 
@@ -22,9 +19,10 @@ constexpr const char* kTemporaryPrefix = "~vk";
 // The directory the output goes in: the run's destination, or, when no run holds one,
 // the current directory held for this entry alone.
 bool HoldOutputDirectory(OutputFile& output) {
-  output.directory = HeldDestination();
+  const ExtractionClient& client = TheExtractionClient();
+  output.directory = client.HeldDestination();
   output.ownsDirectory = output.directory == win::HDIR_ERROR;
-  if (output.ownsDirectory) output.directory = OpenDestinationDirectory();
+  if (output.ownsDirectory) output.directory = client.OpenCurrentDirectory();
   return output.directory != win::HDIR_ERROR;
 }
 
@@ -37,14 +35,14 @@ void ReleaseOutputDirectory(OutputFile& output) {
 // Whether the name may be replaced: 0, 125 when the person keeps the file, 127 when it
 // is no file to replace.
 StatusCode MayReplace(const char* name, std::uint16_t attributes) {
-  if (attributes & (kDirectoryAttribute | kVolumeLabelAttribute)) return CreateFailed;
+  if (attributes & (win::kAttributeDirectory | win::kAttributeVolumeLabel)) return CreateFailed;
   // A FIFO, socket or device (or a link to one) is no file to replace: renaming over
   // it would take it from whoever uses it, and opening it could block.
-  if (!(attributes & kArchiveAttribute)) return CreateFailed;
-  if (StatusCode status = ConfirmOverwrite(name)) return status;
+  if (!(attributes & win::kAttributeArchive)) return CreateFailed;
+  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(name)) return status;
   // Creating over a read-only file has always failed after the question; putting a
   // new file in its place by renaming must not quietly replace it instead.
-  return (attributes & kReadOnlyAttribute) ? CreateFailed : Ok;
+  return (attributes & win::kAttributeReadOnly) ? CreateFailed : Ok;
 }
 
 // A fresh temporary file in the output's directory; a replacement gets the replaced
@@ -139,7 +137,7 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
     }
     if ((status = WriteFileExact(file, buffer, count)) != Ok) break;
     remaining -= count;
-    if ((status = AdvanceProgress(count)) != Ok) break;
+    if ((status = TheExtractionClient().AdvanceProgress(count)) != Ok) break;
   }
   FreeBlock(buffer);
   return status;
@@ -166,13 +164,14 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
     top->Close(top);
     return status;
   }
-  PushProgress(header.fileSize);
-  ShowDecryptingLabel(name);
+  const ExtractionClient& client = TheExtractionClient();
+  client.PushProgress(header.fileSize);
+  client.ShowDecrypting(name);
   bool pipelineClosed = false;
   const StatusCode status = WriteEntry(header, name, top, output, pipelineClosed);
   ReleaseOutputDirectory(output);
   if (!pipelineClosed) top->Close(top);
-  PopProgress();
-  if (status == Ok) AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
+  client.PopProgress();
+  if (status == Ok) client.AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
   return status;
 }

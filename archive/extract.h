@@ -4,17 +4,17 @@
 // place only once the whole of it has arrived, been checked, reached the disk and been
 // closed; on any failure the temporary file is deleted and an existing file of the
 // entry's name is left exactly as it was. All of it happens in the run's destination,
-// held open since Start (destination/run_destination.h), so that neither a Browse nor
-// a rename of the destination during the copy can move any of it elsewhere.
+// held open since Start and given by the extraction client (extraction_client.h), so
+// that neither a Browse nor a rename of the destination during the copy can move any
+// of it elsewhere.
 #pragma once
 
 #include <cstdint>
 
 #include "archive/byte_source.h"
 #include "archive/walk.h"
-#include "destination/directory.h"
 
-inline constexpr std::size_t kOutputPathSize = kPathSize + 256;
+inline constexpr std::size_t kOutputPathSize = win::kPathSize + 256;
 
 inline constexpr std::size_t kTemporaryNameSize = 32;
 
@@ -40,7 +40,7 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
 // temporary file exclusively under a random name (127 when it cannot be created), with
 // the replaced file's permissions and, where allowed, owner and group. All of it in
 // the destination the run holds, else in the current directory held for this entry
-// (127 when it cannot be named in full).
+// (127 when it cannot be named in full); both come from the extraction client.
 StatusCode CreateOutputFile(const char* name, OutputFile& output);
 
 // Copies size bytes (none for an empty entry) from source to file in blocks of 32768,

@@ -100,4 +100,8 @@ StatusCode CreateInflateSource(PipelineParams& params) {
   return result == Z_OK ? Ok : StatusFromInflater(result);
 }
 
-bool InflateStreamEnded() { return theInflateSource.streamEnded != 0; }
+bool InflateStreamEnded(const ByteSource* source) {
+  // The layer is known by its read operation: only an inflating layer reads inflated.
+  return source != nullptr && source->Read == ReadInflated &&
+         static_cast<const InflateSource*>(source)->streamEnded != 0;
+}

@@ -17,6 +17,6 @@ struct InflateSource : ByteSource {
 // (-4 when out of memory), which the builder answers by closing the pipeline.
 StatusCode CreateInflateSource(PipelineParams& params);
 
-// Whether the current inflating layer has met the end of its zlib stream, with the
-// stream's check value verified.
-bool InflateStreamEnded();
+// Whether source is an inflating layer that has met the end of its zlib stream, with
+// the stream's check value verified; false for any other kind of layer.
+bool InflateStreamEnded(const ByteSource* source);

@@ -8,7 +8,7 @@
 #include "archive/inflate_source.h"
 #include "archive/records.h"
 #include "archive/walk.h"
-#include "cipher/decrypt_layer.h"
+#include "archive/decrypt_layer.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/utf8.h"

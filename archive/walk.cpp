@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kPathSize = 260;
 constexpr int kNameSize = 260;
 
 // Moves by a stored offset less the record just read: the new position, or
@@ -88,8 +87,8 @@ StatusCode MeasurePayload(win::HFILE file, std::uint32_t& size) {
 }
 
 StatusCode WalkArchive(EntryVisitor visitor, void* context) {
-  char path[kPathSize];
-  win::GetModuleFileName(win::ProgramInstance(), path, kPathSize);
+  char path[win::kPathSize];
+  win::GetModuleFileName(win::ProgramInstance(), path, win::kPathSize);
   const win::HFILE file = win::_lopen(path, win::OF_READ);
   if (file == win::HFILE_ERROR) return BadArchive;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "archive/records.h"
+#include "common/status.h"
 #include "platform/kernel/types.h"
-#include "shell/status.h"
 
 // Called once per walk with the program's file open for reading and positioned at the
 // entry's first payload byte, the entry's header and zero-terminated name, and the

@@ -6,7 +6,8 @@
 #include "platform/dos/services.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/windows_directory.h"
-#include "shell/shell_state.h"
+
+std::uint16_t WindowsVersion = 0;
 
 namespace {
 

@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t kPathSize = 260;  // 259 characters and the zero
+#include "platform/kernel/types.h"
+
+using win::kPathSize;
 inline constexpr std::uint16_t kLongNameVersion = 0x035F;
 
-inline constexpr std::uint16_t kReadOnlyAttribute = 0x01;
-inline constexpr std::uint16_t kDirectoryAttribute = 0x10;
-inline constexpr std::uint16_t kVolumeLabelAttribute = 0x08;
-inline constexpr std::uint16_t kArchiveAttribute = 0x20;  // a regular file; FIFOs, sockets and devices lack it
+// The Windows version the program runs under, major in the high byte (0x035F is 3.95),
+// set once at start-up: it chooses the form of every DOS call below.
+extern std::uint16_t WindowsVersion;
 
 // The current drive and directory: "C:\home\ann", or the drive prefix alone ("C:\") at
 // a root. Empty when the directory cannot be told or its text does not fit: a text cut

@@ -7,6 +7,7 @@
 
 #include "platform/host/regular_file.h"
 #include "platform/kernel/directories.h"
+#include "platform/kernel/files.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDirectory(const char* path) {
   std::uint16_t attributes = 0;
-  return GetPathAttributes(path, attributes) && (attributes & kDirectoryAttribute) != 0;
+  return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
 }
 
 // Notes the directory just made at path: its parent's text is what precedes the last
@@ -53,7 +54,7 @@ void NoteMade(const std::string& path) {
 bool MakeIfMissing(const std::string& path) {
   std::uint16_t attributes = 0;
   if (GetPathAttributes(path.c_str(), attributes)) {
-    if ((attributes & kDirectoryAttribute) != 0) return true;
+    if ((attributes & win::kAttributeDirectory) != 0) return true;
     theRun.failure = path + " is not a directory";
     return false;
   }

@@ -27,6 +27,7 @@
 #include "platform/kernel/drives.h"
 #include "platform/kernel/faults.h"
 #include "platform/kernel/module.h"
+#include "shell/dialog_extraction.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
 
@@ -64,6 +65,7 @@ const Place& ThePlace() {
     win::drives::Reset();
     WindowsVersion = 0x035F;
     ActiveFlags = NoOverwritePrompt;
+    UseDialogExtraction();
     return made;
   }();
   return place;

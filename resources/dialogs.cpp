@@ -8,6 +8,8 @@
 #include <array>
 #include <iterator>
 
+#include "resources/ids.h"
+
 namespace resources {
 namespace {
 
@@ -27,7 +29,7 @@ constexpr std::uint32_t kChooserStyle = 0x80C800C4;
 // Template 101: title and message from the configuration, the destination field, and
 // the progress bar lying exactly where the field begins, hidden until an extraction.
 constexpr DialogItemTemplate kMainItems[] = {
-    {.id = -1, .className = "static", .iconResource = 104, .x = 6, .y = 6, .cx = 18, .cy = 20, .style = 0x50000003},
+    {.id = -1, .className = "static", .iconResource = kArchiveIconResource, .x = 6, .y = 6, .cx = 18, .cy = 20, .style = 0x50000003},
     {.id = 40, .className = "static", .x = 36, .y = 10, .cx = 200, .cy = 59, .style = 0x50020000},
     {.id = 20, .className = "edit", .x = 36, .y = 81, .cx = 200, .cy = 12, .style = 0x50810080},
     {.id = 41, .className = "static", .text = "&Destination directory:", .x = 36, .y = 72, .cx = 200, .cy = 9,
@@ -79,13 +81,13 @@ constexpr DialogItemTemplate kChooserItems[] = {
 };
 
 constexpr std::array<DialogTemplate, 4> kTemplates = {{
-    {.id = 101, .style = kMainStyle, .x = 0, .y = 0, .cx = 299, .cy = 117, .caption = nullptr, .fontName = kFont,
+    {.id = kMainDialogTemplate, .style = kMainStyle, .x = 0, .y = 0, .cx = 299, .cy = 117, .caption = nullptr, .fontName = kFont,
      .pointSize = kPointSize, .items = kMainItems, .itemCount = std::size(kMainItems)},
-    {.id = 102, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 203, .cy = 82, .caption = "Decrypt Files",
+    {.id = kPasswordDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 203, .cy = 82, .caption = "Decrypt Files",
      .fontName = kFont, .pointSize = kPointSize, .items = kPasswordItems, .itemCount = std::size(kPasswordItems)},
-    {.id = 103, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 133, .cy = 106, .caption = "Contents", .fontName = kFont,
+    {.id = kContentsDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 133, .cy = 106, .caption = "Contents", .fontName = kFont,
      .pointSize = kPointSize, .items = kContentsItems, .itemCount = std::size(kContentsItems)},
-    {.id = 1536, .style = kChooserStyle, .x = 36, .y = 24, .cx = 167, .cy = 135, .caption = "Select Directory",
+    {.id = kDirectoryChooserTemplate, .style = kChooserStyle, .x = 36, .y = 24, .cx = 167, .cy = 135, .caption = "Select Directory",
      .fontName = kFont, .pointSize = kPointSize, .items = kChooserItems, .itemCount = std::size(kChooserItems)},
 }};
 

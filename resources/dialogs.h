@@ -1,7 +1,7 @@
 // The stub's dialog templates: 101 (main), 102 (password), 103 (contents), 1536 (directory chooser).
 #pragma once
 
-#include "platform/user/dialog_template.h"
+#include "resources/dialog_template.h"
 
 namespace resources {
 

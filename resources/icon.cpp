@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+#include "resources/ids.h"
+
 namespace resources {
 namespace {
 
@@ -103,6 +105,6 @@ constexpr IconImage kArchiveIcon = {
 
 }  // namespace
 
-const IconImage* FindIcon(unsigned id) { return id == 104 ? &kArchiveIcon : nullptr; }
+const IconImage* FindIcon(unsigned id) { return id == kArchiveIconResource ? &kArchiveIcon : nullptr; }
 
 }  // namespace resources

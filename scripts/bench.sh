@@ -6,9 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVARKSTONE_BUILD_BENCH=ON -DVARKSTONE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target varkstone-throughput varkstone-keysearch
+cmake --preset bench -S "$root" -B "$build" >/dev/null
+cmake --build "$build" --parallel ${VARKSTONE_JOBS:-} --target varkstone-throughput varkstone-keysearch
 if [ "${1:-}" = --keysearch-only ]; then
   exec "$build/bin/varkstone-keysearch"
 fi

@@ -16,9 +16,8 @@ corpus=$root/fuzz/corpus
 targets=(archive config script)
 
 build_targets() {
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVARKSTONE_BUILD_TESTS=OFF -DVARKSTONE_BUILD_FUZZ=ON >/dev/null
-  cmake --build "$build" --parallel --target fuzz_archive fuzz_config fuzz_script >/dev/null
+  cmake --preset fuzz -S "$root" -B "$build" >/dev/null
+  cmake --build "$build" --parallel ${VARKSTONE_JOBS:-} --target fuzz_archive fuzz_config fuzz_script >/dev/null
 }
 
 # What libFuzzer reported: inputs tried, and the findings it left in the directory.

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARKSTONE_BUILD_DIR:-$root/build}
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" -DVARKSTONE_BUILD_TESTS=OFF
+VARKSTONE_PRESET=release bash "$root/scripts/build.sh"
 
 sample="$build/sample"
 archive="$sample/welcome.exe"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Varkstone with its tests and runs them all.
+# Builds Varkstone with its tests (the "tests" preset, or $VARKSTONE_PRESET) and runs them all;
+# extra arguments go to CMake. $VARKSTONE_JOBS limits the jobs, of the build and of the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VARKSTONE_BUILD_DIR:-$root/build}
 
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" -DVARKSTONE_BUILD_TESTS=ON
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+VARKSTONE_PRESET=${VARKSTONE_PRESET:-tests} bash "$root/scripts/build.sh" -DVARKSTONE_BUILD_TESTS=ON "$@"
+ctest --test-dir "$build" --output-on-failure --parallel "${VARKSTONE_JOBS:-$(nproc)}"

@@ -21,16 +21,19 @@
 #include "archive/check.h"
 #include "archive/entry_name.h"
 #include "archive/extract.h"
+#include "archive/extraction_client.h"
 #include "archive/walk.h"
-#include "cipher/decrypt_layer.h"
+#include "archive/decrypt_layer.h"
 #include "destination/directory.h"
-#include "destination/progress.h"
+#include "destination/progress_stack.h"
+#include "shell/progress.h"
 #include "destination/run_destination.h"
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/host/password_input.h"
 #include "platform/host/regular_file.h"
 #include "platform/kernel/exec.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/secrets.h"
@@ -43,6 +46,7 @@
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
 #include "shell/terminal_text.h"
+#include "resources/ids.h"
 
 namespace {
 
@@ -55,7 +59,6 @@ std::string theProgram = "varkstone-stub";
 
 constexpr int kPasswordAttempts = 3;  // at a prompt; any other source has one
 constexpr win::UINT kStarted = 32;    // WinExec results from here on mean started
-constexpr int kUnusableDirectory = 3;
 
 enum class Mode { None, List, Check, Info, Extract, Help, Version };
 enum class Choice { Default, Yes, No };  // an option given neither way, or one way
@@ -425,7 +428,7 @@ StatusCode DecideOverwrite(const char* name) {
 
 bool IsDirectory(const char* path) {
   std::uint16_t attributes = 0;
-  return GetPathAttributes(path, attributes) && (attributes & kDirectoryAttribute) != 0;
+  return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
 }
 
 // Makes the destination the current directory, held for the run: DIR of --target, made
@@ -453,7 +456,7 @@ bool EnterDestination(const Options& options, StubFlags flags) {
   if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
   EndDestinationRun(false);
   char text[1024] = "";
-  win::LoadString(win::ProgramInstance(), kUnusableDirectory, text, sizeof text);
+  win::LoadString(win::ProgramInstance(), kUnusableDirectoryString, text, sizeof text);
   std::fprintf(stderr, "%s: %s: %s\n", theProgram.c_str(), path, text);
   return false;
 }
@@ -525,6 +528,14 @@ void WatchCopy(const ProgressStack& stack) {
   if (theCopyWatch.showProgress && stack.count > 0) ShowProgress(stack);
 }
 
+StatusCode AdvanceWatched(std::uint32_t bytes) { return AdvanceProgressWatched(bytes, WatchCopy); }
+
+// What extraction asks of the command line: its own overwrite decision and progress
+// line; the label and the destination as the dialogs have them.
+const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecryptingLabel, PushProgress,
+                                                 PopProgress,     AdvanceWatched,      HeldDestination,
+                                                 OpenDestinationDirectory};
+
 // The messages that follow start on a line of their own.
 void EndProgressLine() {
   if (theCopyWatch.lineShown) std::fputc('\n', stderr);
@@ -564,11 +575,10 @@ int Extract(const Options& options) {
   ActiveFlags = copy.config.flags;
   theTerminalAttached = host::HasTerminal();
   theOverwriteChoice = options.overwrite;
-  SetOverwriteDecider(DecideOverwrite);
   host::CatchInterrupts();
   theCopyWatch.showProgress = !options.quiet && host::ErrorIsTerminal();
   theCopyWatch.columns = host::ErrorColumns();
-  SetProgressObserver(WatchCopy);
+  SetExtractionClient(&kCommandLineExtraction);
 
   // A name that can never be extracted is refused before anything is asked or made.
   if (EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);

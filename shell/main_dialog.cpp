@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "archive/extract.h"
-#include "destination/destination_field.h"
+#include "shell/destination_field.h"
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
 #include "destination/run_destination.h"
@@ -21,15 +21,14 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "shell/default_button.h"
-#include "shell/dialog_ids.h"
+#include "shell/dialog_extraction.h"
+#include "resources/ids.h"
 #include "shell/messages.h"
 #include "shell/password_dialog.h"
 #include "shell/shell_state.h"
 
 namespace {
 
-constexpr int kCancelQuestion = 14;
-constexpr std::uint16_t kYesNoQuestion = 0x24;
 constexpr win::UINT kStarted = 32;  // WinExec results from here on mean started
 
 void ShowControl(win::HWND dialog, int id, int command) { win::ShowWindow(win::GetDlgItem(dialog, id), command); }
@@ -49,7 +48,7 @@ void Cancel(win::HWND dialog, int value) {
     win::EndDialog(dialog, value);
     return;
   }
-  const int answer = ShowMessage(dialog, kCancelQuestion, kYesNoQuestion);
+  const int answer = ShowMessage(dialog, kCancelQuestionString, kStyleYesNoQuestion);
   if (answer == win::IDNO) return;
   ++CancelRequested;
   win::EndDialog(dialog, answer);
@@ -101,6 +100,7 @@ StatusCode ExtractWithPassword(win::HWND dialog) {
   if (StatusCode status = WalkArchive(AddEntrySize, &total)) return status;
   PushProgress(total);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
+  UseDialogExtraction();
   const StatusCode status = WalkArchive(ExtractEntry, PasswordBuffer);
   PopProgress();
   return status;

@@ -17,9 +17,6 @@ namespace {
 constexpr int kLoadBufferSize = 1024;
 constexpr std::size_t kQuestionSize = 464;
 constexpr std::size_t kLabelSize = 294;
-constexpr std::uint16_t kOverwriteStyle = 0x34;
-
-OverwriteDecider theOverwriteDecider = nullptr;
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
@@ -55,8 +52,6 @@ int ShowStatus(win::HWND owner, StatusCode status) {
   return ShowMessage(owner, message.textId, message.style);
 }
 
-void SetOverwriteDecider(OverwriteDecider decider) { theOverwriteDecider = decider; }
-
 void FormatOverwriteQuestion(const char* name, char* out, std::size_t size) {
   char* format = LoadStringCopy(kOverwriteString);
   FormatWithName(out, size, format, name);
@@ -64,12 +59,11 @@ void FormatOverwriteQuestion(const char* name, char* out, std::size_t size) {
 }
 
 StatusCode ConfirmOverwrite(const char* name) {
-  if (theOverwriteDecider != nullptr) return theOverwriteDecider(name) == Ok ? Ok : Cancelled;
   if (ActiveFlags & NoOverwritePrompt) return Ok;
   char* caption = LoadStringCopy(kCaptionString);
   char question[kQuestionSize];
   FormatOverwriteQuestion(name, question, sizeof question);
-  const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kOverwriteStyle);
+  const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kStyleYesNoExclamation);
   win::LocalFree(caption);
   return answer == win::IDYES ? Ok : Cancelled;
 }
@@ -78,6 +72,6 @@ void ShowDecryptingLabel(const char* name) {
   char* format = LoadStringCopy(kDecryptingString);
   char label[kLabelSize];
   FormatWithName(label, sizeof label, format, name);
-  win::SetDlgItemText(MainDialogWindow, kStatusLabelControl, label);
+  win::SetDlgItemText(MainDialogWindow, kStatusLabel, label);
   win::LocalFree(format);
 }

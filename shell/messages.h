@@ -5,13 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/status.h"
 #include "platform/user/types.h"
-#include "shell/status.h"
+#include "resources/ids.h"
 
-inline constexpr int kCaptionString = 4;
-inline constexpr int kDecryptingString = 1;
-inline constexpr int kOverwriteString = 13;
-inline constexpr int kStatusLabelControl = 41;
 
 // A copy of string id in a new local block (LocalFree it), or null when the string is
 // missing or empty or there is no memory. At most 1023 characters are kept.
@@ -26,15 +23,8 @@ int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
 int ShowStatus(win::HWND owner, StatusCode status);
 
 // Asks whether the existing file name may be replaced (owner: the main dialog): 0 to
-// replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active. With an
-// overwrite decider set, the decider answers instead, and no box is shown.
+// replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active.
 StatusCode ConfirmOverwrite(const char* name);
-
-// Who decides about an existing file when there is no dialog to ask in: the command
-// line sets one for the whole process (null goes back to the message box). It gets the
-// file's name and returns 0 to replace it or 125 to keep it.
-using OverwriteDecider = StatusCode (*)(const char* name);
-void SetOverwriteDecider(OverwriteDecider decider);
 
 // The overwrite question (string 13) with the name in its place, cut to size bytes.
 void FormatOverwriteQuestion(const char* name, char* out, std::size_t size);

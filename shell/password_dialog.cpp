@@ -7,7 +7,7 @@
 #include "platform/user/window.h"
 #include "shell/contents_line.h"
 #include "shell/default_button.h"
-#include "shell/dialog_ids.h"
+#include "resources/ids.h"
 #include "shell/shell_state.h"
 
 namespace {

@@ -2,7 +2,6 @@
 #include "shell/shell_state.h"
 
 win::HINSTANCE InstanceHandle = nullptr;
-std::uint16_t WindowsVersion = 0;
 const StubConfig* LoadedConfig = nullptr;
 StubFlags ActiveFlags = 0;
 win::HWND MainDialogWindow = nullptr;

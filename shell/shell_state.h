@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "destination/directory.h"  // WindowsVersion
 #include "platform/kernel/types.h"
 #include "platform/user/types.h"
 #include "shell/stub_config.h"
@@ -10,7 +11,6 @@
 inline constexpr std::size_t kPasswordBufferSize = 32;  // 31 characters and the zero
 
 extern win::HINSTANCE InstanceHandle;       // set once at task start
-extern std::uint16_t WindowsVersion;        // major in the high byte: 0x035F is 3.95
 extern const StubConfig* LoadedConfig;      // the configuration, read once at start-up
 extern StubFlags ActiveFlags;               // the configuration's flags, copied when the main dialog starts
 extern win::HWND MainDialogWindow;          // owner of the overwrite question; holds the progress bar

@@ -2,21 +2,20 @@
 #include "shell/startup.h"
 
 #include "destination/directory.h"
-#include "destination/progress_bar.h"
+#include "shell/progress_bar.h"
 #include "platform/dos/process.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/task.h"
 #include "platform/kernel/version.h"
 #include "platform/user/dialog.h"
-#include "shell/dialog_ids.h"
+#include "resources/ids.h"
 #include "shell/main_dialog.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 
 namespace {
 
-constexpr unsigned kConfigResource = 50;
 constexpr win::WORD kVersion4Application = 0x0400;
 constexpr unsigned kStackHeadroom = 256;
 

@@ -3,14 +3,10 @@
 
 #include <cstdint>
 
-#include "shell/status.h"
+#include "common/status.h"
+#include "resources/ids.h"
 
 inline constexpr std::uint16_t kNoMessage = 0;
-
-// Box styles: buttons and icon as one value.
-inline constexpr std::uint16_t kStyleOkExclamation = 0x30;
-inline constexpr std::uint16_t kStyleRetryCancelExclamation = 0x35;
-inline constexpr std::uint16_t kStyleOkInformation = 0x40;
 
 struct StatusMessage {
   std::uint16_t textId = kNoMessage;  // string table id; kNoMessage for a status shown to no one

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/status.h"
 #include "resources/config_slot.h"
-#include "shell/status.h"
 
 using StubFlags = std::uint16_t;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/key_check.h"
 #include "archive/records.h"
 #include "cipher/des.h"
 #include "cipher/digest.h"
@@ -127,16 +128,16 @@ class Deflater : public Sink {
   bool ready_ = false;
 };
 
-// skipCount, skipCount + 8 random bytes (8 more for 40-bit keys), then the digest's
-// first four bytes, which prove the password to the stub.
+// The key-check block (archive/key_check.h) with random filler; the digest's first
+// four bytes prove the password to the stub.
 std::string PutKeyCheckBlock(Sink& sink, const EntryOptions& options, const std::uint8_t digest[kDigestSize],
                              const RandomFill& random) {
-  std::uint8_t block[1 + 255 + 8 + 8 + 4];
+  std::uint8_t block[kMaxKeyCheckBlockSize];
   if (!random(block, 1)) return "the system's random source failed";
-  const std::size_t skipped = block[0] + 8u + (options.keyBits == 40 ? 8u : 0u);
-  if (!random(block + 1, skipped)) return "the system's random source failed";
-  std::memcpy(block + 1 + skipped, digest, 4);
-  return sink.Put(block, 1 + skipped + 4) ? "" : "cannot write the output";
+  const std::size_t filler = KeyCheckFillerSize(block[0], options.keyBits);
+  if (!random(block + 1, filler)) return "the system's random source failed";
+  std::memcpy(block + 1 + filler, digest, kKeyCheckValueSize);
+  return sink.Put(block, KeyCheckBlockSize(block[0], options.keyBits)) ? "" : "cannot write the output";
 }
 
 std::string PutContent(Sink& sink, std::uint32_t fileSize, const ContentReader& read) {

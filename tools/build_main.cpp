@@ -57,13 +57,14 @@ struct Options {
 // The options that each change one flag of the configuration.
 struct FlagOption {
   const char* option;
-  std::uint16_t bit;
+  StubFlags bit;
   bool set;
 };
 constexpr FlagOption kFlagOptions[] = {
-    {"--default-to-temp", 0x0001, true},  {"--no-overwrite-prompt", 0x0002, true}, {"--fixed-destination", 0x0004, true},
-    {"--show-contents", 0x0008, true},    {"--hide-contents", 0x0008, false},      {"--run-command", 0x0010, true},
-    {"--no-run-command", 0x0010, false},  {"--auto-start", 0x0020, true},
+    {"--default-to-temp", DefaultToTemp, true},   {"--no-overwrite-prompt", NoOverwritePrompt, true},
+    {"--fixed-destination", FixedDestination, true}, {"--show-contents", ShowContents, true},
+    {"--hide-contents", ShowContents, false},     {"--run-command", RunCommand, true},
+    {"--no-run-command", RunCommand, false},      {"--auto-start", AutoStart, true},
 };
 
 // The stubs that --for chooses from, each with its file's name beside the builder. The

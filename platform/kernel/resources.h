@@ -6,11 +6,12 @@
 #pragma once
 
 #include "platform/kernel/types.h"
+#include "resources/ids.h"
 
 namespace win {
 
 inline constexpr UINT RT_RCDATA = 10;
-inline constexpr UINT kConfigResourceNumber = 50;
+inline constexpr UINT kConfigResourceNumber = kConfigResource;
 
 // The resource with that number and type in the instance's module; null when it is
 // absent. Resources are named by number only (the host form of MAKEINTRESOURCE).

@@ -1,9 +1,12 @@
 // Host forms of the integer and handle types that our Win16-style calls traffic in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace win {
+
+inline constexpr std::size_t kPathSize = 260;  // the longest path the file calls take: 259 characters and the zero
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;

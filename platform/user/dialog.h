@@ -19,7 +19,7 @@
 // focus leaves the push buttons, the look returns to the default button's id.
 #pragma once
 
-#include "platform/user/dialog_template.h"
+#include "resources/dialog_template.h"
 #include "platform/user/types.h"
 
 namespace win {

@@ -1,7 +1,7 @@
 // Inside the window system: what a dialog keeps beside its window, and making and running one.
 #pragma once
 
-#include "platform/user/dialog_template.h"
+#include "resources/dialog_template.h"
 #include "platform/user/window_object.h"
 
 namespace win::user {

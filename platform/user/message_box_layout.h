@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/dialog_template.h"
+#include "resources/dialog_template.h"
 #include "platform/user/query.h"
 #include "platform/user/types.h"
 

@@ -91,7 +91,7 @@ TEST_F(PipelineTest, StreamEndingEarlyDeliversRestThenNothing) {
   Bytes out;
   EXPECT_EQ(ReadOnce(top, 150, out), Ok);
   EXPECT_EQ(out, content);
-  EXPECT_TRUE(InflateStreamEnded());
+  EXPECT_TRUE(InflateStreamEnded(top));
   EXPECT_EQ(ReadOnce(top, 150, out), Ok);
   EXPECT_TRUE(out.empty());
   top->Close(top);
@@ -112,7 +112,7 @@ TEST_F(PipelineTest, DataCutShortDeliversWhatWasProducedThenNothing) {
   } while (out.size() == 32768);
   EXPECT_GT(total, 0u);
   EXPECT_LT(total, content.size());
-  EXPECT_FALSE(InflateStreamEnded());
+  EXPECT_FALSE(InflateStreamEnded(top));
   EXPECT_EQ(ReadOnce(top, 32768, out), Ok);
   EXPECT_TRUE(out.empty());
   top->Close(top);
@@ -183,12 +183,12 @@ TEST_F(PipelineTest, SecondPipelineStartsFresh) {
   ASSERT_EQ(Build(Deflated(content), kCompressedFlag, top), Ok);
   Bytes out;
   ReadOnce(top, 1000, out);
-  ASSERT_TRUE(InflateStreamEnded());
+  ASSERT_TRUE(InflateStreamEnded(top));
   top->Close(top);
   win::_lclose(file_);
 
   ASSERT_EQ(Build(Deflated(content), kCompressedFlag, top), Ok);
-  EXPECT_FALSE(InflateStreamEnded());
+  EXPECT_FALSE(InflateStreamEnded(top));
   EXPECT_EQ(ReadOnce(top, 1000, out), Ok);
   EXPECT_EQ(out, content);
   top->Close(top);

@@ -11,6 +11,7 @@
 
 #include "platform/dos/call_log.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/files.h"
 #include "shell/shell_state.h"
 #include "tests/support/scratch.h"
 
@@ -92,10 +93,10 @@ TEST_F(DirectoryTest, TempIsMatchedExactlyElseWindowsDirectory) {
 TEST_F(DirectoryTest, AttributesMakeAndEnter) {
   std::uint16_t attributes = 0;
   EXPECT_TRUE(GetPathAttributes(scratch.path().c_str(), attributes));
-  EXPECT_TRUE(attributes & kDirectoryAttribute);
+  EXPECT_TRUE(attributes & win::kAttributeDirectory);
   WriteFileBytes(scratch.File("file"), Bytes{1});
   EXPECT_TRUE(GetPathAttributes(scratch.File("file").c_str(), attributes));
-  EXPECT_FALSE(attributes & kDirectoryAttribute);
+  EXPECT_FALSE(attributes & win::kAttributeDirectory);
   EXPECT_FALSE(GetPathAttributes(scratch.File("missing").c_str(), attributes));
 
   EXPECT_TRUE(MakeDestinationDirectory(scratch.File("new").c_str()));

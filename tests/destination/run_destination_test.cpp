@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "archive/extract.h"
-#include "destination/progress.h"
+#include "shell/progress.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/faults.h"
+#include "shell/dialog_extraction.h"
 #include "shell/shell_state.h"
 #include "tests/support/extraction_state.h"
 #include "tests/support/fixture_archive.h"
@@ -45,7 +46,7 @@ class RunDestinationTest : public ::testing::Test {
     root = fs::canonical(scratch.path()).string();
   }
   void TearDown() override {
-    SetProgressObserver(nullptr);
+    UseDialogExtraction();
     EndDestinationRun(true);
     CancelRequested = 0;
     ActiveFlags = 0;
@@ -87,6 +88,15 @@ void SwapOnFirstAdvance(const ProgressStack&) {
   if (theSwap.cancel) ++CancelRequested;
 }
 
+// The dialogs' extraction, with the swap made at the first advance of the copy.
+StatusCode AdvanceAndSwap(std::uint32_t bytes) { return AdvanceProgressWatched(bytes, SwapOnFirstAdvance); }
+ExtractionClient SwappingExtraction() {
+  ExtractionClient client = kDialogExtraction;
+  client.AdvanceProgress = AdvanceAndSwap;
+  return client;
+}
+const ExtractionClient kSwappingExtraction = SwappingExtraction();
+
 struct SwapCase {
   const char* what;
   bool duringCopy;  // else before the copy, while the password would be typed
@@ -111,7 +121,7 @@ TEST_P(HeldDestinationTest, EverythingStaysInTheDirectoryHeldAtStart) {
 
   theSwap = Swap{At("dest"), At("moved"), At("decoy"), c.cancel};
   if (c.duringCopy) {
-    SetProgressObserver(SwapOnFirstAdvance);
+    SetExtractionClient(&kSwappingExtraction);
   } else {
     theSwap.Now();
   }

@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "destination/progress.h"
+#include "shell/progress.h"
 #include "platform/kernel/faults.h"
 #include "platform/user/controls.h"
 #include "platform/user/message_queue.h"
@@ -17,6 +17,7 @@
 #include "platform/user/window.h"
 #include "shell/shell_state.h"
 #include "tests/robustness/sweep.h"
+#include "resources/ids.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ class CancelSweepTest : public FaultSweepTest {
     MainDialogWindow = win::CreateWindow("static", "main", win::WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
                                          nullptr, nullptr);
     win::CreateWindow("cancelling bar", "", win::WS_CHILD, 0, 0, 50, 10, MainDialogWindow,
-                      win::ControlIdAsMenu(kProgressBarControl), nullptr, nullptr);
+                      win::ControlIdAsMenu(kProgressBar), nullptr, nullptr);
     heldForLife = win::faults::LiveLocalBlocks();
   }
   void TearDown() override {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/status.h"
+#include "common/status.h"
 #include "tests/support/fixture_archive.h"
 
 // The two walks of the main dialog's Start: the sizes for the progress bar, then the

@@ -11,7 +11,7 @@
 #include <functional>
 #include <set>
 
-#include "destination/progress_bar.h"
+#include "shell/progress_bar.h"
 #include "destination/progress_stack.h"
 #include "platform/dos/call_log.h"
 #include "platform/gdi/system_colours.h"

@@ -4,6 +4,7 @@
 #include "destination/progress_stack.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/faults.h"
+#include "shell/dialog_extraction.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
 
@@ -14,4 +15,5 @@ void ResetExtractionState() {
   ActiveFlags = NoOverwritePrompt;
   CancelRequested = 0;
   TheProgressStack().count = 0;
+  UseDialogExtraction();
 }

@@ -3,5 +3,5 @@
 #pragma once
 
 // Drives and injected faults reset, Windows 3.95, an existing file replaced without a
-// question, no Cancel pending and no progress range open.
+// question, no Cancel pending, no progress range open, and extraction asking the dialogs.
 void ResetExtractionState();

@@ -1,6 +1,6 @@
 // The decrypting layer: the password check, what it consumes, and the block buffer's reads.
 #include "tests/support/scratch.h"
-#include "cipher/decrypt_layer.h"
+#include "archive/decrypt_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's own progress bar class.
-#include "destination/progress_bar.h"
+#include "shell/progress_bar.h"
 
-#include "destination/progress.h"
+#include "shell/progress.h"
 #include "platform/gdi/brushes.h"
 #include "platform/gdi/mul_div.h"
 #include "platform/gdi/rectangles.h"

@@ -3,10 +3,8 @@
 
 #include <cstdint>
 
+#include "common/status.h"
 #include "destination/progress_stack.h"
-#include "shell/status.h"
-
-inline constexpr int kProgressBarControl = 70;
 
 // Adds bytes to the top progress range, sends the overall per cent to the main dialog's
 // progress bar, then dispatches every pending message of the task (the main dialog's
@@ -14,8 +12,9 @@ inline constexpr int kProgressBarControl = 70;
 // tested before every message.
 StatusCode AdvanceProgress(std::uint32_t bytes);
 
-// Told of every advance before the messages are pumped, with the stack as it now
-// stands: a front end without the dialog shows progress its own way there, and may set
-// CancelRequested to stop the copy as a confirmed Cancel does. Null for none (the start).
+// AdvanceProgress with an observer told of the advance before the messages are pumped,
+// with the stack as it now stands: a front end without the dialog shows progress its
+// own way there, and may set CancelRequested to stop the copy as a confirmed Cancel
+// does. A null observer is AdvanceProgress itself.
 using ProgressObserver = void (*)(const ProgressStack& stack);
-void SetProgressObserver(ProgressObserver observer);
+StatusCode AdvanceProgressWatched(std::uint32_t bytes, ProgressObserver observer);

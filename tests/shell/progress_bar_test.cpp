@@ -1,5 +1,5 @@
 // The program's own progress bar class: blocks for a position, painted on the bar's surface, repainted only when they change.
-#include "destination/progress_bar.h"
+#include "shell/progress_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,31 +1,26 @@
 // The main dialog's destination field.
-#include "destination/destination_field.h"
+#include "shell/destination_field.h"
 
 #include <cstring>
 
 #include "destination/directory.h"
 #include "destination/run_destination.h"
 #include "platform/commdlg/open_file.h"
+#include "platform/kernel/files.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "shell/dialog_ids.h"
+#include "resources/ids.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 
 namespace {
 
-constexpr int kCreateQuestion = 2;
-constexpr int kUnusableDirectory = 3;
-constexpr std::uint16_t kYesNoQuestion = 0x24;
-constexpr std::uint16_t kOkExclamation = 0x30;
-constexpr unsigned kDirectoryChooserTemplate = 1536;
-
 // Refuses the destination: what was made for it is taken back, and the person told.
 bool Refuse(win::HWND mainDialog) {
   EndDestinationRun(false);
-  ShowMessage(mainDialog, kUnusableDirectory, kOkExclamation);
+  ShowMessage(mainDialog, kUnusableDirectoryString, kStyleOkExclamation);
   return false;
 }
 
@@ -70,9 +65,9 @@ bool ValidateDestination(win::HWND mainDialog) {
   if (!ReadDestinationField(mainDialog, path)) return Refuse(mainDialog);
   std::uint16_t attributes = 0;
   if (!GetPathAttributes(path, attributes)) {
-    if (ShowMessage(mainDialog, kCreateQuestion, kYesNoQuestion) != win::IDYES) return false;
+    if (ShowMessage(mainDialog, kCreateQuestionString, kStyleYesNoQuestion) != win::IDYES) return false;
     if (!MakeDestinationDirectories(path)) return Refuse(mainDialog);
-  } else if (!(attributes & kDirectoryAttribute)) {
+  } else if (!(attributes & win::kAttributeDirectory)) {
     return Refuse(mainDialog);
   }
   return (ChangeToDirectory(path) && HoldDestination()) || Refuse(mainDialog);

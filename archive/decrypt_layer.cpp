@@ -4,10 +4,11 @@
 // vector: the key-check block, then the content, padded to whole blocks. The check
 // block is read through the layers like any content, so a wrong password is known
 // before a single content byte reaches the consumer, and nothing has been created.
-#include "cipher/decrypt_layer.h"
+#include "archive/decrypt_layer.h"
 
 #include <cstring>
 
+#include "archive/key_check.h"
 #include "archive/memory.h"
 #include "archive/records.h"
 #include "cipher/cbc_bulk.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr std::uint16_t kBlockSize = 8;
 constexpr std::uint8_t kTwoKeyCipherKind = 3;
-constexpr std::uint16_t kLongCheckKeyBits = 40;  // adds 8 more skipped bytes
-constexpr std::uint16_t kCheckValueSize = 4;
-constexpr std::uint16_t kMaxSkipped = 255 + 8 + 8;
 
 DecryptLayer theDecryptLayer;
 BlockBufferLayer theBlockBuffer;
@@ -122,19 +120,18 @@ void InstallKeysFromDigest(const std::uint8_t digest[kDigestSize], std::uint8_t 
   if (cipherKind == kTwoKeyCipherKind) InstallKey(digest + kBlockSize, kBlockSize, EncryptionSchedule, 1);
 }
 
-// Reads the key-check block: skipCount, skipCount + 8 filler bytes (8 more for 40-bit
-// keys), then the check value, which must equal the digest's first four bytes. size
-// tells how many bytes the block took.
+// Reads the key-check block (archive/key_check.h), whose check value must equal the
+// digest's first four bytes. size tells how many bytes the block took.
 StatusCode VerifyKeyCheckBlock(ByteSource* source, std::uint16_t keyBits,
-                               const std::uint8_t expected[kCheckValueSize], std::uint16_t& size) {
-  std::uint8_t bytes[kMaxSkipped];
+                               const std::uint8_t expected[kKeyCheckValueSize], std::uint16_t& size) {
+  std::uint8_t bytes[kMaxKeyCheckFiller];
   if (StatusCode status = ReadSourceExact(source, bytes, 1)) return status;
-  const std::uint16_t skipped = static_cast<std::uint16_t>(bytes[0] + 8 + (keyBits == kLongCheckKeyBits ? 8 : 0));
-  if (StatusCode status = ReadSourceExact(source, bytes, skipped)) return status;
-  std::uint8_t checkValue[kCheckValueSize];
-  if (StatusCode status = ReadSourceExact(source, checkValue, kCheckValueSize)) return status;
-  size = static_cast<std::uint16_t>(1 + skipped + kCheckValueSize);
-  return std::memcmp(checkValue, expected, kCheckValueSize) == 0 ? Ok : BadPassword;
+  const std::uint8_t skipCount = bytes[0];
+  if (StatusCode status = ReadSourceExact(source, bytes, KeyCheckFillerSize(skipCount, keyBits))) return status;
+  std::uint8_t checkValue[kKeyCheckValueSize];
+  if (StatusCode status = ReadSourceExact(source, checkValue, kKeyCheckValueSize)) return status;
+  size = KeyCheckBlockSize(skipCount, keyBits);
+  return std::memcmp(checkValue, expected, kKeyCheckValueSize) == 0 ? Ok : BadPassword;
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 // The extraction's pump.
-#include "destination/progress.h"
+#include "shell/progress.h"
 
 #include "destination/progress_stack.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_queue.h"
 #include "shell/shell_state.h"
+#include "resources/ids.h"
 
 namespace {
-
-ProgressObserver theProgressObserver = nullptr;
 
 StatusCode PumpMessages() {
   win::MSG message;
@@ -26,14 +25,14 @@ StatusCode PumpMessages() {
 
 }  // namespace
 
-StatusCode AdvanceProgress(std::uint32_t bytes) {
+StatusCode AdvanceProgress(std::uint32_t bytes) { return AdvanceProgressWatched(bytes, nullptr); }
+
+StatusCode AdvanceProgressWatched(std::uint32_t bytes, ProgressObserver observer) {
   ProgressStack& stack = TheProgressStack();
   AddProgress(stack, bytes);
   const unsigned percent = OverallPercent(stack);
-  win::SendDlgItemMessage(MainDialogWindow, kProgressBarControl, win::PBM_SETPOS, percent,
+  win::SendDlgItemMessage(MainDialogWindow, kProgressBar, win::PBM_SETPOS, percent,
                           win::MAKELPARAM(static_cast<win::WORD>(percent), static_cast<win::WORD>(percent)));
-  if (theProgressObserver != nullptr) theProgressObserver(stack);
+  if (observer != nullptr) observer(stack);
   return PumpMessages();
 }
-
-void SetProgressObserver(ProgressObserver observer) { theProgressObserver = observer; }

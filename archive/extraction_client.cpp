@@ -1,0 +1,22 @@
+// The client that extraction asks.
+#include "archive/extraction_client.h"
+
+namespace {
+
+StatusCode KeepTheFile(const char*) { return Cancelled; }
+void ShowNothing(const char*) {}
+void NoRange(std::uint32_t) {}
+void NoRangeToClose() {}
+StatusCode GoOn(std::uint32_t) { return Ok; }
+win::HDIR NoDirectory() { return win::HDIR_ERROR; }
+
+// Without a front end there is nobody to ask and nowhere chosen to write.
+constexpr ExtractionClient kNoClient = {KeepTheFile, ShowNothing, NoRange, NoRangeToClose, GoOn, NoDirectory, NoDirectory};
+
+const ExtractionClient* theClient = nullptr;
+
+}  // namespace
+
+void SetExtractionClient(const ExtractionClient* client) { theClient = client; }
+
+const ExtractionClient& TheExtractionClient() { return theClient != nullptr ? *theClient : kNoClient; }

@@ -1,0 +1,35 @@
+// What extraction asks of the front end that runs it: one table of operations, filled by the dialogs and
+// by the command line, so that the archive never reaches up to either of them.
+#pragma once
+
+#include <cstdint>
+
+#include "common/status.h"
+#include "platform/kernel/types.h"
+
+struct ExtractionClient {
+  // Whether the existing file name (the archive's text) may be replaced: 0 to replace
+  // it, 125 to keep it.
+  StatusCode (*ConfirmOverwrite)(const char* name) = nullptr;
+  // The entry's content is about to be written under name (the "Decrypting" label).
+  void (*ShowDecrypting)(const char* name) = nullptr;
+  // Opens and closes the progress range of the entry being written, total bytes.
+  void (*PushProgress)(std::uint32_t total) = nullptr;
+  void (*PopProgress)() = nullptr;
+  // bytes more have arrived on the top range; the front end may let its user interface
+  // run. 0 to go on, 125 once the user has confirmed Cancel.
+  StatusCode (*AdvanceProgress)(std::uint32_t bytes) = nullptr;
+  // The destination the run holds, or HDIR_ERROR when no run holds one.
+  win::HDIR (*HeldDestination)() = nullptr;
+  // The current directory, opened for one entry when no run holds a destination;
+  // HDIR_ERROR when it cannot be opened or named.
+  win::HDIR (*OpenCurrentDirectory)() = nullptr;
+};
+
+// Makes client the one that every extraction from now on asks; null for none. Without
+// a client, nothing is replaced, nothing shown, and no directory found to write in:
+// an entry's output cannot be created (127).
+void SetExtractionClient(const ExtractionClient* client);
+
+// The client that extraction asks: the one set, or the one that refuses as above.
+const ExtractionClient& TheExtractionClient();

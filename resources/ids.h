@@ -1,0 +1,42 @@
+// The numbers the stub's resources are known by: templates, controls, strings, the icon, the configuration,
+// and the message box styles its messages use. Every module names them from here.
+#pragma once
+
+#include <cstdint>
+
+// Resources.
+inline constexpr unsigned kConfigResource = 50;  // RCDATA: the stub's configuration
+inline constexpr unsigned kMainDialogTemplate = 101;
+inline constexpr unsigned kPasswordDialogTemplate = 102;
+inline constexpr unsigned kContentsDialogTemplate = 103;
+inline constexpr unsigned kArchiveIconResource = 104;
+inline constexpr unsigned kDirectoryChooserTemplate = 1536;
+
+// Controls of the stub's dialogs.
+inline constexpr int kStartButton = 1;      // IDOK
+inline constexpr int kCancelButton = 2;     // IDCANCEL
+inline constexpr int kDestinationField = 20;
+inline constexpr int kPasswordField = 20;
+inline constexpr int kBrowseButton = 30;
+inline constexpr int kContentsButton = 31;
+inline constexpr int kMessageText = 40;
+inline constexpr int kStatusLabel = 41;
+inline constexpr int kContentsList = 60;
+inline constexpr int kContentsIntro = -1;  // the one static of the Contents dialog
+inline constexpr int kProgressBar = 70;
+
+// Strings of the string table that the program loads by name; the final statuses'
+// messages are chosen in shell/status_message.cpp.
+inline constexpr int kDecryptingString = 1;
+inline constexpr int kCreateQuestionString = 2;
+inline constexpr int kUnusableDirectoryString = 3;
+inline constexpr int kCaptionString = 4;
+inline constexpr int kOverwriteString = 13;
+inline constexpr int kCancelQuestionString = 14;
+
+// Message box styles: buttons and icon as one value.
+inline constexpr std::uint16_t kStyleYesNoQuestion = 0x24;
+inline constexpr std::uint16_t kStyleOkExclamation = 0x30;
+inline constexpr std::uint16_t kStyleYesNoExclamation = 0x34;
+inline constexpr std::uint16_t kStyleRetryCancelExclamation = 0x35;
+inline constexpr std::uint16_t kStyleOkInformation = 0x40;

@@ -1,0 +1,13 @@
+// The dialogs' side of extraction.
+#include "shell/dialog_extraction.h"
+
+#include "destination/progress_stack.h"
+#include "destination/run_destination.h"
+#include "shell/messages.h"
+#include "shell/progress.h"
+
+const ExtractionClient kDialogExtraction = {ConfirmOverwrite, ShowDecryptingLabel,     PushProgress,
+                                            PopProgress,      AdvanceProgress,         HeldDestination,
+                                            OpenDestinationDirectory};
+
+void UseDialogExtraction() { SetExtractionClient(&kDialogExtraction); }

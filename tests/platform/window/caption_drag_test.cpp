@@ -12,11 +12,12 @@ namespace {
 
 constexpr const char* kMainCaption = "Varkstone Strongbox Self-Decrypting Archive";
 
-// The dialog's place once it differs from before (polling), or as it is after the timeout.
-XSession::Geometry PlaceOnceMoved(const XSession& x, const XSession::Geometry& before) {
+// The dialog's place once it is where it is expected (polling: the stub takes the
+// pointer's moves in its own time), or as it is after the timeout.
+XSession::Geometry PlaceOnceAt(const XSession& x, const XSession::Geometry& before, int expectedX, int expectedY) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   XSession::Geometry now = before;
-  while ((now.x == before.x && now.y == before.y) && std::chrono::steady_clock::now() < deadline) {
+  while ((now.x != expectedX || now.y != expectedY) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     now = x.WaitForWindow(kMainCaption).value_or(before);
   }
@@ -42,7 +43,7 @@ TEST(CaptionDragTest, TheCaptionDragsTheDialogAndTheSystemMenuBoxClosesIt) {
   x.Xdotool(at(holdX - 50, holdY - 40));
   x.Xdotool(at(holdX - 100, holdY - 80));
   x.Xdotool({"mouseup", "1"});
-  const XSession::Geometry after = PlaceOnceMoved(x, *before);
+  const XSession::Geometry after = PlaceOnceAt(x, *before, before->x - 100, before->y - 80);
   EXPECT_EQ(after.x, before->x - 100);
   EXPECT_EQ(after.y, before->y - 80);
 

@@ -66,6 +66,9 @@ class WindowDriver final : public driver::Driver {
     for (bool hungUp = false;;) {
       Show();
       if (Drain()) return true;
+      // Events that changed what is shown without input (a caption drag) are shown
+      // before the wait, which may be long.
+      if (changed_) continue;
       if (hungUp || ConnectionLost(server_)) EndOnLostDisplay();
       pollfd ready{xcb_get_file_descriptor(server_.connection), POLLIN, 0};
       if (::poll(&ready, 1, -1) > 0) hungUp = (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;

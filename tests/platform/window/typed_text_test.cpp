@@ -86,6 +86,8 @@ TEST_P(WindowTypedTextTest, PasswordAndDestinationAreTakenAsTyped) {
   while (!FileExists(destination + "/setup.exe") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // A password taken otherwise than typed leaves the stub asking again: it is ended then.
+  ASSERT_TRUE(FileExists(destination + "/setup.exe")) << "the password as typed did not open the archive";
   const std::optional<XSession::Geometry> done = x.WaitForWindow("^Varkstone$");
   ASSERT_TRUE(done.has_value()) << "no final message";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -2,6 +2,7 @@
 #include "tests/platform/window/x_session.h"
 
 #include <fcntl.h>
+#include <xcb/xcb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -127,6 +128,46 @@ void XSession::Stop() {
   server_ = -1;
 }
 
+namespace {
+
+// The characters the tests type that a plain keyboard map lacks. Given keys of their
+// own, xdotool types them as a person's layout would, instead of remapping a key for a
+// moment: a program that reads the map after xdotool has put it back (a slow one, under
+// the sanitizers) would take the key for another.
+constexpr std::uint32_t kExtraCharacters[] = {0xE4, 0xF6, 0xFC, 0xDF, 0xE9, 0xE8, 0xE0, 0xE7, 0xEA, 0x153, 0x2013, 0x20AC};
+
+// The keysym of a character: Latin-1 as itself, others in the Unicode range.
+std::uint32_t KeysymOf(std::uint32_t character) { return character < 0x100 ? character : 0x01000000 | character; }
+
+// Puts the extra characters on keycodes that the server's map leaves empty.
+void GiveKeysToExtraCharacters(const std::string& display) {
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(connection) == 0) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+    if (map != nullptr) {
+      const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(map);
+      const int perKey = map->keysyms_per_keycode;
+      std::size_t next = 0;
+      for (int key = count - 1; key >= 0 && next < std::size(kExtraCharacters); --key) {
+        bool empty = true;
+        for (int level = 0; level < perKey; ++level) empty = empty && keysyms[key * perKey + level] == 0;
+        if (!empty) continue;
+        const xcb_keysym_t both[2] = {KeysymOf(kExtraCharacters[next]), KeysymOf(kExtraCharacters[next])};
+        xcb_change_keyboard_mapping(connection, 1, static_cast<xcb_keycode_t>(setup->min_keycode + key), 2, both);
+        ++next;
+      }
+      std::free(map);
+      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));  // a round trip
+    }
+  }
+  xcb_disconnect(connection);
+}
+
+}  // namespace
+
 bool XSession::Start(int width, int height, std::string& error, const XAccess& access) {
   const std::string xvfb = FindOnPath("Xvfb");
   xdotool_ = FindOnPath("xdotool");
@@ -167,6 +208,7 @@ bool XSession::Start(int width, int height, std::string& error, const XAccess& a
     return false;
   }
   display_ = ":" + number;
+  if (access.authorityFile.empty()) GiveKeysToExtraCharacters(display_);
   return true;
 }
 

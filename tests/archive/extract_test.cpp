@@ -336,8 +336,8 @@ TEST_F(ExtractTest, ADirectoryTooDeepToNameIsRefused) {
 
 // The file could not be replaced by creating over it; a new file put in its place must
 // not change that.
+// Read-only is the mode's, for root too, who could write any file.
 TEST_F(ExtractTest, AReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "every file is writable for root";
   WriteFileBytes(Target(), kOldContent);
   std::filesystem::permissions(Target(), std::filesystem::perms::owner_read);
   EXPECT_EQ(Extract(Encrypted()), CreateFailed);

@@ -284,8 +284,7 @@ std::vector<std::uint8_t> LoadPayload(const std::string& path, const ArchiveLayo
   return payload;
 }
 
-// The DES key exactly as the engine uses it: the digest's first eight bytes with
-// the high nibbles of bytes 1, 3, 5 and 7 cleared, leaving 40 effective bits.
+// The password's digest, from which the key and the key-check value come.
 std::vector<std::uint8_t> PasswordDigestOf(const char* password) {
   std::vector<std::uint8_t> digest(kDigestSize);
   PasswordDigest(reinterpret_cast<const std::uint8_t*>(password), static_cast<std::uint16_t>(std::strlen(password)),
@@ -293,6 +292,8 @@ std::vector<std::uint8_t> PasswordDigestOf(const char* password) {
   return digest;
 }
 
+// The DES key exactly as the engine uses it: the digest's first eight bytes with
+// the high nibbles of bytes 1, 3, 5 and 7 cleared, leaving 40 effective bits.
 void ReducedDesKey(const std::vector<std::uint8_t>& digest, std::uint8_t key[8]) {
   std::memcpy(key, digest.data(), 8);
   for (int i = 1; i < 8; i += 2) key[i] &= 0x0F;

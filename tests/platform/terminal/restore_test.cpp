@@ -31,7 +31,8 @@ TEST_F(TerminalStubTest, ControlCAtTheKeyboardEndsTheStubAndGivesTheTerminalBack
 class SignalDuringTheCopyTest : public RestoreAfterSignalTest {};
 
 TEST_P(SignalDuringTheCopyTest, LeavesNoTemporaryFile) {
-  Open(BuildArchive(SampleContent(24 << 20), {"--no-run-command", "--no-compress"}));
+  // Long enough to take many steps, however much of it a loaded machine runs in one.
+  Open(BuildArchive(SampleContent(64 << 20), {"--no-run-command", "--no-compress"}));
   const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
   StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe...") || s.Shows("have been decrypted"); });

@@ -115,6 +115,19 @@ class TerminalStubTest : public ::testing::Test {
     EXPECT_EQ(terminal->Format("#{keypad_flag}"), "0\n") << "the keypad is left in application mode";
   }
 
+  // The pane once tmux has taken in all that the stopped stub wrote: two reads alike. On
+  // a busy machine tmux may answer a read before it has read the terminal's output.
+  Screen SettledScreen() {
+    Screen shown = terminal->Capture();
+    for (int reads = 0; reads < 20; ++reads) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Screen again = terminal->Capture();
+      if (again.Text() == shown.Text()) break;
+      shown = std::move(again);
+    }
+    return shown;
+  }
+
   // Lets the stopped stub run in short steps, reading the screen after each, until
   // shown says yes or a minute has passed; the stub is left stopped. The screen is read
   // while the stub is stopped, so what it shows cannot run ahead of it.
@@ -125,7 +138,7 @@ class TerminalStubTest : public ::testing::Test {
       ::kill(stub, SIGCONT);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       ::kill(stub, SIGSTOP);
-      screen = terminal->Capture();
+      screen = SettledScreen();
     } while (!shown(screen) && std::chrono::steady_clock::now() < deadline);
   }
 

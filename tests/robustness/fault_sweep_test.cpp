@@ -17,6 +17,7 @@
 #include "platform/user/window.h"
 #include "shell/shell_state.h"
 #include "tests/robustness/sweep.h"
+#include "tests/support/failing_calls.h"
 #include "resources/ids.h"
 
 namespace {
@@ -30,7 +31,8 @@ const Bytes kOldContent = {'o', 'l', 'd', '\n'};
 struct FaultCase {
   const char* what;
   Call call;
-  std::set<StatusCode> statuses;  // what a failure of that call may end with
+  std::set<StatusCode> statuses;  // what a failure of that call may end with; none: it never ends the run
+  bool onlyOverAFile = false;     // made only when a file is replaced
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
@@ -82,30 +84,25 @@ TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
   const FaultCase& c = GetParam();
   SweepFigures figures;
   for (const bool hadOldFile : {false, true}) {
-    unsigned failures = 0;
-    for (unsigned n = 1;; ++n) {
+    SCOPED_TRACE(hadOldFile ? "over a file" : "over none");
+    const auto prepare = [&] {
       place.ClearDest();
       if (hadOldFile) WriteFileBytes(place.Dest("setup.exe"), kOldContent);
-      win::faults::Reset();
-      win::faults::FailNthCall(c.call, n);
-      const StatusCode status = ExtractAsTheStubDoes(place.File("archive.exe"), "secret");
-      const bool reached = win::faults::CallCount(c.call) >= n;
-      win::faults::Reset();
-      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(n) + (hadOldFile ? ", over a file" : "") +
-                   ": status " + std::to_string(status));
-      if (!reached) {
-        EXPECT_EQ(status, Ok);
-        ExpectSoundEnd(status, hadOldFile);
-        break;
+    };
+    const auto extract = [&] { return ExtractAsTheStubDoes(place.File("archive.exe"), "secret"); };
+    const unsigned failures = FailEachCallInTurn(c.call, prepare, extract, [&](const InjectedRun& run) {
+      if (run.reached) Tally(figures, run.status, hadOldFile);
+      ExpectSoundEnd(run.status, hadOldFile);
+      if (run.status != Ok) {
+        EXPECT_TRUE(c.statuses.count(run.status)) << "unexpected status";
       }
-      Tally(figures, status, hadOldFile);
-      ExpectSoundEnd(status, hadOldFile);
-      if (status != Ok) {
-        ++failures;
-        EXPECT_TRUE(c.statuses.count(status)) << "unexpected status";
-      }
+    });
+    // A failure that the extraction rides out must not show; any other must end it.
+    if (c.statuses.empty() || (c.onlyOverAFile && !hadOldFile)) {
+      EXPECT_EQ(failures, 0u);
+    } else {
+      EXPECT_GT(failures, 0u);
     }
-    EXPECT_GT(failures, 0u);
   }
   place.ExpectNothingOutsideChanged();
   ReportFigures(std::string("fault sweep, ") + c.what, figures);
@@ -120,7 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
                       FaultCase{"read", Call::Read, {EndOfData, BadArchive, DiskFull}},
                       FaultCase{"short write", Call::Write, {DiskFull}},
-                      FaultCase{"close", Call::Close, {DiskFull}}),
+                      FaultCase{"close", Call::Close, {DiskFull}},
+                      FaultCase{"open", Call::Open, {BadArchive, CreateFailed}},
+                      FaultCase{"create new", Call::CreateNew, {CreateFailed}},
+                      FaultCase{"seek", Call::Seek, {EndOfData}},
+                      FaultCase{"flush", Call::Flush, {DiskFull}},
+                      FaultCase{"rename", Call::Rename, {CreateFailed}},
+                      FaultCase{"attributes", Call::Attributes, {}},
+                      FaultCase{"set mode", Call::SetMode, {CreateFailed}, true}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // --- Cancel at every block ------------------------------------------------------------

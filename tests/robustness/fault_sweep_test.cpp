@@ -6,8 +6,12 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <set>
 
+#include "destination/directory.h"
+#include "destination/run_destination.h"
+#include "platform/kernel/drives.h"
 #include "shell/progress.h"
 #include "platform/kernel/faults.h"
 #include "platform/user/controls.h"
@@ -125,6 +129,109 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"rename", Call::Rename, {CreateFailed}},
                       FaultCase{"attributes", Call::Attributes, {}},
                       FaultCase{"set mode", Call::SetMode, {CreateFailed}, true}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// --- Every failure of a run into a new destination ----------------------------------
+
+// Start as the dialogs make it when the destination is missing: the destination made
+// with its missing parents, entered and held, the extraction into it, the run ended.
+StatusCode RunIntoNewDestination(const std::string& archive, const std::string& destination, const char* password) {
+  StatusCode status = CreateFailed;
+  if (MakeDestinationDirectories(destination.c_str()) && ChangeToDirectory(destination.c_str()) && HoldDestination()) {
+    status = ExtractAsTheStubDoes(archive, password);
+  }
+  EndDestinationRun(status == Ok);
+  return status;
+}
+
+struct RunFaultCase {
+  const char* what;
+  Call call;
+  const char* password;  // the wrong one makes every run fail, and take back what it made
+  StatusCode unharmed;   // how the run ends when nothing fails
+  std::set<StatusCode> statuses;
+};
+
+void PrintTo(const RunFaultCase& c, std::ostream* out) { *out << c.what; }
+
+class DestinationRunSweepTest : public ::testing::TestWithParam<RunFaultCase> {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(place.File("archive.exe"), MakeArchive(FixtureOptions("setup.exe", "secret"), kContent));
+    ASSERT_EQ(ExtractAsTheStubDoes(place.File("archive.exe"), "secret"), Ok);
+    place.ClearDest();
+    heldForLife = win::faults::LiveLocalBlocks();
+  }
+
+  // Back in dest/, empty, as the dialogs start.
+  void Prepare() {
+    std::filesystem::current_path(place.Dest());
+    win::drives::Reset();
+    place.ClearDest();
+  }
+
+  // Only directories below dest/: no file of the entry's name, no temporary file.
+  bool OnlyDirectoriesLeft() const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(place.Dest())) {
+      if (!entry.is_directory()) return false;
+    }
+    return true;
+  }
+
+  DestinationPlace place;
+  int heldForLife = 0;
+};
+
+// The whole entry in the new destination, or nothing left of the run; a directory whose
+// removal itself failed is all that may stay of a failed one.
+TEST_P(DestinationRunSweepTest, EveryCallOfTheKindFailsInTurn) {
+  const RunFaultCase& c = GetParam();
+  const std::string destination = place.Dest("new/a/b");
+  SweepFigures figures;
+  const auto run = [&] { return RunIntoNewDestination(place.File("archive.exe"), destination, c.password); };
+  const unsigned failures = FailEachCallInTurn(
+      c.call, [&] { Prepare(); }, run,
+      [&](const InjectedRun& outcome) {
+        const bool whole = outcome.status == Ok && ReadFileBytes(destination + "/setup.exe") == kContent;
+        const bool clean =
+            c.call == Call::Delete && outcome.reached ? OnlyDirectoriesLeft() : place.DestEntries().empty();
+        if (outcome.reached) {
+          ++figures.cases;
+          if (outcome.status == Ok && !whole) ++figures.wrongSuccess;
+          if (outcome.status != Ok && !clean) ++figures.filesLost;
+          if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) ++figures.leaks;
+        }
+        if (outcome.status == Ok) {
+          EXPECT_TRUE(whole) << "status 0 without the whole content";
+        } else {
+          EXPECT_TRUE(clean) << "left behind in dest/";
+          EXPECT_TRUE(outcome.status == c.unharmed || c.statuses.count(outcome.status)) << "unexpected status";
+        }
+        EXPECT_EQ(win::faults::OpenFiles(), 0);
+        EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+        EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+      },
+      c.unharmed);
+  if (c.statuses.empty()) {
+    EXPECT_EQ(failures, 0u);
+  } else {
+    EXPECT_GT(failures, 0u);
+  }
+  place.ExpectNothingOutsideChanged();
+  ReportFigures(std::string("fault sweep, run into a new destination, ") + c.what, figures);
+}
+
+// Making, entering or holding the destination: 127 before anything is extracted. A
+// directory that cannot be taken back after a wrong password leaves the status as it
+// was (nothing else can be done about it); a look that fails is taken for nothing
+// there, and the making that follows finds the directory.
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, DestinationRunSweepTest,
+    ::testing::Values(RunFaultCase{"make directory", Call::MakeDirectory, "secret", Ok, {CreateFailed}},
+                      RunFaultCase{"change directory", Call::ChangeDirectory, "secret", Ok, {CreateFailed}},
+                      RunFaultCase{"open", Call::Open, "secret", Ok, {CreateFailed, BadArchive}},
+                      RunFaultCase{"attributes", Call::Attributes, "secret", Ok, {}},
+                      RunFaultCase{"delete after a wrong password", Call::Delete, "wrong", BadPassword, {}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // --- Cancel at every block ------------------------------------------------------------

@@ -7,7 +7,7 @@
 
 unsigned FailEachCallInTurn(win::faults::Call call, const std::function<void()>& prepare,
                             const std::function<StatusCode()>& run,
-                            const std::function<void(const InjectedRun&)>& check) {
+                            const std::function<void(const InjectedRun&)>& check, StatusCode unharmed) {
   unsigned failures = 0;
   for (unsigned n = 1;; ++n) {
     prepare();
@@ -21,10 +21,10 @@ unsigned FailEachCallInTurn(win::faults::Call call, const std::function<void()>&
     SCOPED_TRACE(std::string(win::faults::CallName(call)) + " " + std::to_string(n) + " failed, status " +
                  std::to_string(outcome.status));
     if (!outcome.reached) {
-      EXPECT_EQ(outcome.status, Ok) << "the run without a failure";
+      EXPECT_EQ(outcome.status, unharmed) << "the run without a failure";
     }
     check(outcome);
     if (!outcome.reached) return failures;
-    if (outcome.status != Ok) ++failures;
+    if (outcome.status != unharmed) ++failures;
   }
 }

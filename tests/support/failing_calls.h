@@ -14,10 +14,11 @@ struct InjectedRun {
 };
 
 // Runs run with the first call of that kind failing, then with the second, and so on,
-// until a run makes fewer calls of the kind than the one armed; that last run must
-// succeed. prepare comes before each run (the faults not yet armed), check after each,
-// the last one included, with the faults disarmed again. Returns how many of the runs
-// that reached their failure did not succeed.
+// until a run makes fewer calls of the kind than the one armed; that last run must end
+// as the run does when nothing fails (unharmed). prepare comes before each run (the
+// faults not yet armed), check after each, the last one included, with the faults
+// disarmed again. Returns how many of the runs that reached their failure ended
+// otherwise than unharmed.
 unsigned FailEachCallInTurn(win::faults::Call call, const std::function<void()>& prepare,
                             const std::function<StatusCode()>& run,
-                            const std::function<void(const InjectedRun&)>& check);
+                            const std::function<void(const InjectedRun&)>& check, StatusCode unharmed = Ok);

@@ -27,30 +27,11 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "tests/support/fixture_archive.h"
+#include "tests/support/person_driver.h"
 
 namespace {
 
 using win::driver::InputEvent;
-
-// Plays the person: each time the program waits for input, the next step looks at the
-// active window and posts input (true), or says that no input will come (false).
-class PersonDriver final : public win::driver::Driver {
- public:
-  using Step = std::function<bool(win::HWND active)>;
-  explicit PersonDriver(std::vector<Step> steps) : steps_(std::move(steps)) { win::driver::Install(this); }
-  ~PersonDriver() override { win::driver::Install(nullptr); }
-  bool WaitForInput() override {
-    if (next_ == steps_.size()) return false;
-    return steps_[next_++](win::query::ActiveWindow());
-  }
-  void PollInput() override {}
-  win::driver::ScreenSize Screen() const override { return {}; }
-  bool Done() const { return next_ == steps_.size(); }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-};
 
 unsigned TemplateOf(win::HWND window) { return win::query::Describe(window).templateId; }
 std::string MessageOf(win::HWND window) { return win::query::DescribeMessageBox(window).text; }

@@ -16,7 +16,7 @@
 #include "platform/kernel/faults.h"
 #include "platform/kernel/files.h"
 #include "shell/shell_state.h"
-#include "tests/support/extraction_state.h"
+#include "tests/support/program_state.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/zlib_stream.h"
@@ -45,9 +45,8 @@ class ExtractTest : public ::testing::Test {
     EXPECT_EQ(win::faults::OpenFiles(), 0);
     EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
     EXPECT_EQ(TheProgressStack().count, 0);
-    ActiveFlags = 0;
     std::filesystem::current_path(saved_);
-    win::drives::Reset();
+    ResetProgramState();
   }
 
   std::string Dest() const { return scratch.File("dest"); }

@@ -28,6 +28,7 @@
 #include "shell/startup.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/person_driver.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -72,30 +73,15 @@ class StubDialogsTest : public ::testing::Test {
   void SetUp() override {
     savedDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
-    win::drives::Reset();
-    win::ResetWindowSystem();
-    win::ResetModuleDatabase();
-    win::faults::Reset();
-    win::dos::ClearCallLog();
-    InstanceHandle = win::ProgramInstance();
-    WindowsVersion = 0;
-    LoadedConfig = nullptr;
-    ActiveFlags = 0;
-    MainDialogWindow = nullptr;
-    PasswordBuffer = nullptr;
-    CancelRequested = 0;
-    BusyCount = 0;
-    TheProgressStack().count = 0;
+    ResetProgramState();
     UseConfiguration(0);
   }
 
   void TearDown() override {
     win::ClearConfigResourceOverride();
     ::unsetenv("VARKSTONE_WINVER");
-    win::ResetWindowSystem();
-    win::ResetModuleDatabase();
     std::filesystem::current_path(savedDirectory_);
-    win::drives::Reset();
+    ResetProgramState();
   }
 
   void UseConfiguration(StubFlags flags) {

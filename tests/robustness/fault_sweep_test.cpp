@@ -41,7 +41,9 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
 
-class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
+// The archive in its place, extracted once so that what is kept for the program's
+// life is made before the sweep counts what is held.
+class SweepFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileBytes(place.File("archive.exe"), MakeArchive(FixtureOptions("setup.exe", "secret"), kContent));
@@ -50,6 +52,29 @@ class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
     place.ClearDest();
     heldForLife = win::faults::LiveLocalBlocks();
   }
+
+  void ExpectNothingHeld() const {
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+  }
+  static bool Leaked() { return win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0; }
+
+  DestinationPlace place;
+  int heldForLife = 0;  // local blocks kept for the program's life: the key block, the test's windows
+};
+
+// A failure that the run rides out must never show; any other must end some runs.
+void ExpectFailuresShown(unsigned failures, bool shown) {
+  if (shown) {
+    EXPECT_GT(failures, 0u);
+  } else {
+    EXPECT_EQ(failures, 0u);
+  }
+}
+
+class FaultSweepTest : public SweepFixture, public ::testing::WithParamInterface<FaultCase> {
+ protected:
 
   // The outcome of one run: the entry whole, or the old file (or nothing) as it was.
   void ExpectSoundEnd(StatusCode status, bool hadOldFile) {
@@ -63,9 +88,7 @@ class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
     } else {
       EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
     }
-    EXPECT_EQ(win::faults::OpenFiles(), 0);
-    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
-    EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+    ExpectNothingHeld();
   }
 
   // Counts a case that broke one of the promises.
@@ -77,11 +100,8 @@ class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
                                     : !left.empty())) {
       ++figures.filesLost;
     }
-    if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) ++figures.leaks;
+    if (Leaked()) ++figures.leaks;
   }
-
-  DestinationPlace place;
-  int heldForLife = 0;  // local blocks kept for the program's life: the key block, the test's windows
 };
 
 TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
@@ -101,12 +121,7 @@ TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
         EXPECT_TRUE(c.statuses.count(run.status)) << "unexpected status";
       }
     });
-    // A failure that the extraction rides out must not show; any other must end it.
-    if (c.statuses.empty() || (c.onlyOverAFile && !hadOldFile)) {
-      EXPECT_EQ(failures, 0u);
-    } else {
-      EXPECT_GT(failures, 0u);
-    }
+    ExpectFailuresShown(failures, !c.statuses.empty() && (hadOldFile || !c.onlyOverAFile));
   }
   place.ExpectNothingOutsideChanged();
   ReportFigures(std::string("fault sweep, ") + c.what, figures);
@@ -154,15 +169,8 @@ struct RunFaultCase {
 
 void PrintTo(const RunFaultCase& c, std::ostream* out) { *out << c.what; }
 
-class DestinationRunSweepTest : public ::testing::TestWithParam<RunFaultCase> {
+class DestinationRunSweepTest : public SweepFixture, public ::testing::WithParamInterface<RunFaultCase> {
  protected:
-  void SetUp() override {
-    WriteFileBytes(place.File("archive.exe"), MakeArchive(FixtureOptions("setup.exe", "secret"), kContent));
-    ASSERT_EQ(ExtractAsTheStubDoes(place.File("archive.exe"), "secret"), Ok);
-    place.ClearDest();
-    heldForLife = win::faults::LiveLocalBlocks();
-  }
-
   // Back in dest/, empty, as the dialogs start.
   void Prepare() {
     std::filesystem::current_path(place.Dest());
@@ -177,9 +185,6 @@ class DestinationRunSweepTest : public ::testing::TestWithParam<RunFaultCase> {
     }
     return true;
   }
-
-  DestinationPlace place;
-  int heldForLife = 0;
 };
 
 // The whole entry in the new destination, or nothing left of the run; a directory whose
@@ -199,7 +204,7 @@ TEST_P(DestinationRunSweepTest, EveryCallOfTheKindFailsInTurn) {
           ++figures.cases;
           if (outcome.status == Ok && !whole) ++figures.wrongSuccess;
           if (outcome.status != Ok && !clean) ++figures.filesLost;
-          if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) ++figures.leaks;
+          if (Leaked()) ++figures.leaks;
         }
         if (outcome.status == Ok) {
           EXPECT_TRUE(whole) << "status 0 without the whole content";
@@ -207,16 +212,10 @@ TEST_P(DestinationRunSweepTest, EveryCallOfTheKindFailsInTurn) {
           EXPECT_TRUE(clean) << "left behind in dest/";
           EXPECT_TRUE(outcome.status == c.unharmed || c.statuses.count(outcome.status)) << "unexpected status";
         }
-        EXPECT_EQ(win::faults::OpenFiles(), 0);
-        EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
-        EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+        ExpectNothingHeld();
       },
       c.unharmed);
-  if (c.statuses.empty()) {
-    EXPECT_EQ(failures, 0u);
-  } else {
-    EXPECT_GT(failures, 0u);
-  }
+  ExpectFailuresShown(failures, !c.statuses.empty());
   place.ExpectNothingOutsideChanged();
   ReportFigures(std::string("fault sweep, run into a new destination, ") + c.what, figures);
 }
@@ -249,7 +248,7 @@ win::LRESULT CancellingBarProc(win::HWND window, win::UINT message, win::WPARAM 
 class CancelSweepTest : public FaultSweepTest {
  protected:
   void SetUp() override {
-    FaultSweepTest::SetUp();
+    SweepFixture::SetUp();
     win::ResetWindowSystem();
     win::WNDCLASS bar;
     bar.lpfnWndProc = CancellingBarProc;

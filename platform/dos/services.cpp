@@ -11,6 +11,7 @@
 #include "platform/dos/call_log.h"
 #include "platform/kernel/directories.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/faults.h"
 #include "platform/kernel/paths.h"
 
 namespace win::dos {
@@ -50,7 +51,7 @@ bool GetFileAttributes(Form form, const char* path, WORD& attributes) {
 bool MakeDirectory(Form form, const char* path) {
   Log(form, kMakeDirectory, kMakeDirectoryLong);
   const std::string host = HostPath(path);
-  return !host.empty() && ::mkdir(host.c_str(), 0777) == 0;
+  return !host.empty() && !faults::ShouldFail(faults::Call::MakeDirectory) && ::mkdir(host.c_str(), 0777) == 0;
 }
 
 bool ChangeDirectory(Form form, const char* path) {

@@ -21,7 +21,7 @@ enum class Call {
   Close,            // _lclose: closes the descriptor but returns HFILE_ERROR
   Rename,           // RenameIn: HFILE_ERROR, nothing renamed
   Delete,           // DeleteIn, DeletePathname, RemoveEmptyDirectory: HFILE_ERROR, nothing removed
-  Attributes,       // GetFileAttributesIn, DOS 4300h: false, as if nothing were there
+  Attributes,       // LookUpFileIn, GetFileAttributesIn, DOS 4300h: the look fails (EIO)
   SetMode,          // TakeOwnerAndMode, MarkExecutable: HFILE_ERROR
   MakeDirectory,    // DOS 39h: false
   ChangeDirectory,  // EnterDirectory, DOS 3Bh (drives::ChangeDirectory): false or HFILE_ERROR, still where it was

@@ -138,14 +138,21 @@ int DeletePathname(const char* path) {
 }
 
 bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes) {
+  return LookUpFileIn(directory, name, attributes) == FileLook::Found;
+}
+
+FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes) {
   struct stat status;
-  if (faults::ShouldFail(faults::Call::Attributes)) return false;
-  if (name[0] == '\0' || ::fstatat(directory, name, &status, 0) != 0) return false;
+  if (faults::ShouldFail(faults::Call::Attributes)) return FileLook::Failed;
+  if (name[0] == '\0') return FileLook::NothingThere;
+  if (::fstatat(directory, name, &status, 0) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileLook::NothingThere : FileLook::Failed;
+  }
   attributes = 0;
   if (S_ISDIR(status.st_mode)) attributes |= kAttributeDirectory;
   if (S_ISREG(status.st_mode)) attributes |= kAttributeArchive;
   if ((status.st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
-  return true;
+  return FileLook::Found;
 }
 
 HFILE CreateNewFile(const char* path) { return CreateNew(kCurrentDirectory, HostPath(path).c_str()); }

@@ -130,7 +130,8 @@ TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
 // Allocation: 8, or the inflater's own -4 when its state cannot be had. Reads of the
 // archive: 126 or 38 in the walk's records, 39 from the file source during the copy.
 // A short write is a full disk on the way (39); a close that fails is an unfinished
-// output (39), or the archive's own close, which changes nothing.
+// output (39), or the archive's own close, which changes nothing. A look at the name
+// that fails is 127: not knowing whether a file is there, nothing may be put there.
 INSTANTIATE_TEST_SUITE_P(
     Robustness, FaultSweepTest,
     ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"seek", Call::Seek, {EndOfData}},
                       FaultCase{"flush", Call::Flush, {DiskFull}},
                       FaultCase{"rename", Call::Rename, {CreateFailed}},
-                      FaultCase{"attributes", Call::Attributes, {}},
+                      FaultCase{"attributes", Call::Attributes, {CreateFailed}},
                       FaultCase{"set mode", Call::SetMode, {CreateFailed}, true}),
     [](const auto& info) { return CaseName(info.param.what); });
 

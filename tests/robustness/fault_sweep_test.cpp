@@ -223,14 +223,15 @@ TEST_P(DestinationRunSweepTest, EveryCallOfTheKindFailsInTurn) {
 
 // Making, entering or holding the destination: 127 before anything is extracted. A
 // directory that cannot be taken back after a wrong password leaves the status as it
-// was (nothing else can be done about it); a look that fails is taken for nothing
-// there, and the making that follows finds the directory.
+// was (nothing else can be done about it). A look at a directory that fails is taken
+// for nothing there, and the making that follows finds the directory; a look at the
+// output's name that fails is 127.
 INSTANTIATE_TEST_SUITE_P(
     Robustness, DestinationRunSweepTest,
     ::testing::Values(RunFaultCase{"make directory", Call::MakeDirectory, "secret", Ok, {CreateFailed}},
                       RunFaultCase{"change directory", Call::ChangeDirectory, "secret", Ok, {CreateFailed}},
                       RunFaultCase{"open", Call::Open, "secret", Ok, {CreateFailed, BadArchive}},
-                      RunFaultCase{"attributes", Call::Attributes, "secret", Ok, {}},
+                      RunFaultCase{"attributes", Call::Attributes, "secret", Ok, {CreateFailed}},
                       RunFaultCase{"delete after a wrong password", Call::Delete, "wrong", BadPassword, {}}),
     [](const auto& info) { return CaseName(info.param.what); });
 

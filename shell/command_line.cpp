@@ -32,13 +32,13 @@
 #include "platform/host/interrupt.h"
 #include "platform/host/password_input.h"
 #include "platform/host/regular_file.h"
-#include "platform/kernel/exec.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
 #include "platform/user/window.h"
+#include "shell/command_start.h"
 #include "shell/contents_line.h"
 #include "shell/messages.h"
 #include "shell/progress_line.h"
@@ -58,7 +58,6 @@ constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of
 std::string theProgram = "varkstone-stub";
 
 constexpr int kPasswordAttempts = 3;  // at a prompt; any other source has one
-constexpr win::UINT kStarted = 32;    // WinExec results from here on mean started
 
 enum class Mode { None, List, Check, Info, Extract, Help, Version };
 enum class Choice { Default, Yes, No };  // an option given neither way, or one way
@@ -547,15 +546,10 @@ bool ShouldStartCommand(const Options& options, StubFlags flags) {
   return options.exec == Choice::Yes || theTerminalAttached;
 }
 
-// Starts the command in the destination held since it was entered, as the dialog does,
-// saying so first: the person learns what runs, before its own output.
-StatusCode StartCommand(const Options& options, const char* command) {
-  if (!EnterHeldDestination()) return ExecFailed;
-  if (!options.quiet) {
-    std::printf("Starting: %s\n", TerminalText(command, false).c_str());
-    std::fflush(stdout);
-  }
-  return win::WinExec(command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
+// Says what runs before its own output.
+void AnnounceCommand(const char* command) {
+  std::printf("Starting: %s\n", TerminalText(command, false).c_str());
+  std::fflush(stdout);
 }
 
 int ReportSuccess(const Options& options) {
@@ -603,7 +597,7 @@ int Extract(const Options& options) {
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
-    status = StartCommand(options, copy.config.command);
+    status = StartCommand(copy.config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
   return status == Ok ? ReportSuccess(options) : ReportFailure(status);

@@ -336,7 +336,7 @@ bool TakeKey(const Options& options) {
   }
   std::uint8_t key[8];
   const bool good = ParseKey(text, key);
-  host::ForgetSecret(text);
+  win::WipeSecret(text);
   if (!good) {
     std::fprintf(stderr, "%s: %s does not hold a key of 16 hex digits\n", theProgram.c_str(), options.keyFile);
     return false;
@@ -368,7 +368,7 @@ int Check(const Options& options) {
   std::string password;
   if (!TakePassword(options, CipherKindOf(entry.header) != 0, password)) return kNoPassword;
   const StatusCode status = WalkArchive(CheckEntry, password.data());
-  host::ForgetSecret(password);
+  win::WipeSecret(password);
   if (status != Ok) return ReportFailure(status);
   PrintText(entry.name.c_str(), false);
   std::printf(": OK, %u bytes intact\n", static_cast<unsigned>(entry.header.fileSize));
@@ -471,7 +471,7 @@ StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::stri
   StatusCode status = Ok;
   for (int attempt = 1;; ++attempt) {
     status = WalkArchive(ExtractEntry, password.data());
-    host::ForgetSecret(password);
+    win::WipeSecret(password);
     if (status != BadPassword || attempt == attempts) break;
     ReportFailure(status);
     if (!TakePassword(options, encrypted, password)) {
@@ -582,7 +582,7 @@ int Extract(const Options& options) {
   std::string password;
   if (!TakePassword(options, encrypted, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
   if (!EnterDestination(options, copy.config.flags)) {
-    host::ForgetSecret(password);
+    win::WipeSecret(password);
     return CreateFailed & 0xFF;
   }
   bool noPassword = false;

@@ -24,6 +24,7 @@
 #include "platform/host/console.h"
 #include "platform/host/password_input.h"
 #include "platform/host/regular_file.h"
+#include "platform/kernel/secrets.h"
 #include "platform/kernel/unfinished_files.h"
 #include "resources/config_slot.h"
 #include "shell/stub_config.h"
@@ -624,6 +625,6 @@ int main(int argc, char** argv) {
     return kFailure;
   }
   const bool built = Build(options, stub);
-  host::ForgetSecret(options.entry.password);
+  win::WipeSecret(options.entry.password);
   return built ? 0 : kFailure;
 }

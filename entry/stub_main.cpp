@@ -11,7 +11,7 @@
 #include "platform/kernel/drives.h"
 #include "platform/kernel/version.h"
 #include "platform/kernel/unfinished_files.h"
-#include "shell/command_line.h"
+#include "entry/stub_run.h"
 #include "shell/startup.h"
 #include "shell/terminal_text.h"
 

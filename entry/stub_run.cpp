@@ -9,7 +9,7 @@
 // failure prints the same message that the dialogs would show for its status, and
 // where a path or the system's reason says more, those too. Messages name the
 // program as it was invoked: an archive's own name, usually.
-#include "shell/command_line.h"
+#include "entry/stub_run.h"
 
 #include <chrono>
 #include <cstdio>

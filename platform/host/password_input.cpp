@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "platform/host/console.h"
@@ -46,12 +47,12 @@ bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
   const std::size_t end = head.find('\n');
   const bool cut = end == std::string::npos && got == kLimit;
   line.assign(head, 0, end);
-  ForgetSecret(head);
+  win::WipeSecret(head);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (error.empty() && (cut || line.size() > kLongestPasswordLine)) {
     error = "the first line of " + named + " is longer than " + std::to_string(kLongestPasswordLine) + " bytes";
   }
-  if (!error.empty()) ForgetSecret(line);
+  if (!error.empty()) win::WipeSecret(line);
   return error.empty();
 }
 
@@ -65,14 +66,14 @@ bool Prompt(const PasswordSource& source, std::string& password, std::string& er
   // A password that will be refused anyway is said so before it is typed again.
   if (source.check) error = source.check(password);
   if (!error.empty()) {
-    ForgetSecret(password);
+    win::WipeSecret(password);
     return false;
   }
   std::string again;
   const bool same = ReadSecretLine("Repeat the password: ", again) && again == password;
-  ForgetSecret(again);
+  win::WipeSecret(again);
   if (!same) {
-    ForgetSecret(password);
+    win::WipeSecret(password);
     error = "the two passwords differ";
     return false;
   }
@@ -98,7 +99,7 @@ void AdoptPasswordVariable() {
   char* value = std::getenv(kPasswordVariable);
   if (value == nullptr) return;
   Adopted() = std::string(value);
-  for (volatile char* at = value; *at != '\0'; ++at) *at = '\0';
+  win::WipeSecret(value, std::strlen(value));
   ::unsetenv(kPasswordVariable);
 }
 
@@ -108,7 +109,7 @@ bool ObtainPassword(const PasswordSource& source, std::string& password, std::st
   if (!FromSource(source, password, error)) return false;
   if (source.check) error = source.check(password);
   if (error.empty()) return true;
-  ForgetSecret(password);
+  win::WipeSecret(password);
   return false;
 }
 

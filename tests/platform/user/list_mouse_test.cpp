@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/geometry.h"
+#include "platform/user/internal/geometry.h"
 #include "tests/platform/user/scripted_dialog.h"
 
 namespace {

@@ -76,6 +76,7 @@ struct StubFor {
 constexpr StubFor kStubsFor[] = {
     {"linux-x86_64", "varkstone-stub-x86_64"},
     {"linux-aarch64", "varkstone-stub-aarch64"},
+    {"windows-x86_64", "varkstone-stub-windows-x86_64.exe"},
 };
 #if defined(__aarch64__)
 constexpr const char* kOwnSystem = "linux-aarch64";
@@ -121,7 +122,8 @@ void PrintHelp() {
       "  --stub PATH            the stub to copy (default: varkstone-stub beside this program,\n"
       "                         else the one installed with it)\n"
       "  --for SYSTEM           the stub built for SYSTEM instead (linux-x86_64,\n"
-      "                         linux-aarch64); the stubs present are listed below\n"
+      "                         linux-aarch64, windows-x86_64); the stubs present are\n"
+      "                         listed below\n"
       "  --name NAME            the name the file is extracted under (default: FILE's base\n"
       "                         name); a plain relative name of at most 254 bytes\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
@@ -500,6 +502,19 @@ bool LoadMessageFile(Options& options) {
   return true;
 }
 
+// Windows runs a program by its name's extension: an archive for it without .exe would
+// not start with a double click. Said, not refused: the maker may rename it later.
+void WarnOfWindowsName(const Options& options, const Bytes& stub) {
+  const std::string output = options.output;
+  const std::string extension = output.size() >= 4 ? output.substr(output.size() - 4) : "";
+  const bool exe = extension.size() == 4 && extension[0] == '.' && std::tolower(extension[1]) == 'e' &&
+                   std::tolower(extension[2]) == 'x' && std::tolower(extension[3]) == 'e';
+  if (IsWindowsImage(stub) && !exe) {
+    std::fprintf(stderr, "%s: warning: %s is an archive for Windows, which runs only programs named .exe\n", kProgram,
+                 options.output);
+  }
+}
+
 // The stub's bytes with the configuration that the options ask for.
 bool PrepareStub(Options& options, Bytes& stub) {
   if (!LoadMessageFile(options)) return false;
@@ -510,7 +525,10 @@ bool PrepareStub(Options& options, Bytes& stub) {
   }
   std::string problem;
   if (!ReadWhole("the stub", path.c_str(), SIZE_MAX - 1, stub, problem)) return Fail(problem);
-  if (!IsProgramImage(stub)) return Fail("the stub " + path + " is not a program (no ELF header); is it a varkstone-stub?");
+  if (!IsProgramImage(stub)) {
+    return Fail("the stub " + path + " is not a program (no ELF or PE header); is it a varkstone-stub?");
+  }
+  WarnOfWindowsName(options, stub);
   // An archive given as the stub would carry its old entry inside the new archive, and
   // a stored stub's slot beside its own: the new entry goes after the bare image.
   if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {

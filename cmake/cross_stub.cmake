@@ -45,8 +45,10 @@ function(varkstone_cross_stub system compiler toolchain output archive_directory
     INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/varkstone-stub${extension} ${stub}
     BUILD_BYPRODUCTS ${stub})
   # The stub's tests run it under an emulator.
-  if(TARGET stub_tests)
-    add_dependencies(stub_tests varkstone-stub-${system})
-  endif()
+  foreach(tests stub_tests windows_stub_tests)
+    if(TARGET ${tests})
+      add_dependencies(${tests} varkstone-stub-${system})
+    endif()
+  endforeach()
   message(STATUS "The ${system} stub: ${stub}")
 endfunction()

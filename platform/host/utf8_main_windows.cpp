@@ -19,6 +19,11 @@ int main() {
   std::vector<std::string> arguments;
   for (int i = 0; wide != nullptr && i < count; ++i) arguments.push_back(win::win32::Narrow(std::wstring(wide[i])));
   if (wide != nullptr) ::LocalFree(wide);
+  // The program names itself by the last part of its name; the system gives that with
+  // backslashes, which the shared code does not take for separators.
+  if (!arguments.empty()) {
+    for (char& c : arguments[0]) c = c == '\\' ? '/' : c;
+  }
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -17,19 +17,6 @@ int DriveOfPrefix(const std::wstring& path) {
   return std::toupper(static_cast<int>(path[0])) - 'A';
 }
 
-std::wstring FullPathOf(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const ::DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<::DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length + 1);
-  }
-}
-
 std::wstring WorkingDirectory() {
   const ::DWORD size = ::GetCurrentDirectoryW(0, nullptr);
   std::wstring directory(size, L'\0');
@@ -69,7 +56,7 @@ bool Select(int drive) {
 
 bool CurrentDirectory(int drive, std::string& directory) {
   if (RootOf(drive).empty()) return false;
-  const std::wstring full = drive == Current() ? WorkingDirectory() : FullPathOf(DriveText(drive) + L".");
+  const std::wstring full = drive == Current() ? WorkingDirectory() : win32::FullPathOf(DriveText(drive) + L".");
   if (full.size() < 3 || DriveOfPrefix(full) != drive) return false;
   std::wstring below = full.substr(3);
   while (!below.empty() && below.back() == L'\\') below.pop_back();
@@ -83,7 +70,7 @@ bool ChangeDirectory(const char* path) {
   const int drive = DriveOfPrefix(wide);
   if (drive < 0 || drive == Current()) return ::SetCurrentDirectoryW(wide.c_str());
   // Another drive's directory is only remembered, where the system looks for it.
-  const std::wstring full = FullPathOf(wide);
+  const std::wstring full = win32::FullPathOf(wide);
   if (RootOf(drive).empty() || full.empty() || !IsDirectory(full)) return false;
   return ::SetEnvironmentVariableW(DriveVariable(drive).c_str(), full.c_str());
 }
@@ -96,7 +83,7 @@ std::string HostPathOf(const char* path) {
 }
 
 std::string DriveFormOf(const std::string& hostPath) {
-  const std::wstring full = FullPathOf(win32::Wide(hostPath));
+  const std::wstring full = win32::FullPathOf(win32::Wide(hostPath));
   return full.empty() ? hostPath : win32::Narrow(full);
 }
 

@@ -43,16 +43,7 @@ class Locked {
 std::wstring FullPath(HDIR directory, const char* name) {
   const std::wstring path = win32::PathIn(directory, name);
   if (path.empty()) return {};
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const ::DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<::DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length + 1);
-  }
+  return win32::FullPathOf(path);
 }
 
 void (*volatile theLastWords)() = nullptr;

@@ -33,6 +33,9 @@ std::string ReasonOf(unsigned long error);
 // A path from the system with its long-path prefix (\\?\C:\x, \\?\UNC\host\x) taken off.
 std::wstring WithoutLongPrefix(std::wstring path);
 
+// The path in full, as the system resolves it from the current directory; empty when it cannot.
+std::wstring FullPathOf(const std::wstring& path);
+
 // The path by which the system finds name in the held directory (directories.h): from
 // where that directory is now, wherever it has been moved since it was held; a name
 // that is a path from a root, and any name in kCurrentDirectory, as it is.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -78,6 +79,19 @@ bool TakePassword(Options& options) {
   return true;
 }
 
+// Windows runs a program by its name's extension: an archive for it without .exe would
+// not start with a double click. Said, not refused: the maker may rename it later.
+void WarnOfWindowsName(const Options& options, const Bytes& stub) {
+  const std::string output = options.output;
+  const std::string extension = output.size() >= 4 ? output.substr(output.size() - 4) : "";
+  const bool exe = extension.size() == 4 && extension[0] == '.' && std::tolower(extension[1]) == 'e' &&
+                   std::tolower(extension[2]) == 'x' && std::tolower(extension[3]) == 'e';
+  if (IsWindowsImage(stub) && !exe) {
+    std::fprintf(stderr, "%s: warning: %s is an archive for Windows, which runs only programs named .exe\n", kProgram,
+                 options.output);
+  }
+}
+
 // The stub's bytes with the configuration that the options ask for.
 bool PrepareStub(Options& options, Bytes& stub) {
   if (!LoadMessageFile(options)) return false;
@@ -88,7 +102,10 @@ bool PrepareStub(Options& options, Bytes& stub) {
   }
   std::string problem;
   if (!ReadWhole("the stub", path.c_str(), SIZE_MAX - 1, stub, problem)) return Fail(problem);
-  if (!IsProgramImage(stub)) return Fail("the stub " + path + " is not a program (no ELF header); is it a varkstone-stub?");
+  if (!IsProgramImage(stub)) {
+    return Fail("the stub " + path + " is not a program (no ELF or PE header); is it a varkstone-stub?");
+  }
+  WarnOfWindowsName(options, stub);
   // An archive given as the stub would carry its old entry inside the new archive, and
   // a stored stub's slot beside its own: the new entry goes after the bare image.
   if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {

@@ -19,6 +19,7 @@ struct StubFor {
 constexpr StubFor kStubsFor[] = {
     {"linux-x86_64", "varkstone-stub-x86_64"},
     {"linux-aarch64", "varkstone-stub-aarch64"},
+    {"windows-x86_64", "varkstone-stub-windows-x86_64.exe"},
 };
 #if defined(__aarch64__)
 constexpr const char* kOwnSystem = "linux-aarch64";

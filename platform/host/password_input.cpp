@@ -1,15 +1,13 @@
 // Where the command-line front ends take a password from.
 #include "platform/host/password_input.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/host/console.h"
 #include "platform/host/regular_file.h"
+#include "platform/kernel/host_process.h"
 #include "platform/kernel/secrets.h"
 
 namespace host {
@@ -26,24 +24,15 @@ std::optional<std::string>& Adopted() {
 bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
   error.clear();
   const std::string named = std::string("the password file ") + path;
+  constexpr std::size_t kLimit = kLongestPasswordLine + 2;  // the line, CR and LF
+  std::string head;
   std::string reason;
-  const int in = OpenRegularFile(path, reason);
-  if (in < 0) {
+  if (!ReadRegularFileHead(path, kLimit, head, reason)) {
+    win::WipeSecret(head);
     error = "cannot read " + named + " (" + reason + ")";
     return false;
   }
-  constexpr std::size_t kLimit = kLongestPasswordLine + 2;  // the line, CR and LF
-  std::string head(kLimit, '\0');
-  std::size_t got = 0;
-  while (got < kLimit) {
-    const ssize_t n = ::read(in, head.data() + got, kLimit - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = "cannot read " + named + " (" + LastSystemReason() + ")";
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(in);
-  head.resize(got);
+  const std::size_t got = head.size();
   const std::size_t end = head.find('\n');
   const bool cut = end == std::string::npos && got == kLimit;
   line.assign(head, 0, end);
@@ -100,7 +89,7 @@ void AdoptPasswordVariable() {
   if (value == nullptr) return;
   Adopted() = std::string(value);
   win::WipeSecret(value, std::strlen(value));
-  ::unsetenv(kPasswordVariable);
+  win::RemoveEnvironmentVariable(kPasswordVariable);
 }
 
 bool PasswordVariableGiven() { return Adopted() || std::getenv(kPasswordVariable) != nullptr; }

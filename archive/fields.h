@@ -22,6 +22,7 @@ class LittleEndianReader {
     const std::uint64_t low = U32();
     return low | (static_cast<std::uint64_t>(U32()) << 32);
   }
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
   std::int64_t I64() { return static_cast<std::int64_t>(U64()); }
 
  private:
@@ -45,6 +46,7 @@ class LittleEndianWriter {
     U32(static_cast<std::uint32_t>(value));
     U32(static_cast<std::uint32_t>(value >> 32));
   }
+  void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
   void I64(std::int64_t value) { U64(static_cast<std::uint64_t>(value)); }
 
  private:

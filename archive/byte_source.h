@@ -26,13 +26,18 @@ struct ByteSource {
 };
 
 // A file source without a bound: it delivers the file to its end.
-inline constexpr std::uint32_t kWholeRestOfFile = 0xFFFFFFFF;
+inline constexpr std::uint64_t kWholeRestOfFile = UINT64_MAX;
+
+// A file source that reads from the file position on, as a single entry's does, rather
+// than at a position of its own.
+inline constexpr std::uint64_t kAtFilePosition = UINT64_MAX;
 
 // What the pipeline builder is given. Each creation step takes source as the layer
 // below it, writes itself back into source and clears the flag bits it serves.
 struct PipelineParams {
   win::HFILE file = win::HFILE_ERROR;            // the archive, positioned at the first payload byte
-  std::uint32_t payloadSize = kWholeRestOfFile;  // what the file source delivers before its data ends
+  std::uint64_t payloadSize = kWholeRestOfFile;  // what the file source delivers before its data ends
+  std::uint64_t position = kAtFilePosition;      // where the payload starts, for reads at a 64-bit position
   ByteSource* source = nullptr;                  // the top of the pipeline built so far
   std::uint16_t flags = 0;                       // entryFlags; cipher kind and compression still to serve
   const char* password = nullptr;                // zero-terminated; only read when the entry is encrypted

@@ -25,7 +25,10 @@ StatusCode ReadContent(ByteSource* top, std::uint8_t* buffer, std::uint32_t size
 StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char*, void* password) {
   ByteSource* top = nullptr;
   if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
+  return CheckContent(header, top);
+}
 
+StatusCode CheckContent(const EntryHeader& header, ByteSource* top) {
   auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kBlockSize));
   StatusCode status = buffer == nullptr ? NoMemory : ReadContent(top, buffer, header.fileSize);
   if (status == Ok) status = ExpectContentEnd(header, top, buffer);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "archive/byte_source.h"
 #include "archive/walk.h"
 
 // A visitor for WalkArchive (context: the zero-terminated password) that opens the
@@ -12,3 +13,7 @@
 // content beyond fileSize (which counts as damaged data, -3). The status of the first
 // failure, or 0.
 StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
+
+// The whole content read from top and its end checked, as CheckEntry does once the
+// content is open; top is closed. The status of the first failure, or 0.
+StatusCode CheckContent(const EntryHeader& header, ByteSource* top);

@@ -34,12 +34,12 @@ void ReleaseOutputDirectory(OutputFile& output) {
 
 // Whether the name may be replaced: 0, 125 when the person keeps the file, 127 when it
 // is no file to replace.
-StatusCode MayReplace(const char* name, std::uint16_t attributes) {
+StatusCode MayReplace(const char* shownName, std::uint16_t attributes) {
   if (attributes & (win::kAttributeDirectory | win::kAttributeVolumeLabel)) return CreateFailed;
   // A FIFO, socket or device (or a link to one) is no file to replace: renaming over
   // it would take it from whoever uses it, and opening it could block.
   if (!(attributes & win::kAttributeArchive)) return CreateFailed;
-  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(name)) return status;
+  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(shownName)) return status;
   // Creating over a read-only file has always failed after the question; putting a
   // new file in its place by renaming must not quietly replace it instead.
   return (attributes & win::kAttributeReadOnly) ? CreateFailed : Ok;
@@ -88,8 +88,13 @@ StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
   // not be started by the command. Failing to add it spoils nothing that was written:
   // the command would then report that it cannot start. A replacement keeps the mode
   // of the file it replaces instead.
-  if (!output.replacing && StartsLikeAProgram(output.file)) win::MarkExecutable(output.file);
-  StatusCode status = win::FlushFile(output.file) == 0 ? Ok : DiskFull;
+  StatusCode status = Ok;
+  if (output.modified != nullptr) {
+    if (win::GiveModeAndTimes(output.file, output.mode, *output.modified) != 0) status = CreateFailed;
+  } else if (!output.replacing && StartsLikeAProgram(output.file)) {
+    win::MarkExecutable(output.file);
+  }
+  if (status == Ok && win::FlushFile(output.file) != 0) status = DiskFull;
   closed = true;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
   if (status == Ok && win::RenameIn(output.directory, output.temporaryName, name) != 0) status = CreateFailed;
@@ -143,17 +148,36 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
   return status;
 }
 
-StatusCode CreateOutputFile(const char* name, OutputFile& output) {
-  if (EntryNameProblem(name) != nullptr) return CreateFailed;
-  if (!HoldOutputDirectory(output)) return CreateFailed;
+StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char* shownName, OutputFile& output) {
+  output.directory = directory;
   std::uint16_t attributes = 0;
   StatusCode status = Ok;
   const win::FileLook look = win::LookUpFileIn(output.directory, name, attributes);
   output.replacing = look == win::FileLook::Found;
   if (look == win::FileLook::Failed) status = CreateFailed;
-  if (output.replacing) status = MayReplace(name, attributes);
+  if (output.replacing) status = MayReplace(shownName, attributes);
   if (status == Ok && !CreateTemporary(name, output)) status = CreateFailed;
+  return status;
+}
+
+StatusCode CreateOutputFile(const char* name, OutputFile& output) {
+  if (EntryNameProblem(name) != nullptr) return CreateFailed;
+  if (!HoldOutputDirectory(output)) return CreateFailed;
+  const StatusCode status = CreateOutputFileIn(output.directory, name, name, output);
   if (status != Ok) ReleaseOutputDirectory(output);
+  return status;
+}
+
+StatusCode WriteContentTo(const EntryHeader& header, const char* name, const char* shownName, ByteSource* top,
+                          OutputFile& output) {
+  const ExtractionClient& client = TheExtractionClient();
+  client.PushProgress(header.fileSize);
+  client.ShowDecrypting(shownName);
+  bool pipelineClosed = false;
+  const StatusCode status = WriteEntry(header, name, top, output, pipelineClosed);
+  if (!pipelineClosed) top->Close(top);
+  client.PopProgress();
+  if (status == Ok) client.AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
   return status;
 }
 
@@ -166,14 +190,7 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
     top->Close(top);
     return status;
   }
-  const ExtractionClient& client = TheExtractionClient();
-  client.PushProgress(header.fileSize);
-  client.ShowDecrypting(name);
-  bool pipelineClosed = false;
-  const StatusCode status = WriteEntry(header, name, top, output, pipelineClosed);
+  const StatusCode status = WriteContentTo(header, name, name, top, output);
   ReleaseOutputDirectory(output);
-  if (!pipelineClosed) top->Close(top);
-  client.PopProgress();
-  if (status == Ok) client.AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
   return status;
 }

@@ -13,6 +13,7 @@
 
 #include "archive/byte_source.h"
 #include "archive/walk.h"
+#include "platform/kernel/tree_creation.h"
 
 inline constexpr std::size_t kOutputPathSize = win::kPathSize + 256;
 
@@ -24,6 +25,10 @@ struct OutputFile {
   bool ownsDirectory = false;                // held for this entry alone, when no run holds one
   bool replacing = false;                    // a file of the entry's name is being replaced
   char temporaryName[kTemporaryNameSize] = {};
+  // Given once the content is in, when the archive records them (an entry of a tree);
+  // otherwise a new program is made runnable, and a replacement keeps its old mode.
+  const win::FileTimes* modified = nullptr;
+  std::uint16_t mode = 0;
 };
 
 // The visitor (context: the zero-terminated password): opens the entry's content (a
@@ -42,6 +47,16 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
 // the destination the run holds, else in the current directory held for this entry
 // (127 when it cannot be named in full); both come from the extraction client.
 StatusCode CreateOutputFile(const char* name, OutputFile& output);
+
+// CreateOutputFile's work in a directory the caller holds: name is one component in
+// it, shownName what the overwrite question names. The directory stays the caller's.
+StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char* shownName, OutputFile& output);
+
+// Everything after the output is created: the content copied from top within a
+// progress range of its own, labelled with shownName, checked to its end, and the
+// file completed under name; on failure the temporary file is deleted. top is closed.
+StatusCode WriteContentTo(const EntryHeader& header, const char* name, const char* shownName, ByteSource* top,
+                          OutputFile& output);
 
 // Copies size bytes (none for an empty entry) from source to file in blocks of 32768,
 // reporting each block to the progress pump. 8 without memory for the buffer, 38 when

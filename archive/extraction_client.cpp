@@ -5,7 +5,7 @@ namespace {
 
 StatusCode KeepTheFile(const char*) { return Cancelled; }
 void ShowNothing(const char*) {}
-void NoRange(std::uint32_t) {}
+void NoRange(std::uint64_t) {}
 void NoRangeToClose() {}
 StatusCode GoOn(std::uint32_t) { return Ok; }
 win::HDIR NoDirectory() { return win::HDIR_ERROR; }

@@ -13,8 +13,9 @@ struct ExtractionClient {
   StatusCode (*ConfirmOverwrite)(const char* name) = nullptr;
   // The entry's content is about to be written under name (the "Decrypting" label).
   void (*ShowDecrypting)(const char* name) = nullptr;
-  // Opens and closes the progress range of the entry being written, total bytes.
-  void (*PushProgress)(std::uint32_t total) = nullptr;
+  // Opens and closes a progress range of total bytes: the archive's, then the entry's
+  // being written inside it.
+  void (*PushProgress)(std::uint64_t total) = nullptr;
   void (*PopProgress)() = nullptr;
   // bytes more have arrived on the top range; the front end may let its user interface
   // run. 0 to go on, 125 once the user has confirmed Cancel.

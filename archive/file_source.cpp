@@ -11,10 +11,13 @@ StatusCode ReadFile(ByteSource* base, std::uint8_t* destination, std::uint16_t& 
   auto& self = *static_cast<FileSource*>(base);
   if (count > self.remaining) count = static_cast<std::uint16_t>(self.remaining);
   if (count == 0) return Ok;
-  const int delivered = win::_lread(self.file, destination, count);
+  const bool positioned = self.position != kAtFilePosition;
+  const int delivered = positioned ? win::ReadAt(self.file, self.position, destination, count)
+                                   : win::_lread(self.file, destination, count);
   if (delivered == win::HFILE_ERROR) return DiskFull;
   count = static_cast<std::uint16_t>(delivered);
   self.remaining -= count;
+  if (positioned) self.position += count;
   return Ok;
 }
 
@@ -28,6 +31,7 @@ StatusCode CreateFileSource(PipelineParams& params) {
   theFileSource.Close = CloseFile;
   theFileSource.file = params.file;
   theFileSource.remaining = params.payloadSize;
+  theFileSource.position = params.position;
   params.source = &theFileSource;
   return Ok;
 }

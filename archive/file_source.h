@@ -8,9 +8,10 @@
 // for payload. Closing it does nothing: the handle belongs to the walk.
 struct FileSource : ByteSource {
   win::HFILE file = win::HFILE_ERROR;
-  std::uint32_t remaining = 0;
+  std::uint64_t remaining = 0;
+  std::uint64_t position = kAtFilePosition;  // of the next byte when read at a position
 };
 
 // Re-initialises the one file source over params.file, bounded by params.payloadSize,
-// and makes it params.source. Cannot fail.
+// from params.position on (or the file position), and makes it params.source. Cannot fail.
 StatusCode CreateFileSource(PipelineParams& params);

@@ -32,7 +32,7 @@ CreationStep NextStep(const PipelineParams& params) {
 // the content and no more than the builder's padding.
 bool StoredPayloadFits(const EntryHeader& header, const PipelineParams& params) {
   const std::uint64_t contentEnd = std::uint64_t{params.keyCheckSize} + header.fileSize;
-  const std::uint32_t size = params.payloadSize;
+  const std::uint64_t size = params.payloadSize;
   if (CipherKindOf(header) == 0) return size == contentEnd;
   if (size % kCipherBlockSize != 0 || size < contentEnd) return false;
   return size - contentEnd < kCipherBlockSize || size <= kShortestEncryptedPayload;
@@ -66,11 +66,13 @@ namespace {
 constexpr int kFromCurrent = 1;
 constexpr int kFromStart = 0;
 
-// The pipeline over a payload of payloadSize bytes at the file position, under one password.
+// The pipeline over a payload of payloadSize bytes at position (or the file position),
+// under one password.
 StatusCode OpenContentUnder(win::HFILE file, const EntryHeader& header, const char* password,
-                            std::uint32_t payloadSize, ByteSource*& top) {
+                            std::uint64_t position, std::uint64_t payloadSize, ByteSource*& top) {
   PipelineParams params = EntryPipelineParams(file, header, password);
   params.payloadSize = payloadSize;
+  params.position = position;
   ByteSource* built = nullptr;
   if (StatusCode status = BuildPipeline(params, built)) return status;
   if (!IsCompressed(header) && !StoredPayloadFits(header, params)) {
@@ -88,10 +90,9 @@ StatusCode OpenContentUnder(win::HFILE file, const EntryHeader& header, const ch
 StatusCode RetryAsWindows1252(win::HFILE file, const EntryHeader& header, const char* password,
                               std::uint32_t payloadSize, win::LONG payloadStart, ByteSource*& top) {
   std::string legacy;
-  const std::string_view typed = password != nullptr ? password : "";
   StatusCode status = BadPassword;
-  if (win::utf8::ToWindows1252(typed, legacy) && legacy != typed && win::_llseek(file, payloadStart, kFromStart) == payloadStart) {
-    status = OpenContentUnder(file, header, legacy.c_str(), payloadSize, top);
+  if (OtherPasswordForm(password, legacy) && win::_llseek(file, payloadStart, kFromStart) == payloadStart) {
+    status = OpenContentUnder(file, header, legacy.c_str(), kAtFilePosition, payloadSize, top);
   }
   win::WipeSecret(legacy);
   return status;
@@ -103,7 +104,19 @@ StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const ch
   std::uint32_t payloadSize = 0;
   if (StatusCode status = MeasurePayload(file, payloadSize)) return status;
   const win::LONG payloadStart = win::_llseek(file, 0, kFromCurrent);
-  const StatusCode status = OpenContentUnder(file, header, password, payloadSize, top);
+  const StatusCode status = OpenContentUnder(file, header, password, kAtFilePosition, payloadSize, top);
   if (status != BadPassword || payloadStart == win::HFILE_ERROR) return status;
   return RetryAsWindows1252(file, header, password, payloadSize, payloadStart, top);
+}
+
+StatusCode OpenPayloadAt(win::HFILE file, const EntryHeader& header, const char* password, std::uint64_t position,
+                         std::uint64_t size, ByteSource*& top) {
+  return OpenContentUnder(file, header, password, position, size, top);
+}
+
+bool OtherPasswordForm(const char* password, std::string& legacy) {
+  const std::string_view typed = password != nullptr ? password : "";
+  if (win::utf8::ToWindows1252(typed, legacy) && legacy != typed) return true;
+  win::WipeSecret(legacy);
+  return false;
 }

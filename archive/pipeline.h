@@ -1,6 +1,9 @@
 // Stacking the pipeline's layers over an entry's payload according to its flags.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "archive/byte_source.h"
 #include "archive/records.h"
 
@@ -25,3 +28,13 @@ PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, c
 // of content is read: 38, with the pipeline closed. A compressed entry's payload is
 // left to the zlib stream's own end and Adler-32.
 StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const char* password, ByteSource*& top);
+
+// The pipeline over a payload of size bytes that starts at the file's byte position,
+// read there whatever the file position (an entry of a tree): as OpenEntryContent, the
+// stored payload's length checked, under this one password, with no second form tried.
+StatusCode OpenPayloadAt(win::HFILE file, const EntryHeader& header, const char* password, std::uint64_t position,
+                         std::uint64_t size, ByteSource*& top);
+
+// The password's other form, as an archive made on Windows digested it (its characters
+// as Windows-1252 bytes), when it has one that differs from the typed one.
+bool OtherPasswordForm(const char* password, std::string& legacy);

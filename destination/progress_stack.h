@@ -3,13 +3,12 @@
 
 #include <cstdint>
 
-#include "archive/walk.h"
 
 inline constexpr int kProgressDepth = 2;  // the archive's range and one entry's
 
 struct ProgressRange {
-  std::uint32_t total = 0;  // bytes of the range
-  std::uint32_t done = 0;   // bytes of it written so far, never more than total
+  std::uint64_t total = 0;  // bytes of the range: a tree's whole may pass 4 GiB
+  std::uint64_t done = 0;   // bytes of it written so far, never more than total
 };
 
 struct ProgressStack {
@@ -21,7 +20,7 @@ struct ProgressStack {
 ProgressStack& TheProgressStack();
 
 // Opens a range of total bytes on top of the stack.
-void PushProgress(std::uint32_t total);
+void PushProgress(std::uint64_t total);
 
 // Closes the top range.
 void PopProgress();
@@ -34,6 +33,3 @@ void AddProgress(ProgressStack& stack, std::uint32_t delta);
 // empty stack is at 0.
 unsigned OverallPercent(const ProgressStack& stack);
 
-// A visitor for the size pass: adds the entry's fileSize to the 32-bit total that the
-// context points to, and lets the walk go on.
-StatusCode AddEntrySize(win::HFILE file, const EntryHeader& header, const char* name, void* total);

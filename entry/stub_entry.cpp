@@ -1,7 +1,9 @@
-// The archive's entry as the modes that decrypt it first learn it.
+// The archive as the modes that decrypt it first learn it.
 #include "entry/stub_entry.h"
 
 #include "archive/walk.h"
+#include "entry/stub_output.h"
+#include "shell/terminal_text.h"
 
 namespace command_line {
 namespace {
@@ -17,6 +19,15 @@ StatusCode RememberEntry(win::HFILE, const EntryHeader& header, const char* name
 
 }  // namespace
 
-StatusCode SeeEntry(EntrySeen& entry) { return WalkArchive(RememberEntry, &entry); }
+StatusCode SeeEntry(EntrySeen& entry) {
+  if (StatusCode status = SummarizeArchive(entry.summary, &entry.problem)) return status;
+  return entry.summary.tree ? Ok : WalkArchive(RememberEntry, &entry);
+}
+
+int ReportUnseen(StatusCode status, const EntrySeen& entry) {
+  if (entry.problem.empty()) return ReportFailure(status);
+  ReportFailureAt(status, TerminalText(entry.problem.c_str(), false));
+  return status & 0xFF;
+}
 
 }  // namespace command_line

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archive/archive_actions.h"
 #include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "archive/extraction_client.h"
@@ -89,11 +90,12 @@ bool EnterDestination(const Options& options, StubFlags flags) {
 
 // The extraction walk with the password taken; a wrong one typed at the prompt is
 // asked for again. noPassword is set when a new one could not be had.
-StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::string& password, bool& noPassword) {
+StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::string& password, bool& noPassword,
+                               TreeRunReport& report) {
   const int attempts = PasswordAttempts(options, encrypted);
   StatusCode status = Ok;
   for (int attempt = 1;; ++attempt) {
-    status = WalkArchive(ExtractEntry, password.data());
+    status = ExtractArchive(password.data(), report);
     win::WipeSecret(password);
     if (status != BadPassword || attempt == attempts) break;
     ReportFailure(status);
@@ -134,19 +136,32 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
   SetExtractionClient(&kCommandLineExtraction);
 }
 
+// A tree's extraction says how many of its files are in place, whatever became of
+// the rest: on success on the standard output, otherwise with the failure.
+void ReportFilesExtracted(StatusCode status, const Options& options, const TreeRunReport& report) {
+  if (status == Ok) {
+    if (!options.quiet) std::printf("%u files extracted\n", static_cast<unsigned>(report.filesDone));
+    return;
+  }
+  std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
+               static_cast<unsigned>(report.files));
+  if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry.c_str(), false).c_str());
+  std::fprintf(stderr, "\n");
+}
+
 }  // namespace
 
 int Extract(const Options& options) {
   EntrySeen entry;
-  if (StatusCode status = SeeEntry(entry)) return ReportFailure(status);
+  if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
   StubConfigCopy copy;
   if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
   ReadyForExtraction(options, copy.config);
   // A name that can never be extracted is refused before anything is asked or made.
-  if (EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
+  if (!entry.summary.tree && EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
-  const bool encrypted = CipherKindOf(entry.header) != 0;
+  const bool encrypted = entry.summary.encrypted;
   std::string password;
   if (!TakePassword(options, encrypted, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
   if (!EnterDestination(options, copy.config.flags)) {
@@ -154,10 +169,12 @@ int Extract(const Options& options) {
     return CreateFailed & 0xFF;
   }
   bool noPassword = false;
-  PushProgress(entry.header.fileSize);
-  StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword);
+  PushProgress(entry.summary.totalSize);
+  TreeRunReport report;
+  StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword, report);
   PopProgress();
   EndProgressLine();
+  if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report);
   // A run that extracted nothing takes back the directories it made.
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file

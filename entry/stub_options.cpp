@@ -11,7 +11,7 @@ namespace {
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
-               "usage: %s --list [ARCHIVE]\n"
+               "usage: %s --list [--long] [ARCHIVE]\n"
                "       %s --check [--password-file PATH | --key HEX | --key-file PATH] [ARCHIVE]\n"
                "       %s --info [ARCHIVE]\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
@@ -94,6 +94,7 @@ bool CheckCombination(const Options& options) {
   if (extractOnly && options.mode != Mode::Extract) {
     return UsageError("--yes, --no-overwrite, --exec, --noexec and --quiet go with --target or --extract", "");
   }
+  if (options.longListing && options.mode != Mode::List) return UsageError("--long goes with --list", "");
   if (options.passwordFile != nullptr && options.mode != Mode::Check && options.mode != Mode::Extract) {
     return UsageError("--password-file goes with --check, --target or --extract", "");
   }
@@ -133,6 +134,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const char* argument = argv[i];
     if (std::strcmp(argument, "--list") == 0) {
       if (!SetMode(options, Mode::List, argument)) return false;
+    } else if (std::strcmp(argument, "--long") == 0) {
+      options.longListing = true;
     } else if (std::strcmp(argument, "--check") == 0) {
       if (!SetMode(options, Mode::Check, argument)) return false;
     } else if (std::strcmp(argument, "--info") == 0) {
@@ -166,11 +169,15 @@ void PrintHelp() {
   PrintUsage(stdout);
   std::printf(
       "\n"
-      "  --list                 print the archive's entry: its name and size in Kb\n"
-      "  --check                read the whole entry, decrypting and inflating it, and\n"
-      "                         verify it without writing anything\n"
+      "  --list                 print the archive's entries, one a line: name and size\n"
+      "                         in Kb (a directory as NAME/)\n"
+      "  --long                 with --list: size in bytes, mode, time (UTC) and name\n"
+      "  --check                read every entry whole, decrypting and inflating it, and\n"
+      "                         verify it without writing anything; the first damaged\n"
+      "                         entry is named\n"
       "  --info                 print the archive's configuration: its flags, title,\n"
-      "                         command line and message\n"
+      "                         command line and message (and how many entries and\n"
+      "                         bytes an archive of many holds)\n"
       "  --target DIR           extract into DIR, creating it and its parents (also\n"
       "                         --target=DIR)\n"
       "  --extract              extract into the configured destination: the current\n"

@@ -20,6 +20,7 @@ struct Options {
   Choice overwrite = Choice::Default;  // --yes, --no-overwrite
   Choice exec = Choice::Default;       // --exec, --noexec
   bool quiet = false;
+  bool longListing = false;  // --long with --list
 };
 
 // Reads the arguments into options; false, once the usage error is said, when they are

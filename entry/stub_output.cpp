@@ -71,14 +71,69 @@ int ReportSuccess(bool quiet) {
 
 void PrintText(const char* text, bool lineBreaks) { std::fputs(TerminalText(text, lineBreaks).c_str(), stdout); }
 
+namespace {
+
+// The mode as ls shows it; dashes where the archive records none (a single entry).
+std::string ModeText(const ListedEntry& entry) {
+  std::string text = entry.directory ? "d" : "-";
+  const char* letters = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit) {
+    const bool set = entry.hasModeAndTime && (entry.mode & (0400 >> bit)) != 0;
+    text += set ? letters[bit] : '-';
+  }
+  return text;
+}
+
+// The modification time in UTC, to the minute; dashes when none is recorded. The
+// calendar is worked out here (days to a proleptic Gregorian date, in 400-year eras),
+// as no one C library call does it for every time on both hosts.
+std::string TimeText(const ListedEntry& entry) {
+  if (!entry.hasModeAndTime) return "----------------";
+  const std::int64_t seconds = entry.modifiedSeconds;
+  const std::int64_t days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+  const std::int64_t secondOfDay = seconds - days * 86400;
+  const std::int64_t shifted = days + 719468;  // from 0000-03-01
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const std::int64_t dayOfEra = shifted - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // March is 0
+  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day),
+                static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay % 3600 / 60));
+  return text;
+}
+
+}  // namespace
+
 // A hostile archive's name may hold control characters, line breaks included: they are
 // shown, not obeyed.
-StatusCode PrintEntry(win::HFILE, const EntryHeader& header, const char* name, void*) {
+void PrintEntry(const ListedEntry& entry, void* longForm) {
+  const std::string name(entry.name);
+  if (*static_cast<bool*>(longForm)) {
+    std::printf("%10u %s %s ", static_cast<unsigned>(entry.size), ModeText(entry).c_str(), TimeText(entry).c_str());
+    PrintText(name.c_str(), false);
+    std::printf("%s\n", entry.directory ? "/" : "");
+    return;
+  }
   char line[kContentsLineSize];
-  FormatContentsLine(name, header.fileSize, line);
+  if (entry.directory) {
+    FormatDirectoryLine(name, line);
+  } else {
+    FormatContentsLine(name.c_str(), entry.size, line);
+  }
   PrintText(line, false);
   std::printf("\n");
-  return Ok;
+}
+
+void PrintEntryCount(const ArchiveSummary& summary) {
+  std::printf("Entries: %u (%u files, %u directories), %llu bytes\n", static_cast<unsigned>(summary.entries),
+              static_cast<unsigned>(summary.files), static_cast<unsigned>(summary.entries - summary.files),
+              static_cast<unsigned long long>(summary.totalSize));
 }
 
 void PrintConfiguration(const StubConfig& config) {

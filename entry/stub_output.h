@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "archive/archive_actions.h"
 #include "archive/records.h"
 #include "common/status.h"
 #include "platform/kernel/types.h"
@@ -36,8 +37,12 @@ int ReportSuccess(bool quiet);
 // as \xNN (terminal_text.h); line breaks only where the text may have them.
 void PrintText(const char* text, bool lineBreaks = true);
 
-// A visitor for --list: the entry's line, as the Contents dialog shows it.
-StatusCode PrintEntry(win::HFILE file, const EntryHeader& header, const char* name, void* context);
+// A visitor for --list (context: a bool, the long form): the entry's line as the
+// Contents dialog shows it, or its size in bytes, mode, time (UTC) and name.
+void PrintEntry(const ListedEntry& entry, void* longForm);
+
+// The line of --info for a tree: how many entries, files and bytes.
+void PrintEntryCount(const ArchiveSummary& summary);
 
 // The configuration of --info: the flags, each by name, the title, the command and the message.
 void PrintConfiguration(const StubConfig& config);

@@ -1,6 +1,6 @@
 // The stub's command line.
 //
-//   varkstone-stub --list  [ARCHIVE]   one line per entry, as the contents list shows it
+//   varkstone-stub --list [--long] [ARCHIVE]   one line per entry, as the contents list shows it
 //   varkstone-stub --check [ARCHIVE]   read the whole content through the pipeline, write nothing
 //   varkstone-stub --info  [ARCHIVE]   the configuration the builder stored: flags, title, command, message
 //   varkstone-stub --target DIR | --extract [ARCHIVE]   extract into DIR or the configured destination
@@ -14,8 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/check.h"
-#include "archive/walk.h"
+#include "archive/archive_actions.h"
 #include "entry/stub_entry.h"
 #include "entry/stub_extract.h"
 #include "entry/stub_options.h"
@@ -44,25 +43,51 @@ bool ArchiveCanBeRead(const char* archive) {
   return false;
 }
 
+// A tree's check names the first entry that failed, and how far it came.
+int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
+  if (report.entry.empty()) return ReportFailure(status);
+  ReportFailureAt(status, "in " + TerminalText(report.entry.c_str(), false) + ", after " +
+                              std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
+                              " files intact");
+  return status & 0xFF;
+}
+
 int Check(const Options& options) {
   EntrySeen entry;
-  if (StatusCode status = SeeEntry(entry)) return ReportFailure(status);
+  if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
 
   std::string password;
-  if (!TakePassword(options, CipherKindOf(entry.header) != 0, password)) return kNoPassword;
-  const StatusCode status = WalkArchive(CheckEntry, password.data());
+  if (!TakePassword(options, entry.summary.encrypted, password)) return kNoPassword;
+  TreeRunReport report;
+  const StatusCode status = CheckArchive(password.data(), report);
   win::WipeSecret(password);
+  if (entry.summary.tree) {
+    if (status != Ok) return ReportTreeCheckFailure(status, report);
+    std::printf("%u files: OK, %llu bytes intact\n", static_cast<unsigned>(report.filesDone),
+                static_cast<unsigned long long>(report.bytesDone));
+    return 0;
+  }
   if (status != Ok) return ReportFailure(status);
   PrintText(entry.name.c_str(), false);
   std::printf(": OK, %u bytes intact\n", static_cast<unsigned>(entry.header.fileSize));
   return 0;
 }
 
+int List(const Options& options) {
+  bool longForm = options.longListing;
+  EntrySeen entry;
+  if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
+  const StatusCode status = ListArchive(PrintEntry, &longForm);
+  return status == Ok ? 0 : ReportFailure(status);
+}
+
 // The configuration as the dialogs would use it, read from the file as the builder
-// left it.
+// left it; for a tree, how many entries it holds.
 int Info() {
   StubConfigCopy copy;
   if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
+  ArchiveSummary summary;
+  if (SummarizeArchive(summary) == Ok && summary.tree) PrintEntryCount(summary);
   PrintConfiguration(copy.config);
   return 0;
 }
@@ -79,10 +104,7 @@ int RunStubCommandLine(int argc, char** argv) {
   switch (options.mode) {
     case Mode::Help: PrintHelp(); return 0;
     case Mode::Version: std::printf("%s %s\n", ProgramName(), VARKSTONE_VERSION); return 0;
-    case Mode::List: {
-      const StatusCode status = WalkArchive(PrintEntry, nullptr);
-      return status == Ok ? 0 : ReportFailure(status);
-    }
+    case Mode::List: return List(options);
     case Mode::Check: return Check(options);
     case Mode::Info: return Info();
     case Mode::Extract: return Extract(options);

@@ -6,10 +6,12 @@
 // (a failure aborts, which libFuzzer reports as a crash):
 //   - no sanitizer report, no crash, no hang;
 //   - nothing held afterwards: no block of either heap, no open file;
-//   - a failed extraction leaves the destination empty; a good one leaves exactly one
-//     file, as long as the entry says, and the check walk agrees that it is good
-//     (and finds fault with what the extraction refused, but for an empty entry or a
-//     name that cannot be made);
+//   - a failed extraction of a single entry leaves the destination empty; a good one
+//     leaves exactly one file, as long as the entry says. An archive of many entries
+//     leaves regular files and directories only, as many files as it says it
+//     extracted, and never a temporary file; the check agrees that it is good (and
+//     finds fault with what the extraction refused, but for an empty entry or a name
+//     that cannot be made);
 //   - nothing appears beside the destination.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,8 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/check.h"
-#include "archive/extract.h"
+#include "archive/archive_actions.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/faults.h"
@@ -88,11 +89,10 @@ void WriteArchive(const std::string& path, const std::uint8_t* bytes, std::size_
   if (file == nullptr || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0) std::abort();
 }
 
-StatusCode Extract(char* password, std::uint32_t& total) {
-  total = 0;
-  if (StatusCode status = WalkArchive(AddEntrySize, &total)) return status;
-  PushProgress(total);
-  const StatusCode status = WalkArchive(ExtractEntry, password);
+StatusCode Extract(char* password, ArchiveSummary& summary, TreeRunReport& report) {
+  if (StatusCode status = SummarizeArchive(summary)) return status;
+  PushProgress(summary.totalSize);
+  const StatusCode status = ExtractArchive(password, report);
   PopProgress();
   return status;
 }
@@ -100,6 +100,34 @@ StatusCode Extract(char* password, std::uint32_t& total) {
 void RequireNothingHeld() {
   if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) std::abort();
   if (TheProgressStack().count != 0) std::abort();
+}
+
+// Counts the regular files below directory and removes everything there; anything
+// but a regular file or a directory, or a temporary file left behind, aborts.
+unsigned TakeTree(const std::string& directory) {
+  unsigned files = 0;
+  for (const std::string& name : EntriesOf(directory)) {
+    const std::string path = directory + "/" + name;
+    struct stat found;
+    if (lstat(path.c_str(), &found) != 0 || name.rfind("~vk", 0) == 0) std::abort();
+    if (S_ISDIR(found.st_mode)) {
+      chmod(path.c_str(), 0700);
+      files += TakeTree(path);
+      if (rmdir(path.c_str()) != 0) std::abort();
+    } else if (S_ISREG(found.st_mode)) {
+      ++files;
+      if (unlink(path.c_str()) != 0) std::abort();
+    } else {
+      std::abort();
+    }
+  }
+  return files;
+}
+
+// What the extraction of a tree left: the files it counted, and only those.
+void JudgeTree(const Place& place, StatusCode status, const TreeRunReport& report) {
+  const unsigned files = TakeTree(place.dest);
+  if (files != report.filesDone || (status == Ok && files != report.files)) std::abort();
 }
 
 // What the extraction left: nothing after a failure, one whole file after success.
@@ -126,17 +154,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(data + 1, data + 1 + passwordLength, password);
   WriteArchive(place.archive, data + 1 + passwordLength, size - 1 - passwordLength);
 
-  std::uint32_t total = 0;
-  const StatusCode extracted = Extract(password, total);
+  ArchiveSummary summary;
+  TreeRunReport report;
+  const StatusCode extracted = Extract(password, summary, report);
   RequireNothingHeld();
-  JudgeDestination(place, extracted, total);
-  const StatusCode checked = WalkArchive(CheckEntry, password);
+  if (summary.tree) {
+    JudgeTree(place, extracted, report);
+  } else {
+    JudgeDestination(place, extracted, static_cast<std::uint32_t>(summary.totalSize));
+  }
+  const std::uint64_t total = summary.totalSize;
+  TreeRunReport checkReport;
+  const StatusCode checked = CheckArchive(password, checkReport);
   RequireNothingHeld();
   // The check reads what the extraction writes. Only a name that cannot be made here
   // (in a directory that does not exist, say) lets them differ.
   const bool mayDiffer = extracted == CreateFailed;
   if ((extracted == Ok && checked != Ok) || (extracted != Ok && checked == Ok && !mayDiffer)) {
-    std::fprintf(stderr, "extraction %u but check %u for an entry of %u bytes\n", extracted, checked, total);
+    std::fprintf(stderr, "extraction %u but check %u for entries of %llu bytes\n", extracted, checked,
+                 static_cast<unsigned long long>(total));
     std::abort();
   }
   if (EntriesOf(place.root).size() != 2) std::abort();

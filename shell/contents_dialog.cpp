@@ -1,7 +1,9 @@
 // The Contents dialog: the archive's entries with their sizes.
 #include "shell/contents_dialog.h"
 
-#include "archive/walk.h"
+#include <string>
+
+#include "archive/archive_actions.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -15,12 +17,15 @@ namespace {
 constexpr const char* kPlainContentsIntro = "This archive contains the following files:";
 
 // A visitor (context: the dialog): adds the entry's line to list box 60.
-StatusCode AddContentsLine(win::HFILE, const EntryHeader& header, const char* name, void* dialog) {
+void AddContentsLine(const ListedEntry& entry, void* dialog) {
   char line[kContentsLineSize];
-  FormatContentsLine(name, header.fileSize, line);
+  if (entry.directory) {
+    FormatDirectoryLine(entry.name, line);
+  } else {
+    FormatContentsLine(std::string(entry.name).c_str(), entry.size, line);
+  }
   win::SendDlgItemMessage(static_cast<win::HWND>(dialog), kContentsList, win::LB_ADDSTRING, 0,
                           reinterpret_cast<win::LPARAM>(line));
-  return Ok;
 }
 
 }  // namespace
@@ -28,7 +33,7 @@ StatusCode AddContentsLine(win::HFILE, const EntryHeader& header, const char* na
 win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
   switch (message) {
     case win::WM_INITDIALOG:
-      WalkArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
+      ListArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
       if (!ArchiveNeedsPassword()) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
       return 1;
     case win::WM_COMMAND: {

@@ -9,3 +9,7 @@ void FormatContentsLine(const char* name, std::uint32_t fileSize, char line[kCon
   std::snprintf(line, kContentsLineSize, "%s\t%u.%1u Kb", name, static_cast<unsigned>(tenths / 10),
                 static_cast<unsigned>(tenths % 10));
 }
+
+void FormatDirectoryLine(std::string_view name, char line[kContentsLineSize]) {
+  std::snprintf(line, kContentsLineSize, "%.*s/", static_cast<int>(name.size()), name.data());
+}

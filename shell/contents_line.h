@@ -4,8 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t kContentsLineSize = 520;
+#include <string_view>
+
+// The longest name a tree holds, its slash, the size and the zero byte.
+inline constexpr std::size_t kContentsLineSize = 1100;
 
 // "name<TAB>whole.tenth Kb": the size in units of 1024 bytes with its first decimal
 // truncated, never rounded (1023 bytes are 0.9 Kb). Exact for every 32-bit size.
 void FormatContentsLine(const char* name, std::uint32_t fileSize, char line[kContentsLineSize]);
+
+// A directory of a tree: "name/", with no size.
+void FormatDirectoryLine(std::string_view name, char line[kContentsLineSize]);

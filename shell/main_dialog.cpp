@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "archive/extract.h"
+#include "archive/archive_actions.h"
 #include "shell/destination_field.h"
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
@@ -93,14 +93,15 @@ bool AskPassword(win::HWND dialog, StatusCode& status) {
   return answer != 0;
 }
 
-// The two walks: the sizes for the progress bar, then the extraction itself.
+// The two passes: the sizes for the progress bar, then the extraction itself.
 StatusCode ExtractWithPassword(win::HWND dialog) {
-  std::uint32_t total = 0;
-  if (StatusCode status = WalkArchive(AddEntrySize, &total)) return status;
-  PushProgress(total);
+  ArchiveSummary summary;
+  if (StatusCode status = SummarizeArchive(summary)) return status;
+  PushProgress(summary.totalSize);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
   UseDialogExtraction();
-  const StatusCode status = WalkArchive(ExtractEntry, PasswordBuffer);
+  TreeRunReport report;
+  const StatusCode status = ExtractArchive(PasswordBuffer, report);
   PopProgress();
   return status;
 }

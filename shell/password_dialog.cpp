@@ -1,6 +1,7 @@
 // The password dialog.
 #include "shell/password_dialog.h"
 
+#include "archive/archive_actions.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -35,17 +36,11 @@ win::BOOL OnPasswordCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lP
   }
 }
 
-// A visitor (context: a bool): notes an entry that is encrypted.
-StatusCode NoteEncryption(win::HFILE, const EntryHeader& header, const char*, void* encrypted) {
-  if (CipherKindOf(header) != 0) *static_cast<bool*>(encrypted) = true;
-  return Ok;
-}
-
 }  // namespace
 
 bool ArchiveNeedsPassword() {
-  bool encrypted = false;
-  return WalkArchive(NoteEncryption, &encrypted) != Ok || encrypted;
+  ArchiveSummary summary;
+  return SummarizeArchive(summary) != Ok || summary.encrypted;
 }
 
 win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

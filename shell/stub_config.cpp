@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "archive/records.h"
+#include "archive/archive_actions.h"
 #include "archive/walk.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/memory.h"
@@ -103,21 +104,13 @@ constexpr win::UINT kScanBlockSize = 32768;
 constexpr std::size_t kCarry = resources::kConfigSlotMarkerSize - 1;
 constexpr std::uint64_t kWholeFile = ~std::uint64_t{0};
 
-// Where the stub's own image ends: at the archive's entry header.
-StatusCode NoteEntryStart(win::HFILE file, const EntryHeader& header, const char*, void* context) {
-  const win::LONG payload = win::_llseek(file, 0, win::FILE_CURRENT);
-  const std::int64_t entryStart = std::int64_t{payload} - kEntryHeaderSize - header.nameLength;
-  if (payload != win::HFILE_ERROR && entryStart >= 0) *static_cast<std::uint64_t*>(context) = static_cast<std::uint64_t>(entryStart);
-  return Ok;
-}
-
 // The bytes to search: the image in front of the archive, since a stored file may be
 // a stub itself and hold a slot of its own. A file without a readable archive is
 // searched whole.
 std::uint64_t ImageEnd() {
-  std::uint64_t end = kWholeFile;
-  if (WalkArchive(NoteEntryStart, &end) != Ok) return kWholeFile;
-  return end;
+  ArchiveSummary summary;
+  if (SummarizeArchive(summary) != Ok) return kWholeFile;
+  return summary.imageEnd;
 }
 
 struct ScanResult {

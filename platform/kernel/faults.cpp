@@ -21,6 +21,7 @@ constexpr CallEntry kTable[kCallKinds] = {
     {Call::Open, "open", EACCES},
     {Call::CreateNew, "create new", ENOSPC},
     {Call::Read, "read", EIO},
+    {Call::ReadAt, "read at", EIO},
     {Call::Write, "short write", ENOSPC},
     {Call::Seek, "seek", EINVAL},
     {Call::Flush, "flush", EIO},

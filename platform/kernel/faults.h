@@ -15,6 +15,7 @@ enum class Call {
   Open,             // _lopen, _lcreat, OpenDirectory, OpenCurrentDirectory: HFILE_ERROR, HDIR_ERROR
   CreateNew,        // CreateNewFile, CreateTemporaryFileIn: HFILE_ERROR (no space, never "exists")
   Read,             // _lread: HFILE_ERROR
+  ReadAt,           // ReadAt, FileLength: HFILE_ERROR, false
   Write,            // _lwrite: writes only half of what it is given (a full disk)
   Seek,             // _llseek: HFILE_ERROR, the position unchanged
   Flush,            // FlushFile: HFILE_ERROR
@@ -32,7 +33,7 @@ inline constexpr int kCallKinds = static_cast<int>(Call::Start) + 1;
 
 // Every kind, in the order above, for tests that sweep them all.
 inline constexpr Call kEveryCall[kCallKinds] = {
-    Call::Allocation, Call::Open,       Call::CreateNew, Call::Read,          Call::Write,
+    Call::Allocation, Call::Open,       Call::CreateNew, Call::Read,          Call::ReadAt, Call::Write,
     Call::Seek,       Call::Flush,      Call::Close,     Call::Rename,        Call::Delete,
     Call::Attributes, Call::SetMode,    Call::MakeDirectory, Call::ChangeDirectory, Call::Start,
 };

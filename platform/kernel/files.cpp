@@ -102,6 +102,31 @@ int _lread(HFILE file, void* buffer, UINT count) {
   return total;
 }
 
+int ReadAt(HFILE file, std::uint64_t position, void* buffer, UINT count) {
+  if (faults::ShouldFail(faults::Call::ReadAt)) return HFILE_ERROR;
+  if (position > static_cast<std::uint64_t>(INT64_MAX) - count) return HFILE_ERROR;
+  auto* bytes = static_cast<char*>(buffer);
+  int total = 0;
+  while (total < static_cast<int>(count)) {
+    const ssize_t n = ::pread(file, bytes + total, count - total, static_cast<off_t>(position + total));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return HFILE_ERROR;
+    }
+    total += static_cast<int>(n);
+  }
+  return total;
+}
+
+bool FileLength(HFILE file, std::uint64_t& length) {
+  if (faults::ShouldFail(faults::Call::ReadAt)) return false;
+  struct stat status;
+  if (::fstat(file, &status) != 0 || status.st_size < 0) return false;
+  length = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
 int _lwrite(HFILE file, const void* buffer, UINT count) {
   if (faults::ShouldFail(faults::Call::Write)) count /= 2;
   const auto* bytes = static_cast<const char*>(buffer);

@@ -1,6 +1,8 @@
 // File handles over host descriptors: open, create, read, write, seek, close, delete.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/kernel/types.h"
 
 namespace win {
@@ -26,6 +28,14 @@ int _lread(HFILE file, void* buffer, UINT count);
 
 // Writes count bytes; the number written (fewer when the disk is full) or HFILE_ERROR.
 int _lwrite(HFILE file, const void* buffer, UINT count);
+
+// Reads up to count bytes at a 64-bit position, for archives that pass the 31 bits
+// _llseek can express: the number read (0 at or past the end) or HFILE_ERROR. The file
+// position is left unspecified; callers that read this way never rely on it.
+int ReadAt(HFILE file, std::uint64_t position, void* buffer, UINT count);
+
+// The length of the open file in bytes, 64 bits wide; false when it cannot be had.
+bool FileLength(HFILE file, std::uint64_t& length);
 
 // Moves the file position. The new position, or HFILE_ERROR when the move failed
 // (the position is then unchanged) or the new position does not fit in 31 bits.

@@ -119,6 +119,35 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
   return total;
 }
 
+int ReadAt(HFILE file, std::uint64_t position, void* buffer, UINT count) {
+  if (faults::ShouldFail(faults::Call::ReadAt)) return HFILE_ERROR;
+  auto* bytes = static_cast<char*>(buffer);
+  int total = 0;
+  while (total < static_cast<int>(count)) {
+    // On a handle opened for synchronous use the offset in OVERLAPPED says where to read.
+    OVERLAPPED at{};
+    const std::uint64_t offset = position + static_cast<std::uint64_t>(total);
+    at.Offset = static_cast<::DWORD>(offset);
+    at.OffsetHigh = static_cast<::DWORD>(offset >> 32);
+    ::DWORD got = 0;
+    if (!::ReadFile(HandleOf(file), bytes + total, count - total, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return HFILE_ERROR;
+    }
+    if (got == 0) break;
+    total += static_cast<int>(got);
+  }
+  return total;
+}
+
+bool FileLength(HFILE file, std::uint64_t& length) {
+  if (faults::ShouldFail(faults::Call::ReadAt)) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(HandleOf(file), &size) || size.QuadPart < 0) return false;
+  length = static_cast<std::uint64_t>(size.QuadPart);
+  return true;
+}
+
 LONG _llseek(HFILE file, LONG distance, int origin) {
   const ::DWORD method = origin == FILE_END ? FILE_END : origin == FILE_CURRENT ? FILE_CURRENT : FILE_BEGIN;
   LARGE_INTEGER move{};

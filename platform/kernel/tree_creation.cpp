@@ -34,12 +34,16 @@ HDIR Counted(int descriptor) {
   return descriptor;
 }
 
-// The mask can only be read by setting it; it is put straight back.
-mode_t CreationMask() {
+// The mask can only be read by setting it and putting it back, which would race with
+// another thread creating a file meanwhile; so it is read once, as the program starts
+// and before any thread of its own runs.
+mode_t ReadCreationMask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
 }
+
+const mode_t theCreationMask = ReadCreationMask();
 
 // Both times for futimens: the access time is left as it is.
 void ModifiedOnly(const FileTimes& modified, timespec times[2]) {
@@ -52,11 +56,13 @@ void ModifiedOnly(const FileTimes& modified, timespec times[2]) {
 int GiveTo(int descriptor, WORD mode, const FileTimes& modified) {
   timespec times[2];
   ModifiedOnly(modified, times);
-  const mode_t permissions = static_cast<mode_t>(mode & 0777) & ~CreationMask();
+  const mode_t permissions = static_cast<mode_t>(mode & 0777) & ~theCreationMask;
   return ::fchmod(descriptor, permissions) == 0 && ::futimens(descriptor, times) == 0 ? 0 : HFILE_ERROR;
 }
 
 }  // namespace
+
+WORD FileCreationMask() { return static_cast<WORD>(theCreationMask & 0777); }
 
 EntryKind KindOfEntryIn(HDIR directory, const char* name) {
   struct stat status;

@@ -41,8 +41,12 @@ HDIR OpenDirectoryBelow(HDIR directory, const char* path);
 // when anything of that name is there already, a link included, or it cannot be made.
 int MakeDirectoryIn(HDIR directory, const char* name);
 
+// The process's file-creation mask as it was when the program started; read once then,
+// since reading it means setting it, which another thread could see.
+WORD FileCreationMask();
+
 // Gives the open file the permission bits of mode (at most 0777) less those that the
-// process's file-creation mask takes away, then the modification time; for after the
+// process's file-creation mask (as it was at start-up) takes away, then the modification time; for after the
 // last write, which would change the time again. 0, or HFILE_ERROR.
 int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified);
 

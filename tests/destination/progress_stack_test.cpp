@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"archive range alone", {{4000000000u, 2000000000u}}, 50},
         PercentCase{"empty entry counts as complete", {{100, 0}, {0, 0}}, 0},
         PercentCase{"empty archive counts as complete", {{0, 0}}, 100},
+        PercentCase{"a tree's whole past 4 GiB", {{12000000000u, 6000000000u}, {4000000000u, 2000000000u}}, 66},
+        PercentCase{"largest 64-bit sizes without overflow", {{UINT64_MAX, UINT64_MAX / 2}, {UINT64_MAX, UINT64_MAX}}, 100},
         PercentCase{"largest sizes without overflow", {{4294967295u, 0}, {4294967295u, 4294967295u}}, 100}),
     [](const auto& info) { return CaseName(info.param.what); });
 
@@ -72,12 +74,5 @@ TEST(ProgressStackTest, PushAndPopPairUp) {
   EXPECT_EQ(stack.count, 0) << "popping an empty stack changes nothing";
 }
 
-TEST(ProgressStackTest, AddEntrySizeAddsToTotal) {
-  EntryHeader header;
-  header.fileSize = 982578;
-  std::uint32_t total = 0;
-  EXPECT_EQ(AddEntrySize(0, header, "setup.exe", &total), Ok);
-  EXPECT_EQ(total, 982578u);
-}
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "archive/extract.h"
+#include "archive/archive_actions.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/faults.h"
@@ -30,10 +30,11 @@ const Bytes kSentinel = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l', '\n'};
 
 StatusCode ExtractAsTheStubDoes(const std::string& archivePath, const char* password) {
   ModuleFileOverride module(archivePath);
-  std::uint32_t total = 0;
-  if (StatusCode status = WalkArchive(AddEntrySize, &total)) return status;
-  PushProgress(total);
-  const StatusCode status = WalkArchive(ExtractEntry, const_cast<char*>(password));
+  ArchiveSummary summary;
+  if (StatusCode status = SummarizeArchive(summary)) return status;
+  PushProgress(summary.totalSize);
+  TreeRunReport report;
+  const StatusCode status = ExtractArchive(password, report);
   PopProgress();
   return status;
 }

@@ -10,8 +10,8 @@
 #include "common/status.h"
 #include "tests/support/fixture_archive.h"
 
-// The two walks of the main dialog's Start: the sizes for the progress bar, then the
-// extraction inside the archive's range. The archive is the program's own file; the
+// The two passes of the main dialog's Start: the sizes for the progress bar, then the
+// extraction inside the archive's range (of one entry or a tree). The archive is the program's own file; the
 // destination is the current directory.
 StatusCode ExtractAsTheStubDoes(const std::string& archivePath, const char* password);
 

@@ -50,6 +50,12 @@ const FaultCall kCalls[] = {
        char byte = 0;
        return win::_lread(p.file, &byte, 1) == win::HFILE_ERROR && win::_llseek(p.file, 0, win::FILE_CURRENT) == 1;
      }},
+    {Call::ReadAt,
+     [](Place& p) {
+       char byte = 0;  // the file position untouched: still at 1
+       return win::ReadAt(p.file, 2, &byte, 1) == win::HFILE_ERROR && byte == 0 && win::_lread(p.file, &byte, 1) == 1 &&
+              byte == 'b';
+     }},
     {Call::Write,
      [](Place& p) { return win::_lwrite(p.file, "xy", 2) == 1; }},  // short: a full disk
     {Call::Seek,

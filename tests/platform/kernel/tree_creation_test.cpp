@@ -59,7 +59,7 @@ class TreeCreationTest : public ::testing::Test {
 };
 
 TEST_F(TreeCreationTest, NestedDirectoriesAndFilesWithTheirModesAndTimes) {
-  const mode_t mask = ::umask(022);
+  const mode_t mask = win::FileCreationMask();
   ASSERT_EQ(win::MakeDirectoryIn(destination, "docs"), 0);
   const win::HDIR docs = win::OpenDirectoryIn(destination, "docs");
   ASSERT_EQ(win::MakeDirectoryIn(docs, "empty"), 0);
@@ -68,12 +68,11 @@ TEST_F(TreeCreationTest, NestedDirectoriesAndFilesWithTheirModesAndTimes) {
   EXPECT_EQ(win::GiveDirectoryModeAndTimes(docs, "empty", 0750, kTime), 0);
   win::CloseDirectory(docs);
   EXPECT_EQ(win::GiveDirectoryModeAndTimes(destination, "docs", 0755, kTime), 0);
-  ::umask(mask);
 
   EXPECT_EQ(ReadFileBytes(scratch.File("dest/docs/run.sh")), (Bytes{'e', 'c', 'h', 'o', ' ', 'h', 'i', '\n'}));
-  EXPECT_EQ(StatusOf(scratch.File("dest/docs/run.sh")).st_mode & 07777, 0755u) << "the mask takes group and other write";
-  EXPECT_EQ(StatusOf(scratch.File("dest/docs/read-only")).st_mode & 07777, 0444u);
-  EXPECT_EQ(StatusOf(scratch.File("dest/docs/empty")).st_mode & 07777, 0750u);
+  EXPECT_EQ(StatusOf(scratch.File("dest/docs/run.sh")).st_mode & 07777, 0777u & ~mask) << "less the start-up mask";
+  EXPECT_EQ(StatusOf(scratch.File("dest/docs/read-only")).st_mode & 07777, 0444u & ~mask);
+  EXPECT_EQ(StatusOf(scratch.File("dest/docs/empty")).st_mode & 07777, 0750u & ~mask);
   for (const char* path : {"dest/docs", "dest/docs/empty", "dest/docs/run.sh", "dest/docs/read-only"}) {
     const struct stat status = StatusOf(scratch.File(path));
     EXPECT_EQ(status.st_mtim.tv_sec, kTime.seconds) << path;

@@ -1,0 +1,128 @@
+// What the fronts do with an archive, whichever its layout.
+#include "archive/archive_actions.h"
+
+#include "archive/check.h"
+#include "archive/extract.h"
+#include "archive/tree_walk.h"
+#include "archive/walk.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/module.h"
+
+namespace {
+
+// The program's own file, open for reading; HFILE_ERROR when it cannot be opened.
+win::HFILE OpenProgramFile() {
+  char path[win::kPathSize];
+  win::GetModuleFileName(win::ProgramInstance(), path, win::kPathSize);
+  return win::_lopen(path, win::OF_READ);
+}
+
+// Whether the program's file ends as a tree; false as well when it cannot be opened,
+// which the single entry's walk then reports as it always has.
+bool IsTreeArchive() {
+  const win::HFILE file = OpenProgramFile();
+  if (file == win::HFILE_ERROR) return false;
+  const bool tree = EndsAsTree(file);
+  win::_lclose(file);
+  return tree;
+}
+
+// Runs action over the program's file, open for it; 126 when it cannot be opened.
+template <typename Action>
+StatusCode WithProgramFile(Action action) {
+  const win::HFILE file = OpenProgramFile();
+  if (file == win::HFILE_ERROR) return BadArchive;
+  const StatusCode status = action(file);
+  win::_lclose(file);
+  return status;
+}
+
+StatusCode NoteEntry(win::HFILE file, const EntryHeader& header, const char*, void* context) {
+  auto& summary = *static_cast<ArchiveSummary*>(context);
+  summary.entries = summary.files = 1;
+  summary.totalSize = header.fileSize;
+  summary.encrypted = CipherKindOf(header) != 0;
+  const win::LONG payload = win::_llseek(file, 0, win::FILE_CURRENT);
+  const std::int64_t entryStart = std::int64_t{payload} - kEntryHeaderSize - header.nameLength;
+  summary.imageEnd = payload != win::HFILE_ERROR && entryStart >= 0 ? static_cast<std::uint64_t>(entryStart) : 0;
+  return Ok;
+}
+
+StatusCode SummarizeTree(win::HFILE file, ArchiveSummary& summary, std::string& problem) {
+  TreeSummary tree;
+  if (StatusCode status = CheckTree(file, tree, problem)) return status;
+  summary.tree = true;
+  summary.entries = tree.header.entryCount;
+  summary.files = tree.files;
+  summary.totalSize = tree.header.totalSize;
+  summary.encrypted = CipherKindOf(tree.header) != 0;
+  summary.imageEnd = tree.imageEnd;
+  return Ok;
+}
+
+struct Listing {
+  ListedEntryVisitor visitor;
+  void* context;
+};
+
+StatusCode ListSingleEntry(win::HFILE, const EntryHeader& header, const char* name, void* context) {
+  const auto& listing = *static_cast<Listing*>(context);
+  ListedEntry listed;
+  listed.name = name;
+  listed.size = header.fileSize;
+  listing.visitor(listed, listing.context);
+  return Ok;
+}
+
+StatusCode ListTreeEntry(win::HFILE, const TreeVisit& visit, void* context) {
+  const auto& listing = *static_cast<Listing*>(context);
+  ListedEntry listed;
+  listed.name = visit.name;
+  listed.directory = IsDirectory(visit.entry);
+  listed.size = visit.entry.fileSize;
+  listed.hasModeAndTime = true;
+  listed.mode = visit.entry.mode;
+  listed.modifiedSeconds = visit.entry.modifiedSeconds;
+  listing.visitor(listed, listing.context);
+  return Ok;
+}
+
+// The single entry's report: its one file done or not.
+StatusCode ReportSingle(StatusCode status, TreeRunReport& report) {
+  report = TreeRunReport{};
+  report.files = 1;
+  if (status == Ok) report.filesDone = 1;
+  return status;
+}
+
+}  // namespace
+
+StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem) {
+  summary = ArchiveSummary{};
+  std::string why;
+  StatusCode status = IsTreeArchive() ? WithProgramFile([&](win::HFILE file) { return SummarizeTree(file, summary, why); })
+                                      : WalkArchive(NoteEntry, &summary);
+  if (problem != nullptr) *problem = why;
+  return status;
+}
+
+StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
+  Listing listing{visitor, context};
+  if (!IsTreeArchive()) return WalkArchive(ListSingleEntry, &listing);
+  return WithProgramFile([&](win::HFILE file) {
+    TreeSummary summary;
+    std::string problem;
+    if (StatusCode status = CheckTree(file, summary, problem)) return status;
+    return VisitTree(file, ListTreeEntry, &listing);
+  });
+}
+
+StatusCode ExtractArchive(const char* password, TreeRunReport& report) {
+  if (!IsTreeArchive()) return ReportSingle(WalkArchive(ExtractEntry, const_cast<char*>(password)), report);
+  return WithProgramFile([&](win::HFILE file) { return ExtractTree(file, password, report); });
+}
+
+StatusCode CheckArchive(const char* password, TreeRunReport& report) {
+  if (!IsTreeArchive()) return ReportSingle(WalkArchive(CheckEntry, const_cast<char*>(password)), report);
+  return WithProgramFile([&](win::HFILE file) { return CheckTreeContents(file, password, report); });
+}

@@ -1,0 +1,51 @@
+// What the fronts do with an archive, whichever its layout: one entry, or a tree.
+//
+// Each call opens the program's own file afresh (module.h), looks at its last bytes
+// and takes the tree's path (tree_walk.h, tree_extract.h) or the single entry's
+// (walk.h with its visitors), so that every front lists, checks and extracts both
+// alike. The single entry's path is the one it has always been.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "archive/tree_extract.h"
+#include "common/status.h"
+
+// The archive as a whole.
+struct ArchiveSummary {
+  bool tree = false;
+  std::uint32_t entries = 0;    // files and directories
+  std::uint32_t files = 0;
+  std::uint64_t totalSize = 0;  // of the files: the progress bar's whole
+  bool encrypted = false;
+  std::uint64_t imageEnd = 0;   // where the stub's image ends and the archive begins
+};
+
+// 0 with the summary filled; otherwise the status the walk or the catalogue's check
+// gives (126 no archive, 38, 127 a name that cannot be created), problem saying why
+// when the catalogue was refused.
+StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem = nullptr);
+
+// One entry as a listing shows it; valid only during the visit.
+struct ListedEntry {
+  std::string_view name;
+  bool directory = false;
+  std::uint32_t size = 0;
+  bool hasModeAndTime = false;  // a single entry records neither
+  std::uint16_t mode = 0;
+  std::int64_t modifiedSeconds = 0;
+};
+
+using ListedEntryVisitor = void (*)(const ListedEntry& entry, void* context);
+
+// Every entry in the archive's order, after its check (a tree's whole catalogue first).
+StatusCode ListArchive(ListedEntryVisitor visitor, void* context);
+
+// Extracts every entry into the run's destination (extraction_client.h); for a single
+// entry, the report says 1 file of 1 when it was extracted.
+StatusCode ExtractArchive(const char* password, TreeRunReport& report);
+
+// Reads every entry's whole content, writing nothing, as the extraction would.
+StatusCode CheckArchive(const char* password, TreeRunReport& report);

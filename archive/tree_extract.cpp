@@ -1,0 +1,215 @@
+// Extracting and checking an archive of many entries.
+//
+// The run keeps the directories above the entry at hand open, innermost last. Tree
+// order puts everything below a directory straight after it, so an entry that does
+// not lie below the innermost one means that one is complete: it is closed then, and
+// given its mode and time if this run made it. Every name is a single component in a
+// held directory, so nothing anyone has renamed or planted meanwhile can lead the
+// run outside the destination.
+#include "archive/tree_extract.h"
+
+#include <string_view>
+#include <vector>
+
+#include "archive/check.h"
+#include "archive/extract.h"
+#include "archive/extraction_client.h"
+#include "archive/pipeline.h"
+#include "archive/tree_names.h"
+#include "archive/tree_walk.h"
+#include "platform/kernel/directories.h"
+#include "platform/kernel/secrets.h"
+#include "platform/kernel/tree_creation.h"
+
+namespace {
+
+// A directory above the entry at hand, held while the entries below it are made.
+struct HeldDirectory {
+  win::HDIR handle = win::HDIR_ERROR;
+  std::string name;   // its whole name in the archive
+  bool made = false;  // by this run: only then does it get the archive's mode and time
+  std::uint16_t mode = 0;
+  win::FileTimes modified;
+};
+
+struct TreeRun {
+  TreeRunReport* report = nullptr;
+  std::string password;  // the form that opened the first file
+  win::HDIR destination = win::HDIR_ERROR;
+  bool ownsDestination = false;
+  std::vector<HeldDirectory> above;  // outermost first
+};
+
+win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
+
+win::HDIR InnermostDirectory(const TreeRun& run) {
+  return run.above.empty() ? run.destination : run.above.back().handle;
+}
+
+std::string_view InnermostName(const TreeRun& run) {
+  return run.above.empty() ? std::string_view() : std::string_view(run.above.back().name);
+}
+
+// Closes the innermost directory and, when this run made it, gives it its mode and
+// time: nothing more will be written in it.
+StatusCode LeaveDirectory(TreeRun& run) {
+  HeldDirectory left = std::move(run.above.back());
+  run.above.pop_back();
+  win::CloseDirectory(left.handle);
+  if (!left.made) return Ok;
+  const std::string last(LastComponentOf(left.name));
+  const win::HDIR parent = InnermostDirectory(run);
+  return win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0 ? Ok : CreateFailed;
+}
+
+// Leaves every directory that name does not lie below; the first failure, or 0.
+StatusCode LeaveUntilAbove(TreeRun& run, std::string_view name) {
+  StatusCode status = Ok;
+  while (!run.above.empty() && !IsBelow(name, run.above.back().name)) {
+    const StatusCode left = LeaveDirectory(run);
+    if (status == Ok) status = left;
+  }
+  return status;
+}
+
+// Makes the directory (or takes the one there) and holds it as the innermost. Anything
+// else in its place, a link to a directory included, is refused: 127.
+StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
+  const win::HDIR parent = InnermostDirectory(run);
+  const std::string last(LastComponentOf(visit.name));
+  HeldDirectory held{win::HDIR_ERROR, std::string(visit.name), false, visit.entry.mode, TimesOf(visit.entry)};
+  switch (win::KindOfEntryIn(parent, last.c_str())) {
+    case win::EntryKind::Missing:
+      if (win::MakeDirectoryIn(parent, last.c_str()) != 0) return CreateFailed;
+      held.made = true;
+      break;
+    case win::EntryKind::Directory:
+      break;
+    default:
+      return CreateFailed;
+  }
+  held.handle = win::OpenDirectoryIn(parent, last.c_str());
+  if (held.handle == win::HDIR_ERROR) return CreateFailed;
+  run.above.push_back(std::move(held));
+  return Ok;
+}
+
+// The pipeline over one file's payload under the password the first file took; a
+// key-check block that disagrees now is damage.
+StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const std::string& password, ByteSource*& top) {
+  const EntryHeader header = TreeFileAsEntry(visit.header, visit.entry);
+  const StatusCode status =
+      OpenPayloadAt(file, header, password.c_str(), visit.payloadStart, visit.entry.payloadSize, top);
+  return status == BadPassword ? BadArchive : status;
+}
+
+// Tries the password on the first file, as typed and then in its other form; the form
+// that opens it is the run's. 86 when neither does.
+StatusCode ChoosePassword(win::HFILE file, const TreeSummary& summary, const char* typed, std::string& chosen) {
+  chosen = typed != nullptr ? typed : "";
+  if (summary.files == 0 || CipherKindOf(summary.header) == 0) return Ok;
+  const EntryHeader header = TreeFileAsEntry(summary.header, summary.firstFile);
+  const std::uint64_t size = summary.firstFile.payloadSize;
+  ByteSource* top = nullptr;
+  StatusCode status = OpenPayloadAt(file, header, chosen.c_str(), summary.firstFileStart, size, top);
+  std::string legacy;
+  if (status == BadPassword && OtherPasswordForm(typed, legacy)) {
+    status = OpenPayloadAt(file, header, legacy.c_str(), summary.firstFileStart, size, top);
+    if (status == Ok) chosen.swap(legacy);
+    win::WipeSecret(legacy);
+  }
+  if (status == Ok) top->Close(top);
+  return status;
+}
+
+StatusCode BeginRun(win::HFILE file, const char* password, TreeRun& run) {
+  TreeSummary summary;
+  if (StatusCode status = CheckTree(file, summary, run.report->problem)) return status;
+  run.report->files = summary.files;
+  return ChoosePassword(file, summary, password, run.password);
+}
+
+void Counted(TreeRun& run, const TreeVisit& visit) {
+  ++run.report->filesDone;
+  run.report->bytesDone += visit.entry.fileSize;
+}
+
+StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  ByteSource* top = nullptr;
+  if (StatusCode status = OpenFileContent(file, visit, run.password, top)) return status;
+  const std::string name(visit.name);
+  const std::string last(LastComponentOf(visit.name));
+  const win::FileTimes modified = TimesOf(visit.entry);
+  OutputFile output;
+  output.modified = &modified;
+  output.mode = visit.entry.mode;
+  if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
+    top->Close(top);
+    return status;
+  }
+  return WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), last.c_str(), name.c_str(), top, output);
+}
+
+StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
+  auto& run = *static_cast<TreeRun*>(context);
+  run.report->entry.assign(visit.name);
+  if (StatusCode status = LeaveUntilAbove(run, visit.name)) return status;
+  // The check has seen to it already; a catalogue changed since is not followed.
+  if (ParentOf(visit.name) != InnermostName(run)) return BadArchive;
+  if (IsDirectory(visit.entry)) return EnterDirectory(run, visit);
+  const StatusCode status = ExtractFile(file, run, visit);
+  if (status == Ok) Counted(run, visit);
+  return status;
+}
+
+StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
+  auto& run = *static_cast<TreeRun*>(context);
+  if (IsDirectory(visit.entry)) return Ok;
+  run.report->entry.assign(visit.name);
+  ByteSource* top = nullptr;
+  StatusCode status = OpenFileContent(file, visit, run.password, top);
+  if (status == Ok) status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), top);
+  if (status == Ok) Counted(run, visit);
+  return status;
+}
+
+// The destination the run holds, or the current directory held for this run alone.
+bool HoldDestination(TreeRun& run) {
+  const ExtractionClient& client = TheExtractionClient();
+  run.destination = client.HeldDestination();
+  run.ownsDestination = run.destination == win::HDIR_ERROR;
+  if (run.ownsDestination) run.destination = client.OpenCurrentDirectory();
+  return run.destination != win::HDIR_ERROR;
+}
+
+StatusCode EndRun(TreeRun& run, StatusCode status) {
+  while (!run.above.empty()) {
+    const StatusCode left = LeaveDirectory(run);
+    if (status == Ok) status = left;
+  }
+  if (run.ownsDestination) win::CloseDirectory(run.destination);
+  win::WipeSecret(run.password);
+  if (status == Ok) run.report->entry.clear();
+  return status;
+}
+
+}  // namespace
+
+StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report) {
+  report = TreeRunReport{};
+  TreeRun run;
+  run.report = &report;
+  StatusCode status = BeginRun(file, password, run);
+  if (status == Ok && !HoldDestination(run)) status = CreateFailed;
+  if (status == Ok) status = VisitTree(file, VisitForExtraction, &run);
+  return EndRun(run, status);
+}
+
+StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunReport& report) {
+  report = TreeRunReport{};
+  TreeRun run;
+  run.report = &report;
+  StatusCode status = BeginRun(file, password, run);
+  if (status == Ok) status = VisitTree(file, VisitForCheck, &run);
+  return EndRun(run, status);
+}

@@ -1,0 +1,36 @@
+// Extracting and checking an archive of many entries, each file as a single entry is.
+//
+// Both begin the same way: the whole catalogue checked (tree_walk.h), then the
+// password tried once, on the first file's key-check block, before anything is made.
+// A later file whose key-check block then disagrees is damage (126), never a second
+// question. The extraction makes the tree below the run's destination one component
+// at a time through held directories (tree_creation.h), never through a link; each
+// file goes through its own temporary file, as a single entry does, and gets its mode
+// and time once its content is in; a directory it made gets them when everything
+// below it is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/status.h"
+#include "platform/kernel/types.h"
+
+// How far a run over a tree came.
+struct TreeRunReport {
+  std::uint32_t files = 0;      // files of the archive
+  std::uint32_t filesDone = 0;  // files extracted (or checked) whole
+  std::uint64_t bytesDone = 0;  // their content
+  std::string entry;            // the entry the run stopped at, when it stopped at one
+  std::string problem;          // why the catalogue was refused, when it was
+};
+
+// The extraction into the run's destination (extraction_client.h) from the open
+// archive: 0, or the first failure (86 for a wrong password; 125 on Cancel, the files
+// completed so far kept and the one being written removed; 127 when a directory
+// cannot be made or something that is no directory stands in a directory's place).
+StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report);
+
+// Reads every file's whole content as the extraction would, writing nothing; the
+// first damaged one is named in the report.
+StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunReport& report);

@@ -1,0 +1,55 @@
+// Reading an archive of many entries: its catalogue checked whole, then each entry visited in turn.
+//
+// The walk reads at 64-bit positions (files.h ReadAt), so neither the total nor any
+// position is held to the 31 bits of a file position. Pass 1 hands every record to one
+// CatalogueCheck and nothing else, so a problem anywhere refuses the archive before
+// any visitor has run; pass 2 frames the records again and hands each to the visitor
+// with the position of its payload. Memory is one record and one name at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "archive/records.h"
+#include "archive/tree_records.h"
+#include "common/status.h"
+#include "platform/kernel/types.h"
+
+// Whether the open file ends as an archive of many entries (the trailer's magic only;
+// the check says whether the rest holds).
+bool EndsAsTree(win::HFILE file);
+
+// What the catalogue says as a whole, once it has passed its check.
+struct TreeSummary {
+  CatalogueHeader header;
+  std::uint32_t files = 0;
+  std::uint64_t imageEnd = 0;  // where the stub's image ends: the first payload, or the catalogue
+  TreeEntry firstFile;         // the first file's record and payload, for the password check
+  std::uint64_t firstFileStart = 0;
+};
+
+// One entry as pass 2 hands it over; valid only during the visit.
+struct TreeVisit {
+  const CatalogueHeader& header;
+  const TreeEntry& entry;
+  std::string_view name;
+  std::uint64_t payloadStart = 0;  // a file's first payload byte in the file
+  std::uint32_t index = 0;         // 0 for the first entry
+};
+
+// Its status ends the walk when not 0.
+using TreeVisitor = StatusCode (*)(win::HFILE file, const TreeVisit& visit, void* context);
+
+// Pass 1 over the open file: 0 with the summary filled, or the check's status (126, 127
+// for a name that cannot be created) with problem saying why, naming the entry.
+// 38 when a read fails.
+StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem);
+
+// Pass 2: every entry to the visitor, in the catalogue's order. For after CheckTree
+// passed; still refuses (126) a record it cannot frame.
+StatusCode VisitTree(win::HFILE file, TreeVisitor visitor, void* context);
+
+// A file of the tree as a single entry's header would describe it, so that it is read
+// through the same pipeline and checks (pipeline.h, content_end.h).
+EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entry);

@@ -179,6 +179,14 @@ std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, cons
 
 }  // namespace
 
+std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+                         const OutputWriter& write, const RandomFill& random, std::uint64_t& written) {
+  CountingOutput output(write);
+  std::string problem = PutPayload(options, fileSize, read, output, random);
+  written = output.count();
+  return problem;
+}
+
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
                        const OutputWriter& write, const RandomFill& random) {
   if (options.name.size() > 254) return "the entry name is longer than 254 bytes";

@@ -27,6 +27,12 @@ using OutputWriter = std::function<bool(const std::uint8_t* bytes, std::size_t s
 // Fills bytes with unpredictable values; false when the random source fails.
 using RandomFill = std::function<bool(std::uint8_t* bytes, std::size_t size)>;
 
+// Appends the payload alone for fileSize bytes of content, as WriteEntry writes it
+// after the header and name; written tells its length. For a file of a tree, whose
+// name and place are in the catalogue instead. An empty text on success.
+std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+                         const OutputWriter& write, const RandomFill& random, std::uint64_t& written);
+
 // Appends the entry for fileSize bytes of content. Returns an empty text on success,
 // otherwise a one-line reason (the output is then incomplete and must be discarded).
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,

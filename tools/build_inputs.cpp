@@ -12,6 +12,7 @@
 #include "platform/host/password_input.h"
 #include "resources/config_slot.h"
 #include "tools/build_output.h"
+#include "tools/build_tree.h"
 #include "tools/build_stubs.h"
 #include "tools/stub_image.h"
 
@@ -61,6 +62,7 @@ std::string StubPath(const Options& options) {
 }
 
 bool CheckName(Options& options) {
+  if (MakesTree(options)) return true;  // the collection checks every name of a tree
   const std::string name = options.name.value_or(BaseName(options.file));
   if (const char* problem = EntryNameProblem(name.c_str())) {
     return Fail("cannot store the file as \"" + name + "\": " + problem);

@@ -140,6 +140,7 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
   if (option == "--version") return std::printf("%s %s\n", kProgram, VARKSTONE_VERSION), Parsed::Exit;
   if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
   if (option == "--no-encrypt") return encrypt = false, Parsed::Run;
+  if (option == "--follow-links") return options.followLinks = true, Parsed::Run;
   const char** path = option == "-o" || option == "--output" ? &options.output
                       : option == "--stub"                   ? &options.stub
                       : option == "--password-file"          ? &options.passwordFile
@@ -179,15 +180,17 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
       const Parsed parsed = ParseOption(argc, argv, i, options, encrypt);
       if (parsed != Parsed::Run) return parsed;
-    } else if (options.file != nullptr) {
-      UsageError(std::string("one FILE at a time: ") + argv[i]);
-      return Parsed::Error;
     } else {
-      options.file = argv[i];
+      if (options.file == nullptr) options.file = argv[i];
+      options.paths.emplace_back(argv[i]);
     }
   }
   if (options.output == nullptr || options.file == nullptr) {
     UsageError(options.file == nullptr ? "no FILE given" : "no OUTPUT given (-o OUTPUT)");
+    return Parsed::Error;
+  }
+  if (options.name && options.paths.size() > 1) {
+    UsageError("--name goes with one FILE; the entries of several are named after their paths");
     return Parsed::Error;
   }
   if (!encrypt) options.entry.cipherKind = 0;

@@ -15,7 +15,9 @@ struct Options {
   const char* stub = nullptr;
   const char* system = nullptr;  // --for: the stub built for that system
   const char* output = nullptr;
-  const char* file = nullptr;
+  const char* file = nullptr;       // the first PATH
+  std::vector<std::string> paths;   // every PATH, in the order given
+  bool followLinks = false;         // --follow-links: store what a link points to
   const char* passwordFile = nullptr;
   const char* messageFile = nullptr;
   std::optional<std::string> name;  // FILE's base name unless given

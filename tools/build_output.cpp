@@ -9,7 +9,7 @@ namespace build {
 namespace {
 
 void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: %s [options] -o OUTPUT FILE\n", kProgram);
+  std::fprintf(to, "usage: %s [options] -o OUTPUT PATH...\n", kProgram);
 }
 
 }  // namespace
@@ -24,8 +24,11 @@ bool UsageError(const std::string& message) { return Fail(message + " (see --hel
 void PrintHelp() {
   PrintUsage(stdout);
   std::printf(
-      "\nMakes OUTPUT, a self-decrypting archive that holds FILE: a copy of the stub\n"
-      "program with FILE appended, compressed and encrypted with a password.\n\n"
+      "\nMakes OUTPUT, a self-decrypting archive that holds the PATHs: a copy of the stub\n"
+      "program with them appended, compressed and encrypted with a password. Each PATH\n"
+      "is a regular file or a directory, taken with everything below it and stored\n"
+      "under its last component (docs/ as docs/...). One FILE and no directory makes\n"
+      "the archive of a single entry that every stub reads.\n\n"
       "  -o, --output OUTPUT    the archive to write (a regular file, replaced if it exists)\n"
       "  --stub PATH            the stub to copy (default: varkstone-stub beside this program,\n"
       "                         else the one installed with it)\n"
@@ -33,7 +36,10 @@ void PrintHelp() {
       "                         linux-aarch64, windows-x86_64); the stubs present are\n"
       "                         listed below\n"
       "  --name NAME            the name the file is extracted under (default: FILE's base\n"
-      "                         name); a plain relative name of at most 254 bytes\n"
+      "                         name); a plain relative name of at most 254 bytes; only\n"
+      "                         with one FILE\n"
+      "  --follow-links         store what a symbolic link points to (otherwise a link\n"
+      "                         is refused, naming it)\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
       "                         from the environment variable VARKSTONE_PASSWORD, or is asked\n"
       "                         twice on the terminal. At most 31 bytes, not empty, no\n"
@@ -63,7 +69,9 @@ void PrintHelp() {
       "                         options above\n"
       "Title, message and command together take at most 8175 bytes.\n\n"
       "  -h, --help, --version\n\n"
-      "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
+      "Each file must be smaller than 4 GiB; devices, FIFOs and sockets are refused, and\n"
+      "so are two entries of the same name. Modes and times are kept. The output is\n"
+      "given execute permission.\n");
   PrintStubsPresent();
 }
 

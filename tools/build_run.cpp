@@ -17,6 +17,7 @@
 #include "tools/archive_writer.h"
 #include "tools/build_inputs.h"
 #include "tools/build_output.h"
+#include "tools/build_tree.h"
 
 namespace build {
 namespace {
@@ -62,7 +63,24 @@ bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
   return true;
 }
 
+// The output's mode and its content on the disk, once all of it is written.
+bool CompleteOutput(int output) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {
+    return Fail("cannot complete the output: " + std::string(std::strerror(errno)));
+  }
+  return true;
+}
+
+bool WriteTreeArchive(const Options& options, const Bytes& stub, int output) {
+  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  const std::string problem = WriteTree(options, output);
+  return problem.empty() ? CompleteOutput(output) : Fail(problem);
+}
+
 bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output) {
+  if (content < 0) return WriteTreeArchive(options, stub, output);
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
   const std::string problem = WriteEntry(
       options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
@@ -70,12 +88,7 @@ bool WriteArchive(const Options& options, const Bytes& stub, int content, std::u
   if (!problem.empty()) return Fail(problem + (problem == "cannot read the file" ? std::string(" ") + options.file : ""));
   // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
   if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {
-    return Fail("cannot complete the output: " + std::string(std::strerror(errno)));
-  }
-  return true;
+  return CompleteOutput(output);
 }
 
 }  // namespace
@@ -98,9 +111,10 @@ bool CheckOutput(const Options& options) {
 }
 
 bool Build(const Options& options, const Bytes& stub) {
+  // A tree's files are opened one at a time as they are written (content stays -1).
   int content = -1;
   std::uint32_t size = 0;
-  if (!OpenContent(options.file, content, size)) return false;
+  if (!MakesTree(options) && !OpenContent(options.file, content, size)) return false;
 
   const std::string output = options.output;
   std::snprintf(temporaryPath, sizeof temporaryPath, "%s/.%s.XXXXXX", DirectoryOf(output).c_str(),
@@ -109,11 +123,11 @@ bool Build(const Options& options, const Bytes& stub) {
   const int descriptor = ::mkstemp(temporaryPath);
   if (descriptor < 0) {
     temporaryPath[0] = '\0';
-    ::close(content);
+    if (content >= 0) ::close(content);
     return Fail("cannot write " + output + ": " + std::strerror(errno));
   }
   bool built = WriteArchive(options, stub, content, size, descriptor);
-  ::close(content);
+  if (content >= 0) ::close(content);
   if (::close(descriptor) != 0 && built) built = Fail("cannot complete the output: " + std::string(std::strerror(errno)));
   if (built && ::rename(temporaryPath, output.c_str()) != 0) {
     built = Fail("cannot write " + output + ": " + std::strerror(errno));

@@ -17,6 +17,8 @@ void CatalogueWriter::Add(TreeEntry entry, const std::string& name, TreeTime mod
   pending_.push_back({entry, name, payloadStart});
 }
 
+void CatalogueWriter::ForgetCipher() { header_.cipherFlags = header_.keyBits = 0; }
+
 void CatalogueWriter::AddDirectory(const std::string& name, std::uint16_t mode, TreeTime modified) {
   Add(MakeTreeDirectoryEntry(static_cast<std::uint16_t>(name.size()), mode), name, modified, 0);
 }

@@ -34,6 +34,10 @@ class CatalogueWriter {
   void AddFile(const std::string& name, bool compressed, std::uint16_t mode, TreeTime modified, std::uint32_t fileSize,
                const WrittenPayload& payload);
 
+  // Records that nothing is encrypted: for a tree that turned out to hold no file,
+  // which has no key-check block to test a password on.
+  void ForgetCipher();
+
   // The catalogue's header and records and the trailer, for a catalogue that begins at
   // the output's byte catalogueStart (just after the last payload).
   std::vector<std::uint8_t> Finish(std::uint64_t catalogueStart) const;

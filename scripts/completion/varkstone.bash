@@ -47,12 +47,12 @@ _varkstone_build() {
     --name | --title | --message | --command | --cipher-kind | --key-bits | --flags) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
-    _varkstone_options "-o --output --stub --for --name --password-file --no-compress --no-encrypt --cipher-kind
+    _varkstone_options "-o --output --stub --for --name --follow-links --password-file --no-compress --no-encrypt --cipher-kind
       --key-bits --level --title --message --message-file --command --default-to-temp --no-overwrite-prompt
       --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags
       -h --help --version"
   else
-    _varkstone_paths -f
+    _varkstone_paths -f  # a PATH is a file or a directory; -f offers both
   fi
 }
 
@@ -79,7 +79,7 @@ _varkstone_archive() {
     --key) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
-    _varkstone_options "--list --check --info --target --extract --password-file --key --key-file --yes
+    _varkstone_options "--list --long --check --info --target --extract --password-file --key --key-file --yes
       --no-overwrite --exec --noexec --quiet -h --help --version"
   else
     _varkstone_paths -f

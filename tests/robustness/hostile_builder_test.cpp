@@ -82,8 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedInput{"a FIFO as FILE", [](auto& s) { ::mkfifo(s.File("fifo").c_str(), 0666); },
                      {"-o", "@out.exe", "@fifo"}, "not a regular file"},
         RefusedInput{"a device as FILE", Nothing, {"-o", "@out.exe", "/dev/zero"}, "not a regular file"},
-        RefusedInput{"a directory as FILE", [](auto& s) { fs::create_directory(s.File("dir")); },
-                     {"-o", "@out.exe", "@dir"}, "not a regular file"},
+        RefusedInput{"a directory holding a FIFO",
+                     [](auto& s) {
+                       fs::create_directory(s.File("dir"));
+                       ::mkfifo(s.File("dir/fifo").c_str(), 0666);
+                     },
+                     {"-o", "@out.exe", "@dir"}, "a FIFO"},
         RefusedInput{"a FIFO as the stub", [](auto& s) { ::mkfifo(s.File("fifo").c_str(), 0666); },
                      {"--stub", "@fifo", "-o", "@out.exe", "@content.txt"}, "not a regular file"},
         RefusedInput{"a directory as the stub", [](auto& s) { fs::create_directory(s.File("dir")); },

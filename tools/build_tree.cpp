@@ -1,0 +1,124 @@
+// Writing an archive of many entries.
+//
+// The collection hands over the entries in tree order, which is the catalogue's, so
+// each file is read and written as it comes and only its record is kept until the
+// end. A file must still be what the collection saw: one that grows or shrinks while
+// it is read is refused rather than stored cut short or with a size that lies.
+#include "tools/build_tree.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/build_files.h"
+#include "tools/catalogue_writer.h"
+#include "tools/tree_collection.h"
+
+namespace build {
+namespace {
+
+bool FillRandom(std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::getrandom(bytes, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The output's own file, which a directory being stored may hold: it would be read
+// while it is written.
+struct OutputIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+class TreeWriter {
+ public:
+  TreeWriter(const Options& options, int output)
+      : options_(options), output_(output), catalogue_(options.entry.cipherKind, options.entry.keyBits) {
+    struct stat status {};
+    ::fstat(output, &status);
+    identity_ = {status.st_dev, status.st_ino};
+    const off_t start = ::lseek(output, 0, SEEK_CUR);
+    written_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
+  }
+
+  std::string Add(const CollectedEntry& entry) {
+    if (entry.directory) {
+      catalogue_.AddDirectory(entry.name, entry.mode, entry.modified);
+      return "";
+    }
+    return AddFile(entry);
+  }
+
+  std::string Finish() {
+    if (files_ == 0) catalogue_.ForgetCipher();
+    const std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
+    return Write(catalogue.data(), catalogue.size()) ? "" : WriteProblem();
+  }
+
+ private:
+  std::string AddFile(const CollectedEntry& entry) {
+    std::string problem;
+    const int content = OpenRegularFile("the file", entry.path.c_str(), problem);
+    if (content < 0) return problem;
+    struct stat status {};
+    ::fstat(content, &status);
+    if (status.st_dev == identity_.device && status.st_ino == identity_.inode) {
+      ::close(content);
+      return "the output " + std::string(options_.output) + " would hold itself as " + entry.name;
+    }
+    WrittenPayload payload;
+    payload.start = written_;
+    problem = WritePayload(
+        options_.entry, entry.size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
+        [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); }, FillRandom, payload.size);
+    ::close(content);
+    if (!problem.empty()) return problem + ": " + entry.path;
+    catalogue_.AddFile(entry.name, options_.entry.compress, entry.mode, entry.modified, entry.size, payload);
+    ++files_;
+    return "";
+  }
+
+  bool Write(const std::uint8_t* bytes, std::size_t size) {
+    if (!WriteAll(output_, bytes, size)) return false;
+    written_ += size;
+    return true;
+  }
+
+  static std::string WriteProblem() { return "cannot write the output: " + std::string(std::strerror(errno)); }
+
+  const Options& options_;
+  int output_;
+  CatalogueWriter catalogue_;
+  OutputIdentity identity_;
+  std::uint64_t written_ = 0;
+  unsigned long files_ = 0;
+};
+
+}  // namespace
+
+bool MakesTree(const Options& options) {
+  if (options.paths.size() != 1) return true;
+  struct stat status {};
+  return ::stat(options.file, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string WriteTree(const Options& options, int output) {
+  TreeWriter writer(options, output);
+  CollectOptions collect;
+  collect.followLinks = options.followLinks;
+  if (std::string problem = CollectTree(options.paths, collect, [&](const CollectedEntry& entry) { return writer.Add(entry); });
+      !problem.empty()) {
+    return problem;
+  }
+  return writer.Finish();
+}
+
+}  // namespace build

@@ -1,0 +1,19 @@
+// Writing an archive of many entries: each file's payload in tree order, then the catalogue.
+#pragma once
+
+#include <string>
+
+#include "tools/build_options.h"
+
+namespace build {
+
+// Whether the paths make a tree rather than a single entry: more than one of them, or
+// a directory. One regular file keeps the single entry's layout, byte for byte.
+bool MakesTree(const Options& options);
+
+// Appends the tree of the paths to output, after the stub already written there.
+// An empty text on success, else the one line that says what stopped it; the output
+// is then incomplete and must be discarded.
+std::string WriteTree(const Options& options, int output);
+
+}  // namespace build

@@ -1,0 +1,189 @@
+// An archive of many entries as its users make and read it: varkstone-build over a tree,
+// and the archive's own command line listing, checking and extracting it whole.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// What a tree holds, compared whole: every name below the root with its kind, mode,
+// time (for files and directories alike) and content.
+struct Node {
+  std::string name;
+  bool directory = false;
+  mode_t mode = 0;
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+  Bytes content;
+  bool operator==(const Node&) const = default;
+};
+
+std::vector<Node> TreeOf(const std::string& root) {
+  std::vector<Node> nodes;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    struct stat status {};
+    ::lstat(item.path().c_str(), &status);
+    Node node{fs::relative(item.path(), root).string(), S_ISDIR(status.st_mode), status.st_mode & 07777,
+              status.st_mtim.tv_sec, status.st_mtim.tv_nsec, {}};
+    if (!node.directory) node.content = ReadFileBytes(item.path().string());
+    nodes.push_back(node);
+  }
+  std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.name < b.name; });
+  return nodes;
+}
+
+void SetTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class BuildTreeTest : public ::testing::Test {
+ protected:
+  // src/docs with nested and empty directories, a read-only and a non-ASCII file, and
+  // an executable setup.sh beside it; times set last, deepest first.
+  void SetUp() override {
+    WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+    for (const char* directory : {"src", "src/docs", "src/docs/empty", "src/docs/deep", "src/docs/deep/er"}) {
+      ::mkdir(scratch.File(directory).c_str(), 0755);
+    }
+    WriteFileBytes(scratch.File("src/docs/a.txt"), Bytes{'h', 'e', 'l', 'l', 'o'});
+    WriteFileBytes(scratch.File("src/docs/deep/er/big.bin"), SampleContent(300000, 7));
+    WriteFileBytes(scratch.File("src/docs/na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt"), Bytes{'u', 't', 'f'});
+    WriteFileBytes(scratch.File("src/docs/deep/read-only"), Bytes{'r', 'o'});
+    WriteFileBytes(scratch.File("src/docs/empty-file"), {});
+    WriteFileBytes(scratch.File("src/setup.sh"), Bytes{'e', 'c', 'h', 'o', '\n'});
+    ::chmod(scratch.File("src/setup.sh").c_str(), 0755);
+    ::chmod(scratch.File("src/docs/deep/read-only").c_str(), 0444);
+    ::chmod(scratch.File("src/docs/empty").c_str(), 0750);
+    std::int64_t seconds = 1500000000;
+    for (const Node& node : TreeOf(scratch.File("src"))) SetTime(scratch.File("src/" + node.name), seconds += 3600, 250);
+    std::vector<Node> nodes = TreeOf(scratch.File("src"));
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
+      SetTime(scratch.File("src/" + node->name), node->seconds, node->nanoseconds);
+    }
+  }
+  ProgramRun Build(Args args) { return RunProgram(ProgramDirectory() + "/varkstone-build", args); }
+  ProgramRun Archive(Args args) { return RunProgram(scratch.File("a.run"), args); }
+  void BuildTree(Args options) {
+    options.insert(options.end(), {"-o", scratch.File("a.run"), scratch.File("src/docs/"), scratch.File("src/setup.sh")});
+    const ProgramRun run = Build(options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  ScratchDirectory scratch;
+};
+
+// Compressed and encrypted, stored, plain: each extracted whole, modes and times too.
+TEST_F(BuildTreeTest, EveryLayoutExtractsTheTreeExactly) {
+  const std::vector<Args> layouts = {{"--password-file", scratch.File("password")},
+                                     {"--no-encrypt", "--no-compress"},
+                                     {"--no-encrypt", "--level", "1"}};
+  for (const Args& layout : layouts) {
+    SCOPED_TRACE(layout[0] + (layout.size() > 1 ? " " + layout[1] : ""));
+    fs::remove_all(scratch.File("out"));
+    BuildTree(layout);
+    Args extract = {"--target", scratch.File("out")};
+    if (layout[0] == "--password-file") extract.insert(extract.end(), layout.begin(), layout.end());
+    const ProgramRun run = Archive(extract);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("6 files extracted"), std::string::npos) << run.out;
+    std::vector<Node> wanted = TreeOf(scratch.File("src"));
+    EXPECT_TRUE(TreeOf(scratch.File("out")) == wanted) << "content, modes and times, below every directory";
+  }
+}
+
+TEST_F(BuildTreeTest, EveryFrontLineNamesEveryEntry) {
+  BuildTree({"--no-encrypt"});
+  const ProgramRun list = Archive({"--list"});
+  EXPECT_EQ(list.out,
+            "docs/\ndocs/a.txt\t0.0 Kb\ndocs/deep/\ndocs/deep/er/\ndocs/deep/er/big.bin\t292.9 Kb\n"
+            "docs/deep/read-only\t0.0 Kb\ndocs/empty/\ndocs/empty-file\t0.0 Kb\n"
+            "docs/na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt\t0.0 Kb\nsetup.sh\t0.0 Kb\n");
+  const ProgramRun longList = Archive({"--list", "--long"});
+  EXPECT_NE(longList.out.find("    300000 -rw-r--r-- "), std::string::npos) << longList.out;
+  EXPECT_NE(longList.out.find("         2 -r--r--r-- "), std::string::npos) << longList.out;
+  EXPECT_NE(longList.out.find("drwxr-x--- "), std::string::npos) << longList.out;
+  EXPECT_NE(longList.out.find(" setup.sh\n"), std::string::npos) << longList.out;
+  const ProgramRun info = Archive({"--info"});
+  EXPECT_EQ(info.out.rfind("Entries: 10 (6 files, 4 directories), 300015 bytes\n", 0), 0u) << info.out;
+  const ProgramRun check = Archive({"--check"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out, "6 files: OK, 300015 bytes intact\n");
+}
+
+// A byte of the largest file's payload flipped: the check names it, and the files
+// before it that the extraction put in place stay there.
+TEST_F(BuildTreeTest, DamageIsReportedByTheEntryItIsIn) {
+  BuildTree({"--no-encrypt"});
+  Bytes bytes = ReadFileBytes(scratch.File("a.run"));
+  const std::size_t stub = ReadFileBytes(ProgramDirectory() + "/varkstone-stub").size();
+  bytes[stub + 5 + 1000] ^= 0x40;  // a.txt's 5 bytes, then big.bin's zlib stream
+  WriteFileBytes(scratch.File("a.run"), bytes);
+  ::chmod(scratch.File("a.run").c_str(), 0755);
+  const ProgramRun check = Archive({"--check"});
+  EXPECT_NE(check.exitCode, 0);
+  EXPECT_NE(check.err.find("in docs/deep/er/big.bin, after 1 of 6 files intact"), std::string::npos) << check.err;
+  const ProgramRun extract = Archive({"--target", scratch.File("out")});
+  EXPECT_EQ(extract.exitCode, check.exitCode) << extract.err;
+  EXPECT_NE(extract.err.find("1 of 6 files extracted; stopped at docs/deep/er/big.bin"), std::string::npos)
+      << extract.err;
+  EXPECT_TRUE(FileExists(scratch.File("out/docs/a.txt")));
+  EXPECT_TRUE(fs::is_empty(scratch.File("out/docs/deep/er"))) << "no temporary file left";
+}
+
+// Each existing file is asked about; --no-overwrite keeps it and ends with 125, --yes
+// replaces it. A read-only file is never replaced, as a single entry's is not (127).
+TEST_F(BuildTreeTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
+  BuildTree({"--no-encrypt"});
+  for (const char* out : {"kept", "replaced"}) {
+    ::mkdir(scratch.File(out).c_str(), 0755);
+    WriteFileBytes(scratch.File(std::string(out) + "/setup.sh"), Bytes{'o', 'l', 'd'});
+  }
+  const ProgramRun kept = Archive({"--target", scratch.File("kept"), "--no-overwrite"});
+  EXPECT_EQ(kept.exitCode, 125) << kept.err;
+  EXPECT_EQ(ReadFileBytes(scratch.File("kept/setup.sh")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_NE(kept.err.find("5 of 6 files extracted; stopped at setup.sh"), std::string::npos) << kept.err;
+  const ProgramRun replaced = Archive({"--target", scratch.File("replaced"), "--yes"});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_TRUE(TreeOf(scratch.File("replaced")) == TreeOf(scratch.File("src")));
+  const ProgramRun again = Archive({"--target", scratch.File("replaced"), "--yes"});
+  EXPECT_EQ(again.exitCode, 127) << "docs/deep/read-only stays as it is";
+}
+
+// A symbolic link planted where a directory of the tree goes is never followed.
+TEST_F(BuildTreeTest, ALinkPlantedInTheDestinationIsRefused) {
+  BuildTree({"--no-encrypt"});
+  ::mkdir(scratch.File("out").c_str(), 0755);
+  ::mkdir(scratch.File("elsewhere").c_str(), 0755);
+  ::mkdir(scratch.File("out/docs").c_str(), 0755);
+  ASSERT_EQ(::symlink(scratch.File("elsewhere").c_str(), scratch.File("out/docs/deep").c_str()), 0);
+  const ProgramRun run = Archive({"--target", scratch.File("out"), "--yes"});
+  EXPECT_EQ(run.exitCode, 127) << run.err;
+  EXPECT_TRUE(fs::is_empty(scratch.File("elsewhere"))) << "nothing written through the link";
+}
+
+// One file and no directory is still the single entry's layout.
+TEST_F(BuildTreeTest, OneFileIsStillASingleEntry) {
+  const ProgramRun run = Build({"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("src/setup.sh")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Bytes bytes = ReadFileBytes(scratch.File("a.run"));
+  EXPECT_EQ(std::string(bytes.end() - 8, bytes.end() - 4), "arch");
+  const ProgramRun tree = Build({"--no-encrypt", "-o", scratch.File("b.run"), scratch.File("src/docs/empty")});
+  ASSERT_EQ(tree.exitCode, 0) << tree.err;
+  const Bytes treeBytes = ReadFileBytes(scratch.File("b.run"));
+  EXPECT_EQ(std::string(treeBytes.end() - 8, treeBytes.end() - 4), "vtre") << "a directory alone makes a tree";
+}
+
+}  // namespace

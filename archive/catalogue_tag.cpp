@@ -10,11 +10,11 @@ constexpr int kCrcSize = 4;
 
 }  // namespace
 
-void CatalogueDigest::AddHeader(const std::uint8_t header[kStrongCatalogueHeaderSize]) {
-  stream_.Add(header, kStrongCatalogueCrcOffset);
+void CatalogueDigest::AddHeader(const std::uint8_t header[kCatalogueHeaderSize]) {
+  stream_.Add(header, kCatalogueCrcOffset);
   stream_.AddZeros(kCrcSize);
-  const int after = kStrongCatalogueCrcOffset + kCrcSize;
-  stream_.Add(header + after, kStrongCatalogueHeaderSize - after);
+  const int after = kCatalogueCrcOffset + kCrcSize;
+  stream_.Add(header + after, kCatalogueHeaderSize - after);
 }
 
 void CatalogueDigest::AddKeyRecord(const std::uint8_t record[kKeyRecordSize]) {
@@ -24,8 +24,8 @@ void CatalogueDigest::AddKeyRecord(const std::uint8_t record[kKeyRecordSize]) {
 
 void CatalogueDigest::AddRecordBytes(const std::uint8_t* bytes, std::size_t size) { stream_.Add(bytes, size); }
 
-void CatalogueDigest::AddTrailer(const std::uint8_t trailer[kStrongTreeTrailerSize]) {
-  stream_.Add(trailer, kStrongTreeTrailerSize);
+void CatalogueDigest::AddTrailer(const std::uint8_t trailer[kTreeTrailerSize]) {
+  stream_.Add(trailer, kTreeTrailerSize);
 }
 
 void CatalogueDigest::Finish(std::uint8_t digest[kBlake2bSize]) { stream_.Finish(digest); }

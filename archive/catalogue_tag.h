@@ -12,21 +12,19 @@
 #include <cstdint>
 
 #include "archive/strong_key.h"
+#include "archive/tree_records.h"
 #include "cipher/keyed_digest.h"
 
-// The fixed parts of an archive of many entries around the key record, as
-// archive/tree_records.h has them.
-inline constexpr int kStrongCatalogueHeaderSize = 40;
-inline constexpr int kStrongCatalogueCrcOffset = 32;
-inline constexpr int kStrongTreeTrailerSize = 16;
+// The header's CRC-32 follows the bytes it covers of the header.
+inline constexpr int kCatalogueCrcOffset = kCatalogueHeaderCheckedSize;
 
 class CatalogueDigest {
  public:
-  void AddHeader(const std::uint8_t header[kStrongCatalogueHeaderSize]);
+  void AddHeader(const std::uint8_t header[kCatalogueHeaderSize]);
   void AddKeyRecord(const std::uint8_t record[kKeyRecordSize]);
   // An entry's record or its name, as they come.
   void AddRecordBytes(const std::uint8_t* bytes, std::size_t size);
-  void AddTrailer(const std::uint8_t trailer[kStrongTreeTrailerSize]);
+  void AddTrailer(const std::uint8_t trailer[kTreeTrailerSize]);
   void Finish(std::uint8_t digest[kBlake2bSize]);
 
  private:

@@ -71,11 +71,11 @@ bool ChunkSealer::SealFilled(bool last) {
 }
 
 bool SealCatalogue(std::vector<std::uint8_t>& catalogue, const StrongKey& key) {
-  constexpr std::size_t kLeast = kStrongCatalogueHeaderSize + kKeyRecordSize + kStrongTreeTrailerSize;
+  constexpr std::size_t kLeast = kCatalogueHeaderSize + kKeyRecordSize + kTreeTrailerSize;
   if (catalogue.size() < kLeast) return false;
   std::uint8_t* header = catalogue.data();
-  std::uint8_t* keyRecord = header + kStrongCatalogueHeaderSize;
-  std::uint8_t* trailer = catalogue.data() + catalogue.size() - kStrongTreeTrailerSize;
+  std::uint8_t* keyRecord = header + kCatalogueHeaderSize;
+  std::uint8_t* trailer = catalogue.data() + catalogue.size() - kTreeTrailerSize;
 
   CatalogueDigest digest;
   digest.AddHeader(header);
@@ -87,8 +87,8 @@ bool SealCatalogue(std::vector<std::uint8_t>& catalogue, const StrongKey& key) {
   if (!CatalogueTagOf(key, value, keyRecord + kKeyRecordTagOffset)) return false;
 
   // The CRC-32 of the header's bytes before it, then of every record, the key record's tag included.
-  uLong crc = ::crc32(0, header, kStrongCatalogueCrcOffset);
+  uLong crc = ::crc32(0, header, kCatalogueCrcOffset);
   crc = ::crc32(crc, keyRecord, static_cast<uInt>(trailer - keyRecord));
-  LittleEndianWriter(header + kStrongCatalogueCrcOffset).U32(static_cast<std::uint32_t>(crc));
+  LittleEndianWriter(header + kCatalogueCrcOffset).U32(static_cast<std::uint32_t>(crc));
   return true;
 }

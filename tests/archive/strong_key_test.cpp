@@ -10,6 +10,7 @@
 
 #include "archive/catalogue_tag.h"
 #include "archive/fields.h"
+#include "archive/tree_catalogue_check.h"
 #include "tests/support/scratch.h"
 #include "tools/strong_writer.h"
 
@@ -116,38 +117,38 @@ class CatalogueTagTest : public ::testing::Test {
   void SetUp() override {
     record_ = RecordFor("pw", key_);
     const std::string name = "notes.txt";
-    catalogue_.assign(kStrongCatalogueHeaderSize + kKeyRecordSize + 48 + name.size() + kStrongTreeTrailerSize, 0);
-    const std::uint64_t catalogueSize = catalogue_.size() - kStrongTreeTrailerSize;
+    catalogue_.assign(kCatalogueHeaderSize + kKeyRecordSize + kTreeEntryRecordSize + name.size() + kTreeTrailerSize, 0);
+    const std::uint64_t catalogueSize = catalogue_.size() - kTreeTrailerSize;
     LittleEndianWriter header(catalogue_.data());
-    header.U32(0x74616376);
+    header.U32(kCatalogueMagic);
     header.U16(1);
     header.U16(kStrongCipherFlags);
     header.U16(kStrongKeyBits);
     header.U16(0);
     header.U32(1);
     header.U64(5);
-    header.U64(catalogueSize - kStrongCatalogueHeaderSize);
-    EncodeKeyRecord(record_, catalogue_.data() + kStrongCatalogueHeaderSize);
-    std::uint8_t* entry = catalogue_.data() + kStrongCatalogueHeaderSize + kKeyRecordSize;
+    header.U64(catalogueSize - kCatalogueHeaderSize);
+    EncodeKeyRecord(record_, catalogue_.data() + kCatalogueHeaderSize);
+    std::uint8_t* entry = catalogue_.data() + kCatalogueHeaderSize + kKeyRecordSize;
     LittleEndianWriter fields(entry);
-    fields.U32(0x746e6576);
-    fields.U16(1);
+    fields.U32(kTreeEntryMagic);
+    fields.U16(static_cast<std::uint16_t>(TreeEntryKind::File));
     fields.U16(0);
     fields.U16(0644);
     fields.U16(static_cast<std::uint16_t>(name.size()));
     fields.U32(5);
-    std::memcpy(entry + 48, name.data(), name.size());
+    std::memcpy(entry + kTreeEntryRecordSize, name.data(), name.size());
     LittleEndianWriter trailer(catalogue_.data() + catalogueSize);
     trailer.U64(catalogueSize);
-    trailer.U32(0x65727476);
+    trailer.U32(kTreeMagic);
     trailer.U16(1);
     ASSERT_TRUE(SealCatalogue(catalogue_, key_));
   }
 
   // What a reader finds: the record's tag against the digest of the bytes as they are.
   StatusCode TagCheck(const Bytes& catalogue) const {
-    const std::uint8_t* keyRecord = catalogue.data() + kStrongCatalogueHeaderSize;
-    const std::uint8_t* trailer = catalogue.data() + catalogue.size() - kStrongTreeTrailerSize;
+    const std::uint8_t* keyRecord = catalogue.data() + kCatalogueHeaderSize;
+    const std::uint8_t* trailer = catalogue.data() + catalogue.size() - kTreeTrailerSize;
     CatalogueDigest digest;
     digest.AddHeader(catalogue.data());
     digest.AddKeyRecord(keyRecord);
@@ -159,10 +160,10 @@ class CatalogueTagTest : public ::testing::Test {
   }
 
   static bool CrcHolds(const Bytes& catalogue) {
-    uLong crc = crc32(0, catalogue.data(), kStrongCatalogueCrcOffset);
-    crc = crc32(crc, catalogue.data() + kStrongCatalogueHeaderSize,
-                static_cast<uInt>(catalogue.size() - kStrongCatalogueHeaderSize - kStrongTreeTrailerSize));
-    return LittleEndianReader(catalogue.data() + kStrongCatalogueCrcOffset).U32() == crc;
+    uLong crc = crc32(0, catalogue.data(), kCatalogueCrcOffset);
+    crc = crc32(crc, catalogue.data() + kCatalogueHeaderSize,
+                static_cast<uInt>(catalogue.size() - kCatalogueHeaderSize - kTreeTrailerSize));
+    return LittleEndianReader(catalogue.data() + kCatalogueCrcOffset).U32() == crc;
   }
 
   StrongKey key_;
@@ -179,16 +180,24 @@ TEST_F(CatalogueTagTest, EveryChangedByteFailsTheTagOrTheCrc) {
   for (std::size_t at = 0; at < catalogue_.size(); ++at) {
     Bytes changed = catalogue_;
     changed[at] ^= 0x04;
-    const bool inCrc = at >= kStrongCatalogueCrcOffset && at < kStrongCatalogueCrcOffset + 4;
+    const bool inCrc = at >= kCatalogueCrcOffset && at < kCatalogueCrcOffset + 4;
     EXPECT_EQ(TagCheck(changed), inCrc ? Ok : BadArchive) << "byte " << at;
     // The CRC-32 leaves out the header's last 8 bytes (itself and a reserved field the
     // reader wants zero) and the trailer, whose fields the framing checks; the tag does not.
-    const bool crcCovers = at < kStrongCatalogueCrcOffset ||
-                           (at >= kStrongCatalogueHeaderSize && at < catalogue_.size() - kStrongTreeTrailerSize);
+    const bool crcCovers = at < kCatalogueCrcOffset ||
+                           (at >= kCatalogueHeaderSize && at < catalogue_.size() - kTreeTrailerSize);
     if (crcCovers) {
       EXPECT_FALSE(CrcHolds(changed)) << "byte " << at;
     }
   }
+}
+
+// A reader of archives of many entries that knows no strong one refuses it, rather than
+// reading the key record as an entry or the payloads as DES.
+TEST_F(CatalogueTagTest, ATreeReaderWithoutStrongEncryptionCallsItNoArchive) {
+  const std::uint8_t* trailer = catalogue_.data() + catalogue_.size() - kTreeTrailerSize;
+  CatalogueCheck check;
+  EXPECT_EQ(check.Begin(DecodeTreeTrailer(trailer), catalogue_.size(), catalogue_.data()), BadArchive);
 }
 
 TEST_F(CatalogueTagTest, AnotherArchivesKeyDoesNotMakeTheTag) {

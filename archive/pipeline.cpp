@@ -9,6 +9,7 @@
 #include "archive/records.h"
 #include "archive/walk.h"
 #include "archive/decrypt_layer.h"
+#include "archive/strong_layer.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/utf8.h"
@@ -23,6 +24,8 @@ StatusCode OpenDecryptingStep(PipelineParams& params) {
 }
 
 CreationStep NextStep(const PipelineParams& params) {
+  // A strong entry's key stands in for its cipher kind: its chunks are opened, not DES-decrypted.
+  if (params.payloadKey != nullptr) return OpenStrongLayer;
   if ((params.flags & kCipherKindMask) != 0) return OpenDecryptingStep;
   if ((params.flags & kCompressedFlag) != 0) return CreateInflateSource;
   return nullptr;

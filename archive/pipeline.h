@@ -13,6 +13,7 @@
 // success top is the layer to read the content from. On failure what had been built
 // is closed, top is not written and the status says why (86 for a wrong password).
 // One pipeline exists at a time: the previous one must be closed first.
+// A strong entry (params.payloadKey set) has the strong layer in the decrypting layer's place.
 StatusCode BuildPipeline(PipelineParams& params, ByteSource*& top);
 
 // The parameters for the entry that a walk hands its visitor: the file positioned at

@@ -15,3 +15,16 @@ function(varkstone_static_archive target file)
     set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${ARGN}")
   endif()
 endfunction()
+
+# varkstone_optional_static_archive(TARGET FILE): as above when FILE is on the library path;
+# otherwise TARGET is not defined and one line says what the build goes without. The
+# stubs for other systems use it for what their system's packages may not offer.
+function(varkstone_optional_static_archive target file what)
+  string(MAKE_C_IDENTIFIER "VARKSTONE_ARCHIVE_${file}" variable)
+  find_library(${variable} NAMES ${file})
+  if(NOT ${variable})
+    message(NOTICE "-- ${file} is missing for this system: the stub is built without ${what}")
+    return()
+  endif()
+  varkstone_static_archive(${target} ${file})
+endfunction()

@@ -7,6 +7,7 @@
 #include "platform/kernel/secrets.h"
 #include "tools/build_inputs.h"
 #include "tools/build_options.h"
+#include "tools/build_output.h"
 #include "tools/build_run.h"
 
 namespace {
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     case Parsed::Error: return kUsageError;
     case Parsed::Run: break;
   }
+  // Strong archives are archives of many entries, whose writer this builder does not have yet.
+  if (options.strong) return Fail("--strong: this builder cannot write strong archives yet"), kFailure;
   Bytes stub;
   if (!CheckName(options) || !CheckOutput(options) || !PrepareStub(options, stub) || !TakePassword(options)) {
     return kFailure;

@@ -132,14 +132,54 @@ void ChooseCommand(ConfigChanges& config) {
   }
 }
 
-Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encrypt) {
+// What the options given say beyond their values: which ones came, to find conflicts.
+struct Given {
+  bool encrypt = true;
+  bool legacyCipher = false;  // --cipher-kind or --key-bits
+  bool kdfLimits = false;     // --kdf-memory or --kdf-passes
+};
+
+// --strong and its limits; nothing when the option is none of them. The limits start at
+// libsodium's interactive ones and end where a reader's do.
+std::optional<Parsed> ParseStrongOption(int argc, char** argv, int& i, Options& options, Given& given) {
+  const std::string option = argv[i];
+  long number = 0;
+  if (option == "--strong") return options.strong = true, Parsed::Run;
+  if (option == "--kdf-memory") {
+    if (!NumberOption(argc, argv, i, kInteractiveArgon2idLimits.memoryKiB / kKiBPerMiB,
+                      kMostArgon2idMemoryKiB / kKiBPerMiB, number)) {
+      return Parsed::Error;
+    }
+    options.kdfLimits.memoryKiB = static_cast<std::uint32_t>(number) * kKiBPerMiB;
+  } else if (option == "--kdf-passes") {
+    if (!NumberOption(argc, argv, i, kInteractiveArgon2idLimits.passes, kMostArgon2idPasses, number)) {
+      return Parsed::Error;
+    }
+    options.kdfLimits.passes = static_cast<std::uint32_t>(number);
+  } else {
+    return std::nullopt;
+  }
+  given.kdfLimits = true;
+  return Parsed::Run;
+}
+
+// What --strong does not go with; an empty text when nothing.
+std::string StrongConflict(const Options& options, const Given& given) {
+  if (!options.strong) return given.kdfLimits ? "--kdf-memory and --kdf-passes go with --strong" : "";
+  if (!given.encrypt) return "--strong and --no-encrypt do not go together";
+  if (given.legacyCipher) return "--strong does not go with --cipher-kind or --key-bits";
+  return "";
+}
+
+Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given) {
   if (const std::optional<Parsed> config = ParseConfigOption(argc, argv, i, options)) return *config;
+  if (const std::optional<Parsed> strong = ParseStrongOption(argc, argv, i, options, given)) return *strong;
   const std::string option = argv[i];
   long number = 0;
   if (option == "--help" || option == "-h") return PrintHelp(), Parsed::Exit;
   if (option == "--version") return std::printf("%s %s\n", kProgram, VARKSTONE_VERSION), Parsed::Exit;
   if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
-  if (option == "--no-encrypt") return encrypt = false, Parsed::Run;
+  if (option == "--no-encrypt") return given.encrypt = false, Parsed::Run;
   if (option == "--follow-links") return options.followLinks = true, Parsed::Run;
   const char** path = option == "-o" || option == "--output" ? &options.output
                       : option == "--stub"                   ? &options.stub
@@ -154,11 +194,13 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
     return Parsed::Run;
   }
   if (option == "--cipher-kind") {
+    given.legacyCipher = true;
     if (!NumberOption(argc, argv, i, 1, 255, number)) return Parsed::Error;
     options.entry.cipherKind = static_cast<std::uint8_t>(number);
     return Parsed::Run;
   }
   if (option == "--key-bits") {
+    given.legacyCipher = true;
     if (!NumberOption(argc, argv, i, 1, 65535, number)) return Parsed::Error;
     options.entry.keyBits = static_cast<std::uint16_t>(number);
     return Parsed::Run;
@@ -175,10 +217,10 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
 }  // namespace
 
 Parsed ParseOptions(int argc, char** argv, Options& options) {
-  bool encrypt = true;
+  Given given;
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      const Parsed parsed = ParseOption(argc, argv, i, options, encrypt);
+      const Parsed parsed = ParseOption(argc, argv, i, options, given);
       if (parsed != Parsed::Run) return parsed;
     } else {
       if (options.file == nullptr) options.file = argv[i];
@@ -193,14 +235,18 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     UsageError("--name goes with one FILE; the entries of several are named after their paths");
     return Parsed::Error;
   }
-  if (!encrypt) options.entry.cipherKind = 0;
+  if (!given.encrypt) options.entry.cipherKind = 0;
   if (options.system != nullptr && (options.stub != nullptr || StubFileFor(options.system).empty())) {
     UsageError(options.stub != nullptr ? "--stub and --for do not go together"
                                        : "--for takes " + KnownSystems() + ", not \"" + options.system + "\"");
     return Parsed::Error;
   }
-  if (!encrypt && options.passwordFile != nullptr) {
+  if (!given.encrypt && options.passwordFile != nullptr) {
     UsageError("--password-file and --no-encrypt do not go together");
+    return Parsed::Error;
+  }
+  if (const std::string conflict = StrongConflict(options, given); !conflict.empty()) {
+    UsageError(conflict);
     return Parsed::Error;
   }
   if (const std::string conflict = ConfigConflict(options); !conflict.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/password_key.h"
 #include "tools/archive_writer.h"
 #include "tools/config_writer.h"
 
@@ -22,6 +23,9 @@ struct Options {
   const char* messageFile = nullptr;
   std::optional<std::string> name;  // FILE's base name unless given
   EntryOptions entry;
+  // --strong: XChaCha20-Poly1305 under a key from Argon2id with these limits (--kdf-memory, --kdf-passes).
+  bool strong = false;
+  Argon2idLimits kdfLimits = kInteractiveArgon2idLimits;
   ConfigChanges config;
   std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
 };

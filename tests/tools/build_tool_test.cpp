@@ -203,7 +203,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"password empty", {"--password-file", "EMPTY", "-o", "OUT", "CONTENT"}, "empty"},
         // The stub's password box ends a password at a zero byte: no one could open it.
         BadBuild{"password with a zero byte", {"--password-file", "ZERO", "-o", "OUT", "CONTENT"}, "zero byte"},
-        BadBuild{"no password without terminal", {"-o", "OUT", "CONTENT"}, "no password"}),
+        BadBuild{"no password without terminal", {"-o", "OUT", "CONTENT"}, "no password"},
+        BadBuild{"kdf memory below interactive", {"--strong", "--kdf-memory", "63", "-o", "OUT", "CONTENT"}, "64 to 1024"},
+        BadBuild{"kdf memory above a reader's most", {"--strong", "--kdf-memory", "1025", "-o", "OUT", "CONTENT"},
+                 "64 to 1024"},
+        BadBuild{"kdf passes below interactive", {"--strong", "--kdf-passes", "1", "-o", "OUT", "CONTENT"}, "2 to 16"},
+        BadBuild{"kdf passes above a reader's most", {"--strong", "--kdf-passes", "17", "-o", "OUT", "CONTENT"},
+                 "2 to 16"},
+        BadBuild{"kdf limits without strong", {"--kdf-passes", "3", "-o", "OUT", "CONTENT"}, "go with --strong"},
+        BadBuild{"strong without encryption", {"--strong", "--no-encrypt", "-o", "OUT", "CONTENT"}, "do not go together"},
+        BadBuild{"strong with a legacy cipher kind", {"--strong", "--cipher-kind", "2", "-o", "OUT", "CONTENT"},
+                 "does not go with --cipher-kind"},
+        // Until the writer of archives of many entries is here, --strong makes nothing rather than a legacy archive.
+        BadBuild{"strong not yet written",
+                 {"--strong", "--kdf-memory", "128", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
+                 "cannot write strong archives yet"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(BuildToolTest, RefusesFileOfFourGiB) {
@@ -247,7 +261,8 @@ TEST_F(BuildToolTest, HelpDescribesEveryOption) {
                              "--no-encrypt", "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title",
                              "--message", "--message-file", "--command", "--default-to-temp",
                              "--no-overwrite-prompt", "--fixed-destination", "--show-contents", "--hide-contents",
-                             "--run-command", "--no-run-command", "--auto-start", "--flags"}) {
+                             "--run-command", "--no-run-command", "--auto-start", "--flags", "--strong",
+                             "--kdf-memory", "--kdf-passes"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -1,0 +1,62 @@
+// Chunks sealed with libsodium's XChaCha20-Poly1305 (the IETF construction), in place.
+//
+// Every chunk stream has a key of its own (a subkey for one entry's payload), so the
+// chunk's number alone is a nonce that never repeats under that key.
+#include "cipher/sealed_chunks.h"
+
+#include <sodium.h>
+
+#include "cipher/strong_support.h"
+
+static_assert(kChunkTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+static_assert(kArchiveKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+
+namespace {
+
+constexpr std::size_t kAdditionalDataSize = 9;
+
+// The nonce: the chunk's number, little-endian, then zeros.
+void ChunkNonce(std::uint64_t index, std::uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES]) {
+  for (std::size_t i = 0; i < crypto_aead_xchacha20poly1305_ietf_NPUBBYTES; ++i) {
+    nonce[i] = i < 8 ? static_cast<std::uint8_t>(index >> (8 * i)) : 0;
+  }
+}
+
+// The additional data: the chunk's number, little-endian, then 1 for the last chunk, else 0.
+void ChunkAdditionalData(std::uint64_t index, bool last, std::uint8_t data[kAdditionalDataSize]) {
+  for (std::size_t i = 0; i < 8; ++i) data[i] = static_cast<std::uint8_t>(index >> (8 * i));
+  data[8] = last ? 1 : 0;
+}
+
+// A chunk holds a full chunk's content unless it is the last, which holds less.
+bool ContentSizeFits(std::uint32_t contentSize, bool last) {
+  return last ? contentSize < kChunkContentSize : contentSize == kChunkContentSize;
+}
+
+}  // namespace
+
+bool SealChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, bool last, std::uint8_t* bytes,
+               std::uint32_t contentSize) {
+  if (!ContentSizeFits(contentSize, last) || !StrongCipherReady()) return false;
+  std::uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+  std::uint8_t data[kAdditionalDataSize];
+  ChunkNonce(index, nonce);
+  ChunkAdditionalData(index, last, data);
+  return crypto_aead_xchacha20poly1305_ietf_encrypt_detached(bytes, bytes + contentSize, nullptr, bytes, contentSize,
+                                                             data, sizeof data, nullptr, nonce, key) == 0;
+}
+
+bool OpenChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, bool last, std::uint8_t* bytes,
+               std::uint32_t sealedSize) {
+  if (sealedSize < kChunkTagSize || !ContentSizeFits(sealedSize - kChunkTagSize, last) || !StrongCipherReady()) {
+    return false;
+  }
+  const std::uint32_t contentSize = sealedSize - kChunkTagSize;
+  std::uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+  std::uint8_t data[kAdditionalDataSize];
+  ChunkNonce(index, nonce);
+  ChunkAdditionalData(index, last, data);
+  // The tag is checked before a byte is decrypted: a chunk that fails is left as it came.
+  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(bytes, nullptr, bytes, contentSize, bytes + contentSize,
+                                                             data, sizeof data, nonce, key) == 0;
+}

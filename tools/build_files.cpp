@@ -1,6 +1,7 @@
 // The files varkstone-build reads and writes.
 #include "tools/build_files.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,17 @@ std::string DirectoryOf(const std::string& path) {
 bool WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(descriptor, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool FillRandom(std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::getrandom(bytes, size, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;

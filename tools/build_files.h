@@ -18,6 +18,9 @@ std::string DirectoryOf(const std::string& path);
 
 // Writes all size bytes, or false.
 bool WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t size);
+// Fills bytes from the system's random source; false when it fails.
+bool FillRandom(std::uint8_t* bytes, std::size_t size);
+
 // Reads up to size bytes: their count, 0 at the end, -1 on an error.
 long ReadSome(int descriptor, std::uint8_t* buffer, std::size_t size);
 

@@ -1,7 +1,6 @@
 // Writing the archive, by way of a temporary file.
 #include "tools/build_run.h"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,17 +36,6 @@ extern "C" void OnSignal(int signal) {
 }
 
 void RemoveOnSignals() { win::CatchEndingSignals(OnSignal); }
-
-bool FillRandom(std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::getrandom(bytes, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
   std::string problem;

@@ -6,7 +6,6 @@
 // it is read is refused rather than stored cut short or with a size that lies.
 #include "tools/build_tree.h"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,17 +18,6 @@
 
 namespace build {
 namespace {
-
-bool FillRandom(std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::getrandom(bytes, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // The output's own file, which a directory being stored may hold: it would be read
 // while it is written.

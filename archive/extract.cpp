@@ -94,7 +94,8 @@ StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
   } else if (!output.replacing && StartsLikeAProgram(output.file)) {
     win::MarkExecutable(output.file);
   }
-  if (status == Ok && win::FlushFile(output.file) != 0) status = DiskFull;
+  const bool flushNow = output.replacing || !output.flushLater;
+  if (status == Ok && flushNow && win::FlushFile(output.file) != 0) status = DiskFull;
   closed = true;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
   if (status == Ok && win::RenameIn(output.directory, output.temporaryName, name) != 0) status = CreateFailed;

@@ -29,6 +29,11 @@ struct OutputFile {
   // otherwise a new program is made runnable, and a replacement keeps its old mode.
   const win::FileTimes* modified = nullptr;
   std::uint16_t mode = 0;
+  // A new file (not a replacement) is put in place without its own flush: the caller
+  // flushes the file system once after many (tree_creation.h FlushFileSystemOf). A
+  // replacement is always flushed first, so that no crash can trade the old file for
+  // a new one whose content never reached the disk.
+  bool flushLater = false;
 };
 
 // The visitor (context: the zero-terminated password): opens the entry's content (a

@@ -38,6 +38,7 @@ struct TreeRun {
   win::HDIR destination = win::HDIR_ERROR;
   bool ownsDestination = false;
   std::vector<HeldDirectory> above;  // outermost first
+  bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -143,11 +144,15 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   OutputFile output;
   output.modified = &modified;
   output.mode = visit.entry.mode;
+  output.flushLater = true;
   if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
     top->Close(top);
     return status;
   }
-  return WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), last.c_str(), name.c_str(), top, output);
+  const StatusCode status =
+      WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), last.c_str(), name.c_str(), top, output);
+  if (status == Ok && !output.replacing) run.unflushed = true;
+  return status;
 }
 
 StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
@@ -187,6 +192,9 @@ StatusCode EndRun(TreeRun& run, StatusCode status) {
     const StatusCode left = LeaveDirectory(run);
     if (status == Ok) status = left;
   }
+  // The files completed stay after a failure or Cancel too, so they are flushed then as
+  // well; success is said only once they are on the disk.
+  if (run.unflushed && win::FlushFileSystemOf(run.destination) != 0 && status == Ok) status = DiskFull;
   if (run.ownsDestination) win::CloseDirectory(run.destination);
   win::WipeSecret(run.password);
   if (status == Ok) run.report->entry.clear();

@@ -7,7 +7,10 @@
 // at a time through held directories (tree_creation.h), never through a link; each
 // file goes through its own temporary file, as a single entry does, and gets its mode
 // and time once its content is in; a directory it made gets them when everything
-// below it is written.
+// below it is written. A file that replaces one reaches the disk before its rename, as
+// a single entry does; new files are flushed together, with one flush of the file
+// system once the run ends, since a flush each would cost more than the extraction
+// itself. Success is said only after that flush.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@ enum class Call {
   ReadAt,           // ReadAt, FileLength: HFILE_ERROR, false
   Write,            // _lwrite: writes only half of what it is given (a full disk)
   Seek,             // _llseek: HFILE_ERROR, the position unchanged
-  Flush,            // FlushFile: HFILE_ERROR
+  Flush,            // FlushFile, FlushFileSystemOf: HFILE_ERROR
   Close,            // _lclose: closes the descriptor but returns HFILE_ERROR
   Rename,           // RenameIn: HFILE_ERROR, nothing renamed
   Delete,           // DeleteIn, DeletePathname, RemoveEmptyDirectory: HFILE_ERROR, nothing removed

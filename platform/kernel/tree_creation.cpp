@@ -113,4 +113,14 @@ int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const
   return result;
 }
 
+int FlushFileSystemOf(HDIR directory) {
+  if (faults::ShouldFail(faults::Call::Flush)) return HFILE_ERROR;
+  // A held directory is only a place (O_PATH), which syncfs does not take.
+  const int opened = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return HFILE_ERROR;
+  const int result = ::syncfs(opened) == 0 ? 0 : HFILE_ERROR;
+  ::close(opened);
+  return result;
+}
+
 }  // namespace win

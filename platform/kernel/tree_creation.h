@@ -54,4 +54,11 @@ int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified);
 // for after everything below it is written. 0, or HFILE_ERROR.
 int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const FileTimes& modified);
 
+// Writes through to the disk whatever the file system that holds the directory has
+// not written yet: the content, names and modes of every file and directory there.
+// One call in place of a flush of each new file, for a run that puts many in place.
+// 0, or HFILE_ERROR (a write that failed on the way since the directory was held
+// included: its file is then not whole on the disk).
+int FlushFileSystemOf(HDIR directory);
+
 }  // namespace win

@@ -21,4 +21,6 @@ int GiveModeAndTimes(HFILE, WORD, const FileTimes&) { return HFILE_ERROR; }
 
 int GiveDirectoryModeAndTimes(HDIR, const char*, WORD, const FileTimes&) { return HFILE_ERROR; }
 
+int FlushFileSystemOf(HDIR) { return HFILE_ERROR; }
+
 }  // namespace win

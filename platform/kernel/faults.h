@@ -12,7 +12,7 @@ namespace win::faults {
 
 enum class Call {
   Allocation,       // GlobalAlloc, LocalAlloc: null
-  Open,             // _lopen, _lcreat, OpenDirectory, OpenCurrentDirectory: HFILE_ERROR, HDIR_ERROR
+  Open,             // _lopen, _lcreat, OpenDirectory, OpenCurrentDirectory, OpenDirectoryIn: HFILE_ERROR, HDIR_ERROR
   CreateNew,        // CreateNewFile, CreateTemporaryFileIn: HFILE_ERROR (no space, never "exists")
   Read,             // _lread: HFILE_ERROR
   ReadAt,           // ReadAt, FileLength: HFILE_ERROR, false
@@ -22,9 +22,9 @@ enum class Call {
   Close,            // _lclose: closes the descriptor but returns HFILE_ERROR
   Rename,           // RenameIn: HFILE_ERROR, nothing renamed
   Delete,           // DeleteIn, DeletePathname, RemoveEmptyDirectory: HFILE_ERROR, nothing removed
-  Attributes,       // LookUpFileIn, GetFileAttributesIn, DOS 4300h: the look fails (EIO)
-  SetMode,          // TakeOwnerAndMode, MarkExecutable: HFILE_ERROR
-  MakeDirectory,    // DOS 39h: false
+  Attributes,       // LookUpFileIn, GetFileAttributesIn, KindOfEntryIn, DOS 4300h: the look fails (EIO)
+  SetMode,          // TakeOwnerAndMode, MarkExecutable, Give(Directory)ModeAndTimes: HFILE_ERROR
+  MakeDirectory,    // DOS 39h, MakeDirectoryIn: false, HFILE_ERROR
   ChangeDirectory,  // EnterDirectory, DOS 3Bh (drives::ChangeDirectory): false or HFILE_ERROR, still where it was
   Start,            // WinExec: out of memory (no process to start it in)
 };

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -65,15 +66,20 @@ int GiveTo(int descriptor, WORD mode, const FileTimes& modified) {
 WORD FileCreationMask() { return static_cast<WORD>(theCreationMask & 0777); }
 
 EntryKind KindOfEntryIn(HDIR directory, const char* name) {
+  if (name[0] == '\0') return EntryKind::Missing;
+  // A look that fails otherwise than "nothing there" tells nothing: nothing may be made there.
+  if (faults::ShouldFail(faults::Call::Attributes)) return EntryKind::Other;
   struct stat status;
-  if (name[0] == '\0' || ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
+  if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? EntryKind::Missing : EntryKind::Other;
+  }
   if (S_ISLNK(status.st_mode)) return EntryKind::Link;
   if (S_ISDIR(status.st_mode)) return EntryKind::Directory;
   return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
 }
 
 HDIR OpenDirectoryIn(HDIR directory, const char* name) {
-  if (!IsOneComponent(name)) return HDIR_ERROR;
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::Open)) return HDIR_ERROR;
   return Counted(::openat(directory, name, kHeldFlags));
 }
 
@@ -97,14 +103,17 @@ HDIR OpenDirectoryBelow(HDIR directory, const char* path) {
 }
 
 int MakeDirectoryIn(HDIR directory, const char* name) {
-  if (!IsOneComponent(name)) return HFILE_ERROR;
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::MakeDirectory)) return HFILE_ERROR;
   return ::mkdirat(directory, name, kWhileFilled) == 0 ? 0 : HFILE_ERROR;
 }
 
-int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified) { return GiveTo(file, mode, modified); }
+int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified) {
+  if (faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
+  return GiveTo(file, mode, modified);
+}
 
 int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const FileTimes& modified) {
-  if (!IsOneComponent(name)) return HFILE_ERROR;
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
   // Held for reading, not only for finding names: fchmod and futimens need that.
   const int opened = ::openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (opened < 0) return HFILE_ERROR;

@@ -10,6 +10,7 @@
 
 #include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
+#include "tests/support/fixture_tree.h"
 
 namespace {
 
@@ -112,3 +113,106 @@ INSTANTIATE_TEST_SUITE_P(Robustness, DamageSweepTest,
                          [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
+
+// --- An archive of many entries -------------------------------------------------------
+
+// Files of a few hundred bytes, so that every byte of the payloads and the catalogue
+// is cut at and flipped in a sweep of reasonable length.
+const std::vector<FixtureTreeEntry> kTree = {{"docs", true, {}, 0755},
+                                             {"docs/a.txt", false, Bytes{'h', 'e', 'l', 'l', 'o'}},
+                                             {"docs/empty", true, {}, 0750},
+                                             {"docs/sub", true, {}, 0755},
+                                             {"docs/sub/b.bin", false, SampleContent(300, 5)},
+                                             {"setup.sh", false, SampleContent(200, 9), 0755}};
+
+class TreeDamageSweepTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  // One damaged tree extracted in a child. Success is the whole tree; after a failure
+  // only files of the tree, each whole, and its directories may stay.
+  void TryCase(const Bytes& damaged, const std::string& what) {
+    ++figures.cases;
+    WriteFileBytes(place.File("archive.exe"), damaged);
+    const std::string archive = place.File("archive.exe");
+    const CaseOutcome outcome = RunIsolated([&] {
+      const StatusCode status = ExtractAsTheStubDoes(archive, "secret");
+      const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
+      return holding ? StatusCode{0xFFFF} : status;
+    });
+    SCOPED_TRACE(what);
+    const TreeLeft left = LookAtTreeLeft(place, kTree);
+    if (outcome.kind == CaseOutcome::Crashed) {
+      ++figures.crashes;
+      ADD_FAILURE() << "crashed: " << outcome.detail;
+    } else if (outcome.kind == CaseOutcome::Hung) {
+      ++figures.hangs;
+      ADD_FAILURE() << "hung";
+    } else if (outcome.status == 0xFFFF) {
+      ++figures.leaks;
+      ADD_FAILURE() << "blocks or files still held";
+    } else if (!left.strays.empty()) {
+      ++figures.filesLost;
+      ADD_FAILURE() << "status " << outcome.status << " left " << left.strays.front();
+    } else if (!left.changed.empty()) {
+      JudgeChanged(left);
+    } else if (outcome.status == Ok && !left.complete) {
+      ++figures.wrongSuccess;
+      ADD_FAILURE() << "status 0 without the whole tree";
+    }
+    place.ClearDest();
+  }
+
+  // A file of other content: only a flipped byte of content kept without a check value,
+  // in its place alone.
+  void JudgeChanged(const TreeLeft& left) {
+    for (const FixtureTreeEntry& entry : kTree) {
+      if (entry.name != left.changed.front()) continue;
+      const Bytes written = ReadFileBytes(place.Dest(entry.name));
+      if (left.changed.size() == 1 && !GetParam().compress && OneByteChanged(written, entry.content)) {
+        ++figures.passedThrough;
+        return;
+      }
+    }
+    ++figures.wrongSuccess;
+    ADD_FAILURE() << "changed content in " << left.changed.front();
+  }
+
+  bool OneByteChanged(const Bytes& written, const Bytes& original) const {
+    if (written.size() != original.size()) return false;
+    std::size_t first = written.size(), last = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] == original[i]) continue;
+      first = std::min(first, i);
+      last = i;
+    }
+    return last - first < (GetParam().encrypt ? 16u : 1u);
+  }
+
+  DestinationPlace place;
+  SweepFigures figures;
+};
+
+TEST_P(TreeDamageSweepTest, EveryCutAndEveryFlippedByte) {
+  EntryOptions options = FixtureOptions("", "secret");
+  options.compress = GetParam().compress;
+  if (!GetParam().encrypt) options.cipherKind = 0;
+  const Bytes archive = MakeTreeArchive(kTree, options, FixtureStub(kStubSize));
+  WriteFileBytes(place.File("archive.exe"), archive);
+  ASSERT_EQ(ExtractAsTheStubDoes(place.File("archive.exe"), "secret"), Ok);
+  ASSERT_TRUE(LookAtTreeLeft(place, kTree).complete) << "the archive undamaged gives the whole tree";
+  place.ClearDest();
+  for (std::size_t length = 0; length < archive.size(); ++length) {
+    TryCase(Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length)),
+            "cut at " + std::to_string(length));
+  }
+  for (std::size_t at = 0; at < archive.size(); ++at) {
+    Bytes flipped = archive;
+    flipped[at] ^= 0xFF;
+    TryCase(flipped, "byte " + std::to_string(at) + " flipped");
+  }
+  place.ExpectNothingOutsideChanged();
+  ReportFigures(std::string("damage sweep, tree, ") + GetParam().what, figures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, TreeDamageSweepTest,
+                         ::testing::Values(Kind{"stored", false, false}, Kind{"compressed and encrypted", true, true}),
+                         [](const auto& info) { return CaseName(info.param.what); });

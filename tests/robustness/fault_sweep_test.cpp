@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "destination/directory.h"
@@ -20,6 +21,7 @@
 #include "platform/user/styles.h"
 #include "platform/user/window.h"
 #include "shell/shell_state.h"
+#include "archive/archive_actions.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/failing_calls.h"
 #include "resources/ids.h"
@@ -247,25 +249,32 @@ win::LRESULT CancellingBarProc(win::HWND window, win::UINT message, win::WPARAM 
   return win::DefWindowProc(window, message, wParam, lParam);
 }
 
+// The main dialog as far as the copy sees it: a window whose progress bar cancels.
+void ShowCancellingMainDialog() {
+  win::ResetWindowSystem();
+  win::WNDCLASS bar;
+  bar.lpfnWndProc = CancellingBarProc;
+  bar.lpszClassName = "cancelling bar";
+  ASSERT_NE(win::RegisterClass(&bar), 0);
+  MainDialogWindow = win::CreateWindow("static", "main", win::WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                       nullptr, nullptr);
+  win::CreateWindow("cancelling bar", "", win::WS_CHILD, 0, 0, 50, 10, MainDialogWindow,
+                    win::ControlIdAsMenu(kProgressBar), nullptr, nullptr);
+}
+
+void HideCancellingMainDialog() {
+  MainDialogWindow = nullptr;
+  win::ResetWindowSystem();
+}
+
 class CancelSweepTest : public FaultSweepTest {
  protected:
   void SetUp() override {
     SweepFixture::SetUp();
-    win::ResetWindowSystem();
-    win::WNDCLASS bar;
-    bar.lpfnWndProc = CancellingBarProc;
-    bar.lpszClassName = "cancelling bar";
-    ASSERT_NE(win::RegisterClass(&bar), 0);
-    MainDialogWindow = win::CreateWindow("static", "main", win::WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                                         nullptr, nullptr);
-    win::CreateWindow("cancelling bar", "", win::WS_CHILD, 0, 0, 50, 10, MainDialogWindow,
-                      win::ControlIdAsMenu(kProgressBar), nullptr, nullptr);
+    ShowCancellingMainDialog();
     heldForLife = win::faults::LiveLocalBlocks();
   }
-  void TearDown() override {
-    MainDialogWindow = nullptr;
-    win::ResetWindowSystem();
-  }
+  void TearDown() override { HideCancellingMainDialog(); }
 };
 
 TEST_F(CancelSweepTest, CancelAtEveryBlock) {
@@ -297,3 +306,155 @@ TEST_F(CancelSweepTest, CancelAtEveryBlock) {
 }
 
 }  // namespace
+
+// --- An archive of many entries ---------------------------------------------------------
+
+const std::vector<FixtureTreeEntry> kTree = SmallFixtureTree();
+const char* const kReplaced = "setup.sh";  // the tree's last file, there before the run when a case says so
+
+// The sizes pass and the extraction, as the dialogs' Start makes them, with the report.
+StatusCode ExtractTreeAsTheStubDoes(const std::string& archivePath, TreeRunReport& report) {
+  report = TreeRunReport{};
+  ModuleFileOverride module(archivePath);
+  ArchiveSummary summary;
+  if (StatusCode status = SummarizeArchive(summary)) return status;
+  PushProgress(summary.totalSize);
+  const StatusCode status = ExtractArchive("secret", report);
+  PopProgress();
+  return status;
+}
+
+class TreeSweepFixture : public SweepFixture {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(place.File("archive.exe"), MakeTreeArchive(kTree, FixtureOptions("", "secret")));
+    TreeRunReport report;
+    ASSERT_EQ(ExtractTreeAsTheStubDoes(place.File("archive.exe"), report), Ok);
+    place.ClearDest();
+    heldForLife = win::faults::LiveLocalBlocks();
+  }
+
+  void Prepare(bool hadOldFile) {
+    place.ClearDest();
+    if (hadOldFile) WriteFileBytes(place.Dest(kReplaced), kOldContent);
+  }
+
+  // Whatever the run ended with: the whole tree after success; otherwise only files of
+  // the tree, each whole, the existing one as it was or replaced whole, no temporary
+  // file, and as many files as the report counts. Nothing held either way.
+  bool Sound(StatusCode status, const TreeRunReport& report, bool hadOldFile) {
+    std::map<std::string, Bytes> kept;
+    if (hadOldFile) kept[kReplaced] = kOldContent;
+    const TreeLeft left = LookAtTreeLeft(place, kTree, kept);
+    EXPECT_TRUE(left.strays.empty()) << "left behind: " << left.strays.front();
+    EXPECT_TRUE(left.changed.empty()) << "not whole: " << left.changed.front();
+    bool sound = left.strays.empty() && left.changed.empty();
+    if (status == Ok) {
+      EXPECT_TRUE(left.complete) << "status 0 without the whole tree";
+      sound = sound && left.complete;
+    } else {
+      // The existing file kept as it was is no file of the tree's: only those replaced count.
+      const bool oldThere = !hadOldFile || FileExists(place.Dest(kReplaced));
+      EXPECT_TRUE(oldThere) << "the existing file is gone";
+      EXPECT_EQ(left.wholeFiles, report.filesDone) << "the files in place are the ones counted";
+      sound = sound && oldThere && left.wholeFiles == report.filesDone;
+    }
+    ExpectNothingHeld();
+    return sound;
+  }
+};
+
+class TreeFaultSweepTest : public TreeSweepFixture, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(TreeFaultSweepTest, EveryCallOfTheKindFailsInTurn) {
+  const FaultCase& c = GetParam();
+  SweepFigures figures;
+  for (const bool hadOldFile : {false, true}) {
+    SCOPED_TRACE(hadOldFile ? "over a file" : "over none");
+    TreeRunReport report;
+    const auto extract = [&] { return ExtractTreeAsTheStubDoes(place.File("archive.exe"), report); };
+    const unsigned failures = FailEachCallInTurn(c.call, [&] { Prepare(hadOldFile); }, extract, [&](const InjectedRun& run) {
+      SCOPED_TRACE("call " + std::to_string(run.n) + " failed, status " + std::to_string(run.status));
+      const bool sound = Sound(run.status, report, hadOldFile);
+      if (run.reached) {
+        ++figures.cases;
+        if (!sound) ++(run.status == Ok ? figures.wrongSuccess : figures.filesLost);
+        if (Leaked()) ++figures.leaks;
+      }
+      if (run.status != Ok) {
+        EXPECT_TRUE(c.statuses.count(run.status)) << "unexpected status";
+      }
+    });
+    ExpectFailuresShown(failures, !c.statuses.empty() && (hadOldFile || !c.onlyOverAFile));
+  }
+  place.ExpectNothingOutsideChanged();
+  ReportFigures(std::string("fault sweep, tree, ") + c.what, figures);
+}
+
+// As for one entry; the walk of a tree reads at positions ("read at"), and the tree's
+// directories are made, held and given their modes through calls of their own.
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, TreeFaultSweepTest,
+    ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
+                      FaultCase{"read at", Call::ReadAt, {EndOfData, BadArchive, DiskFull}},
+                      FaultCase{"short write", Call::Write, {DiskFull}},
+                      FaultCase{"close", Call::Close, {DiskFull}},
+                      FaultCase{"open", Call::Open, {BadArchive, CreateFailed}},
+                      FaultCase{"create new", Call::CreateNew, {CreateFailed}},
+                      FaultCase{"flush", Call::Flush, {DiskFull}},
+                      FaultCase{"rename", Call::Rename, {CreateFailed}},
+                      FaultCase{"attributes", Call::Attributes, {CreateFailed}},
+                      FaultCase{"set mode", Call::SetMode, {CreateFailed}},
+                      FaultCase{"make directory", Call::MakeDirectory, {CreateFailed}}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+class TreeCancelSweepTest : public TreeSweepFixture {
+ protected:
+  void SetUp() override {
+    TreeSweepFixture::SetUp();
+    ShowCancellingMainDialog();
+    heldForLife = win::faults::LiveLocalBlocks();
+  }
+  void TearDown() override { HideCancellingMainDialog(); }
+};
+
+// Cancel at each block of each file: the files completed stay whole and counted, the
+// one being written is removed (the existing one of its name left as it was), and the
+// report names it. The third file, setup.sh, is three blocks long, so Cancel comes in
+// its middle too.
+TEST_F(TreeCancelSweepTest, CancelAtEveryBlockOfEveryFile) {
+  SweepFigures figures;
+  for (const bool hadOldFile : {false, true}) {
+    unsigned inTheThirdFile = 0;
+    for (cancelAtBlock = 1;; ++cancelAtBlock) {
+      Prepare(hadOldFile);
+      blocksReported = 0;
+      CancelRequested = 0;
+      TreeRunReport report;
+      const StatusCode status = ExtractTreeAsTheStubDoes(place.File("archive.exe"), report);
+      CancelRequested = 0;
+      SCOPED_TRACE("Cancel at block " + std::to_string(cancelAtBlock) + (hadOldFile ? ", over a file" : ""));
+      const bool sound = Sound(status, report, hadOldFile);
+      if (blocksReported < cancelAtBlock) {
+        EXPECT_EQ(status, Ok);
+        break;
+      }
+      ++figures.cases;
+      if (!sound) ++(status == Ok ? figures.wrongSuccess : figures.filesLost);
+      if (Leaked()) ++figures.leaks;
+      if (status == Ok) continue;  // the last report of a file comes once it is in place
+      EXPECT_EQ(status, Cancelled);
+      if (report.entry != kReplaced) continue;
+      ++inTheThirdFile;
+      EXPECT_EQ(report.filesDone, 2u) << "the two files before it stay";
+      if (hadOldFile) {
+        EXPECT_EQ(ReadFileBytes(place.Dest(kReplaced)), kOldContent);
+      } else {
+        EXPECT_FALSE(FileExists(place.Dest(kReplaced))) << "the file being written is removed";
+      }
+    }
+    EXPECT_GE(inTheThirdFile, 2u) << "Cancel came in the middle of the third file";
+  }
+  place.ExpectNothingOutsideChanged();
+  ReportFigures("fault sweep, tree, cancel", figures);
+}

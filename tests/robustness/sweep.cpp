@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,39 @@ std::vector<std::string> DestinationPlace::DestEntries() const {
 
 void DestinationPlace::ClearDest() const {
   for (const auto& entry : fs::directory_iterator(Dest())) fs::remove_all(entry.path());
+}
+
+TreeLeft LookAtTreeLeft(const DestinationPlace& place, const std::vector<FixtureTreeEntry>& tree,
+                        const std::map<std::string, Bytes>& kept) {
+  TreeLeft left;
+  std::map<std::string, const FixtureTreeEntry*> wanted;
+  for (const FixtureTreeEntry& entry : tree) wanted[entry.name] = &entry;
+  std::size_t found = 0;
+  for (const auto& item : fs::recursive_directory_iterator(place.Dest())) {
+    const std::string name = fs::relative(item.path(), place.Dest()).string();
+    const auto entry = wanted.find(name);
+    const fs::file_status status = item.symlink_status();
+    if (entry == wanted.end() || fs::is_directory(status) != entry->second->directory ||
+        (!fs::is_directory(status) && !fs::is_regular_file(status))) {
+      left.strays.push_back(name);
+      continue;
+    }
+    ++found;
+    if (entry->second->directory) continue;
+    const Bytes content = ReadFileBytes(item.path().string());
+    const auto old = kept.find(name);
+    if (content == entry->second->content) {
+      ++left.wholeFiles;
+    } else if (old == kept.end() || content != old->second) {
+      left.changed.push_back(name);
+    }
+  }
+  std::sort(left.changed.begin(), left.changed.end());
+  std::sort(left.strays.begin(), left.strays.end());
+  unsigned files = 0;
+  for (const FixtureTreeEntry& entry : tree) files += entry.directory ? 0 : 1;
+  left.complete = found == tree.size() && left.wholeFiles == files && left.strays.empty();
+  return left;
 }
 
 namespace {

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/status.h"
 #include "tests/support/fixture_archive.h"
+#include "tests/support/fixture_tree.h"
 
 // The two passes of the main dialog's Start: the sizes for the progress bar, then the
 // extraction inside the archive's range (of one entry or a tree). The archive is the program's own file; the
@@ -36,6 +39,19 @@ class DestinationPlace {
   ScratchDirectory scratch_;
   std::string saved_;
 };
+
+// What a run over a tree left in dest/, against the tree the archive holds.
+struct TreeLeft {
+  unsigned wholeFiles = 0;            // files of the tree with all of their content
+  std::vector<std::string> changed;   // files of the tree with other content (sorted)
+  std::vector<std::string> strays;    // anything else: a temporary file, a link, a name not in the tree
+  bool complete = false;              // every entry of the tree there, every file whole
+};
+
+// Looks at dest/ below place: kept names the files that were there before the run,
+// each with its old content, which a run may leave as they were instead of whole.
+TreeLeft LookAtTreeLeft(const DestinationPlace& place, const std::vector<FixtureTreeEntry>& tree,
+                        const std::map<std::string, Bytes>& kept = {});
 
 // How one case in a child process ended.
 struct CaseOutcome {

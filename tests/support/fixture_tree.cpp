@@ -1,0 +1,69 @@
+// Archives of many entries for tests.
+#include "tests/support/fixture_tree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/catalogue_writer.h"
+
+namespace {
+
+constexpr TreeTime kFixtureTime{1700000000, 500};
+
+// Appends the payload of one file to archive and records it in the catalogue.
+void AddFile(const FixtureTreeEntry& entry, const EntryOptions& options, Bytes& archive, CatalogueWriter& catalogue) {
+  std::size_t readAt = 0;
+  std::uint8_t next = 0x5A;
+  WrittenPayload payload;
+  payload.start = archive.size();
+  const std::string problem = WritePayload(
+      options, static_cast<std::uint32_t>(entry.content.size()),
+      [&](std::uint8_t* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, entry.content.size() - readAt);
+        if (n > 0) std::memcpy(buffer, entry.content.data() + readAt, n);
+        readAt += n;
+        return static_cast<long>(n);
+      },
+      [&](const std::uint8_t* bytes, std::size_t size) {
+        archive.insert(archive.end(), bytes, bytes + size);
+        return true;
+      },
+      [&](std::uint8_t* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = next = static_cast<std::uint8_t>(next * 5 + 1);
+        return true;
+      },
+      payload.size);
+  if (!problem.empty()) throw std::runtime_error("fixture tree: " + problem);
+  catalogue.AddFile(entry.name, options.compress, entry.mode, kFixtureTime,
+                    static_cast<std::uint32_t>(entry.content.size()), payload);
+}
+
+}  // namespace
+
+Bytes MakeTreeArchive(const std::vector<FixtureTreeEntry>& entries, const EntryOptions& options, const Bytes& stub) {
+  Bytes archive = stub;
+  CatalogueWriter catalogue(options.cipherKind, options.keyBits);
+  bool anyFile = false;
+  for (const FixtureTreeEntry& entry : entries) {
+    if (entry.directory) {
+      catalogue.AddDirectory(entry.name, entry.mode, kFixtureTime);
+    } else {
+      AddFile(entry, options, archive, catalogue);
+      anyFile = true;
+    }
+  }
+  if (!anyFile) catalogue.ForgetCipher();
+  const std::vector<std::uint8_t> tail = catalogue.Finish(archive.size());
+  archive.insert(archive.end(), tail.begin(), tail.end());
+  return archive;
+}
+
+std::vector<FixtureTreeEntry> SmallFixtureTree() {
+  return {{"docs", true, {}, 0755},
+          {"docs/a.txt", false, Bytes{'h', 'e', 'l', 'l', 'o'}},
+          {"docs/empty", true, {}, 0750},
+          {"docs/sub", true, {}, 0755},
+          {"docs/sub/b.bin", false, SampleContent(40000, 5)},
+          {"setup.sh", false, SampleContent(70000, 9), 0755}};
+}

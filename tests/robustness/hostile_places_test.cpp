@@ -19,6 +19,7 @@
 #include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/process.h"
+#include "tools/catalogue_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +206,82 @@ TEST_F(HostilePlaceTest, ADestinationThatIsALinkIsTheDirectoryItNames) {
   ExpectStatus(ExtractNamed("setup.exe"), Ok);
   EXPECT_TRUE(ReadFileBytes(place.File("keep-real/setup.exe")) == kContent);
   EXPECT_TRUE(fs::is_symlink(place.Dest()));
+}
+
+// --- Trees ---------------------------------------------------------------------------------
+
+// A tree made by hand, not compressed or encrypted: payloads in the order given and the
+// catalogue as given, the last file's payload said to run on by overrun bytes.
+Bytes HandMadeTree(const std::vector<FixtureTreeEntry>& entries, std::uint64_t overrun = 0) {
+  Bytes bytes = FixtureStub(64);
+  CatalogueWriter catalogue(0, 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const FixtureTreeEntry& entry = entries[i];
+    if (entry.directory) {
+      catalogue.AddDirectory(entry.name, entry.mode, {1700000000, 0});
+      continue;
+    }
+    const std::uint64_t size = entry.content.size() + (i + 1 == entries.size() ? overrun : 0);
+    catalogue.AddFile(entry.name, false, entry.mode, {1700000000, 0}, static_cast<std::uint32_t>(size),
+                      {bytes.size(), size, 0});
+    bytes.insert(bytes.end(), entry.content.begin(), entry.content.end());
+  }
+  const std::vector<std::uint8_t> tail = catalogue.Finish(bytes.size());
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+struct HostileTreeCase {
+  const char* what;
+  std::vector<FixtureTreeEntry> entries;
+  std::uint64_t overrun;
+};
+
+void PrintTo(const HostileTreeCase& c, std::ostream* out) { *out << c.what; }
+
+class HostileTreeTest : public HostilePlaceTest, public ::testing::WithParamInterface<HostileTreeCase> {};
+
+// Refused as damaged (126) by the extraction itself, before a file or a directory is made.
+TEST_P(HostileTreeTest, IsRefusedBeforeAnythingIsMade) {
+  WriteFileBytes(place.File("archive.exe"), HandMadeTree(GetParam().entries, GetParam().overrun));
+  const std::string archive = place.File("archive.exe");
+  ExpectStatus(RunIsolated([&] { return ExtractAsTheStubDoes(archive, "secret"); }, 5), BadArchive);
+  EXPECT_TRUE(place.DestEntries().empty());
+}
+
+const Bytes kFive{'1', '2', '3', '4', '5'};
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, HostileTreeTest,
+    ::testing::Values(HostileTreeCase{"a file and then a directory of its name",
+                                      {{"a", false, kFive}, {"a", true, {}, 0755}, {"a/b", false, kFive}}, 0},
+                      HostileTreeCase{"a name twice", {{"d", true, {}, 0755}, {"d/a", false, kFive}, {"d/a", false, kFive}}, 0},
+                      HostileTreeCase{"a payload past the end of the file",
+                                      {{"d", true, {}, 0755}, {"d/a", false, kFive}, {"d/b", false, kFive}}, 1u << 20}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// A link planted at a file's name before the run is replaced by the file, never written
+// through: the sentinel it names stays as it was. One to a directory outside is refused
+// (127), and the file's temporary file is gone.
+TEST_F(HostilePlaceTest, ALinkAtAFilesNameInATreeIsNeverWrittenThrough) {
+  const std::vector<FixtureTreeEntry> tree = {{"docs", true, {}, 0755}, {"docs/a.txt", false, kFive},
+                                              {"setup.sh", false, kContent, 0755}};
+  WriteFileBytes(place.File("archive.exe"), HandMadeTree(tree));
+  const std::string archive = place.File("archive.exe");
+  Link(place.File("sentinel"), place.Dest("setup.sh"));
+  ExpectStatus(RunIsolated([&] { return ExtractAsTheStubDoes(archive, "secret"); }, 5), Ok);
+  EXPECT_EQ(fs::symlink_status(place.Dest("setup.sh")).type(), fs::file_type::regular);
+  EXPECT_TRUE(ReadFileBytes(place.Dest("setup.sh")) == kContent);
+
+  place.ClearDest();
+  fs::create_directory(place.File("keep-directory"));
+  fs::create_directory(place.Dest("docs"));
+  Link(place.File("keep-directory"), place.Dest("docs/a.txt"));
+  ExpectStatus(RunIsolated([&] { return ExtractAsTheStubDoes(archive, "secret"); }, 5), CreateFailed);
+  EXPECT_TRUE(fs::is_empty(place.File("keep-directory"))) << "nothing written through the link";
+  EXPECT_EQ(fs::symlink_status(place.Dest("docs/a.txt")).type(), fs::file_type::symlink);
+  EXPECT_EQ(std::distance(fs::directory_iterator(place.Dest("docs")), fs::directory_iterator()), 1)
+      << "no temporary file left";
 }
 
 // --- A name shown on the terminal -------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the archive's own command line listing, checking and extracting it whole.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,37 @@ TEST_F(BuildTreeTest, ALinkPlantedInTheDestinationIsRefused) {
   const ProgramRun run = Archive({"--target", scratch.File("out"), "--yes"});
   EXPECT_EQ(run.exitCode, 127) << run.err;
   EXPECT_TRUE(fs::is_empty(scratch.File("elsewhere"))) << "nothing written through the link";
+}
+
+// Ctrl-C while the third file is written: the two before it stay whole, the one being
+// written is removed, and the line says how many are in place.
+TEST_F(BuildTreeTest, InterruptInTheThirdFileKeepsTheTwoBefore) {
+  ::mkdir(scratch.File("three").c_str(), 0755);
+  const Bytes big = SampleContent(24 << 20, 3);
+  WriteFileBytes(scratch.File("three/a.txt"), Bytes{'a'});
+  WriteFileBytes(scratch.File("three/b.txt"), Bytes{'b'});
+  WriteFileBytes(scratch.File("three/c.bin"), big);
+  const ProgramRun built = Build({"--no-compress", "--no-encrypt", "-o", scratch.File("a.run"), scratch.File("three/a.txt"),
+                                  scratch.File("three/b.txt"), scratch.File("three/c.bin")});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  ::mkdir(scratch.File("out").c_str(), 0755);
+  StartedProgram stub(scratch.File("a.run"), {"--noexec", "--target", scratch.File("out")}, {}, Descendants::Ignored,
+                      Begin::Stopped);
+  // b.txt in place: the temporary file under way is c.bin's.
+  const bool copying = StepUntil(stub, [&] {
+    return FileExists(scratch.File("out/b.txt")) && CopyWellUnderWay(scratch.File("out"), big.size());
+  });
+  stub.Signal(SIGINT);
+  stub.Signal(SIGCONT);
+  const ProgramRun run = stub.Finish();
+  ASSERT_TRUE(copying) << "never caught the third file under way";
+  EXPECT_EQ(run.exitCode, 125) << run.err;
+  EXPECT_NE(run.err.find("2 of 3 files extracted; stopped at c.bin"), std::string::npos) << run.err;
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(scratch.File("out"))) left.push_back(item.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.txt"})) << "the file being written is removed";
+  EXPECT_EQ(ReadFileBytes(scratch.File("out/b.txt")), Bytes{'b'});
 }
 
 // One file and no directory is still the single entry's layout.

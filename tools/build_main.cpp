@@ -28,6 +28,7 @@
 #include "resources/config_slot.h"
 #include "shell/stub_config.h"
 #include "tools/archive_writer.h"
+#include "tools/build_progress.h"
 #include "tools/config_writer.h"
 #include "tools/stub_image.h"
 
@@ -52,6 +53,7 @@ struct Options {
   EntryOptions entry;
   ConfigChanges config;
   std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
+  bool quiet = false;                    // no summary line, no progress
 };
 
 // The options that each change one flag of the configuration.
@@ -133,7 +135,10 @@ void PrintHelp() {
       "  --cipher-kind N        the cipher kind recorded in the entry, 1 to 255 (default 2)\n"
       "  --key-bits N           the key length recorded in the entry (default 40); the key\n"
       "                         always has 40 effective bits\n"
-      "  --level N              zlib compression level, 0 to 9 (default 9)\n\n"
+      "  --level N              zlib compression level, 0 to 9 (default 8)\n"
+      "  --threads N            compress on N threads, 1 to 1024 (default: every core);\n"
+      "                         the archive is the same for any N\n"
+      "  -q, --quiet            no progress line and no summary line on stderr\n\n"
       "The configuration the archive shows; whatever is not given stays as the stub has it:\n"
       "  --title TEXT           the main dialog's caption\n"
       "  --message TEXT         the text the main dialog shows\n"
@@ -275,6 +280,7 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
   if (option == "--version") return std::printf("%s %s\n", kProgram, VARKSTONE_VERSION), Parsed::Exit;
   if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
   if (option == "--no-encrypt") return encrypt = false, Parsed::Run;
+  if (option == "--quiet" || option == "-q") return options.quiet = true, Parsed::Run;
   const char** path = option == "-o" || option == "--output" ? &options.output
                       : option == "--stub"                   ? &options.stub
                       : option == "--password-file"          ? &options.passwordFile
@@ -300,6 +306,11 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encryp
   if (option == "--level") {
     if (!NumberOption(argc, argv, i, 0, 9, number)) return Parsed::Error;
     options.entry.level = static_cast<int>(number);
+    return Parsed::Run;
+  }
+  if (option == "--threads") {
+    if (!NumberOption(argc, argv, i, 1, 1024, number)) return Parsed::Error;
+    options.entry.threads = static_cast<unsigned>(number);
     return Parsed::Run;
   }
   UsageError("unknown option: " + option);
@@ -547,11 +558,15 @@ bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
   return true;
 }
 
-bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output) {
+bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output,
+                  BuildFigures& figures) {
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  BuildProgress progress(size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   const std::string problem = WriteEntry(
       options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
-      [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom);
+      [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
+      [&](std::uint64_t done) { progress.Update(done); });
+  progress.Finish();
   if (!problem.empty()) return Fail(problem + (problem == "cannot read the file" ? std::string(" ") + options.file : ""));
   // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
   if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
@@ -560,6 +575,7 @@ bool WriteArchive(const Options& options, const Bytes& stub, int content, std::u
   if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {
     return Fail("cannot complete the output: " + std::string(std::strerror(errno)));
   }
+  figures = BuildFigures{size, static_cast<std::uint64_t>(::lseek(output, 0, SEEK_CUR)), progress.ElapsedMs()};
   return true;
 }
 
@@ -598,7 +614,8 @@ bool Build(const Options& options, const Bytes& stub) {
     ::close(content);
     return Fail("cannot write " + output + ": " + std::strerror(errno));
   }
-  bool built = WriteArchive(options, stub, content, size, descriptor);
+  BuildFigures figures;
+  bool built = WriteArchive(options, stub, content, size, descriptor, figures);
   ::close(content);
   if (::close(descriptor) != 0 && built) built = Fail("cannot complete the output: " + std::string(std::strerror(errno)));
   if (built && ::rename(temporaryPath, output.c_str()) != 0) {
@@ -606,6 +623,7 @@ bool Build(const Options& options, const Bytes& stub) {
   }
   if (built) temporaryPath[0] = '\0';
   RemoveTemporary();
+  if (built && !options.quiet) std::fprintf(stderr, "%s\n", FormatBuildSummary(output, figures).c_str());
   return built;
 }
 

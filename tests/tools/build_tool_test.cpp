@@ -53,7 +53,9 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
 
   const ProgramRun build = Build(args);
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_EQ(build.err, "");
+  // Not on a terminal: no progress line, only the summary.
+  EXPECT_EQ(build.ErrLines(), 1) << build.err;
+  EXPECT_EQ(build.err.rfind(scratch.File("out.exe") + ": 48.8 KiB in ", 0), 0u) << build.err;
   struct stat status {};
   ASSERT_EQ(::stat(scratch.File("out.exe").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR) << "the archive is a program";
@@ -174,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"cipher kind 256", {"--cipher-kind", "256", "-o", "OUT", "CONTENT"}, "1 to 255"},
         BadBuild{"level not a number", {"--level", "nine", "-o", "OUT", "CONTENT"}, "0 to 9"},
         BadBuild{"level 10", {"--level", "10", "-o", "OUT", "CONTENT"}, "0 to 9"},
+        BadBuild{"no threads", {"--threads", "0", "-o", "OUT", "CONTENT"}, "1 to 1024"},
+        BadBuild{"threads in words", {"--threads", "all", "-o", "OUT", "CONTENT"}, "1 to 1024"},
         BadBuild{"two files", {"-o", "OUT", "CONTENT", "CONTENT"}, "one FILE"},
         BadBuild{"password file with no-encrypt", {"--no-encrypt", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
                  "do not go together"},
@@ -246,7 +250,7 @@ TEST_F(BuildToolTest, HelpDescribesEveryOption) {
                              "--no-encrypt", "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title",
                              "--message", "--message-file", "--command", "--default-to-temp",
                              "--no-overwrite-prompt", "--fixed-destination", "--show-contents", "--hide-contents",
-                             "--run-command", "--no-run-command", "--auto-start", "--flags"}) {
+                             "--run-command", "--no-run-command", "--auto-start", "--flags", "--threads", "--quiet"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }
@@ -265,6 +269,20 @@ TEST_F(BuildPromptTest, AsksTwiceWithoutEchoOnTheTerminal) {
   EXPECT_EQ(run.out.find("hunter2"), std::string::npos) << "the password was echoed: " << run.out;
   const ProgramRun check = RunProgram(scratch.File("out.exe"), {"--check"}, {"VARKSTONE_PASSWORD=hunter2"});
   EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+// On a terminal the builder draws its progress line over itself, then ends it with the
+// summary.
+TEST_F(BuildPromptTest, ShowsProgressThenTheSummaryOnTheTerminal) {
+  const ProgramRun run = RunOnTerminal(ProgramDirectory() + "/varkstone-build",
+                                      {"--no-encrypt", "-o", scratch.File("out.exe"), scratch.File("content.txt")}, {});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  const std::size_t bar = run.out.find("\r[##########");
+  const std::size_t summary = run.out.find(scratch.File("out.exe") + ": 48.8 KiB in ");
+  EXPECT_NE(bar, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("100%  48.8 KiB of 48.8 KiB"), std::string::npos) << run.out;
+  EXPECT_NE(summary, std::string::npos) << run.out;
+  EXPECT_LT(bar, summary);
 }
 
 // A password the archive would refuse is said so before it is typed a second time.

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "archive/byte_source.h"
 #include "archive/key_check.h"
 #include "archive/memory.h"
 #include "archive/walk.h"
@@ -29,7 +30,8 @@ StatusCode ReadAt(win::HFILE file, std::uint32_t offset, std::uint8_t* bytes, st
     return EndOfData;
   }
   while (count > 0) {
-    const int read = win::_lread(file, bytes, count);
+    // The file calls count in 16 bits.
+    const int read = win::_lread(file, bytes, static_cast<win::UINT>(count < kMaxReadCount ? count : std::uint32_t{kMaxReadCount}));
     if (read == win::HFILE_ERROR) return DiskFull;
     if (read == 0) return EndOfData;
     bytes += read;
@@ -163,7 +165,7 @@ EntrySource EntrySourceAt(win::HFILE file) {
   return entry;
 }
 
-PieceOutcome ReadEntryInPieces(const EntrySource& entry, const EntryHeader& header, PieceConsumer consumer,
+PieceOutcome ReadEntryInPieces(const EntrySource& entry, const EntryHeader& header, PieceContentConsumer consumer,
                                 void* context, StatusCode& status) {
   if (!entry.known) return PieceOutcome::ReadSerially;
   const win::HFILE file = entry.file;

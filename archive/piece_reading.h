@@ -27,7 +27,7 @@ EntrySource EntrySourceAt(win::HFILE file);
 // index too). ReadSerially when there is no usable index, it disagrees with the stream, or
 // no thread can be had: the archive's position is then where it was, for the serial
 // pipeline to read on, and the consumer may have been given some of the content already.
-PieceOutcome ReadEntryInPieces(const EntrySource& entry, const EntryHeader& header, PieceConsumer consumer,
+PieceOutcome ReadEntryInPieces(const EntrySource& entry, const EntryHeader& header, PieceContentConsumer consumer,
                                 void* context, StatusCode& status);
 
 // Entries read in pieces (outcome Read) since the program started: how tests and the

@@ -30,6 +30,8 @@ namespace {
 
 constexpr std::uint32_t kBlockSize = 8;
 constexpr unsigned kSlotsPerWorker = 2;
+// The file calls count in 16 bits; the archive is read in the pipeline's own steps.
+constexpr std::uint64_t kLargestRead = 32768;
 
 // The bytes of the archive that one piece needs, and where its stream bytes start in them.
 struct PieceInput {
@@ -243,7 +245,8 @@ PieceOutcome FillSlot(const PiecePlan& plan, std::uint32_t index, Slot& slot, St
   std::uint64_t remaining = input.readEnd - input.readStart;
   std::uint8_t* into = slot.input;
   while (remaining > 0) {
-    const int read = win::_lread(plan.file, into, static_cast<win::UINT>(remaining));
+    const auto count = static_cast<win::UINT>(remaining < kLargestRead ? remaining : kLargestRead);
+    const int read = win::_lread(plan.file, into, count);
     if (read == win::HFILE_ERROR) {
       status = DiskFull;
       return PieceOutcome::Failed;
@@ -283,7 +286,7 @@ Slot& AwaitSlot(Shared& shared, std::uint32_t index) {
 }
 
 // Consumes every piece in order as its worker finishes it.
-PieceOutcome ConsumeInOrder(Shared& shared, PieceConsumer consumer, void* context, StatusCode& status) {
+PieceOutcome ConsumeInOrder(Shared& shared, PieceContentConsumer consumer, void* context, StatusCode& status) {
   const PiecePlan& plan = *shared.plan;
   uLong combined = adler32(0, nullptr, 0);
   for (std::uint32_t index = 0; index < plan.head.pieceCount; ++index) {
@@ -303,7 +306,7 @@ PieceOutcome ConsumeInOrder(Shared& shared, PieceConsumer consumer, void* contex
 
 }  // namespace
 
-PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceConsumer consumer, void* context,
+PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status) {
   std::uint64_t largestInput = 0;
   std::uint64_t largestContent = 0;

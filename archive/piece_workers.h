@@ -26,7 +26,7 @@ inline constexpr std::uint64_t kLargestPiece = 16u << 20;
 
 // What the main thread does with each piece's content, in order: offset is where it
 // starts in the content. 0 to go on; any other status ends the reading with it.
-using PieceConsumer = StatusCode (*)(void* context, const std::uint8_t* content, std::uint32_t size,
+using PieceContentConsumer = StatusCode (*)(void* context, const std::uint8_t* content, std::uint32_t size,
                                      std::uint64_t offset);
 
 enum class PieceOutcome {
@@ -39,5 +39,5 @@ enum class PieceOutcome {
 // the archive and runs consumer. Memory: two pieces' input and content per worker, from
 // the global heap; without it Failed with 8, as any reading without its memory; without
 // threads ReadSerially. status is set for Failed.
-PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceConsumer consumer, void* context,
+PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status);

@@ -18,10 +18,11 @@
 #include "platform/kernel/faults.h"
 #include "tests/support/extraction_state.h"
 #include "tests/support/pieced_archive.h"
+#include "tools/parallel_deflate.h"
 
 namespace {
 
-constexpr std::size_t kPiece = kTestPieceSize;
+constexpr std::size_t kPiece = kPieceSize;
 
 // The number of workers for one test's lifetime.
 class ThreadsSetting {
@@ -113,7 +114,7 @@ TEST_P(PieceRoundTripTest, InPiecesAsSerially) {
   options.cipherKind = c.cipherKind;
   options.keyBits = c.keyBits;
   const Bytes content = SampleContent(c.size, static_cast<std::uint32_t>(c.size));
-  const Bytes archive = MakePiecedArchive(options, content);
+  const Bytes archive = MakeArchive(options, content);
 
   Bytes serial;
   EXPECT_EQ(Serial(archive, serial), Ok);
@@ -149,7 +150,7 @@ TEST_F(PieceReadingTest, StoredAndEmptyEntriesReadSerially) {
   EXPECT_EQ(Extract(MakeArchive(stored, content)), Ok);
   EXPECT_TRUE(ReadFileBytes(Target()) == content);
   // An empty entry has no sound index: its one piece would hold no content.
-  EXPECT_EQ(Extract(MakePiecedArchive(FixtureOptions(), {})), Ok);
+  EXPECT_EQ(Extract(MakeArchive(FixtureOptions(), {})), Ok);
   EXPECT_TRUE(ReadFileBytes(Target()).empty());
   EXPECT_EQ(EntriesReadInPieces(), before);
 }
@@ -169,10 +170,8 @@ void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 // The byte at offset from the start of the payload of an archive made from kContent.
 std::size_t PayloadByte(std::size_t offset) { return kFixtureStubSize + kEntryHeaderSize + 10 + offset; }
 
-// The end of that payload: the record's start, behind which lie the five pieces' index.
-std::size_t PayloadEnd(const Bytes& archive) {
-  return archive.size() - kTrailerSize - kBlockFooterSize - PieceIndexBodySize(5) - kRecordSize;
-}
+// The end of that payload: the record's start, behind which lies the index.
+std::size_t PayloadEnd(const Bytes& archive) { return RecordPosition(archive); }
 
 std::vector<Damage> Damages() {
   using Head = PieceIndexHead;
@@ -181,7 +180,7 @@ std::vector<Damage> Damages() {
       {"nothing", {}, {}},
       {"magic", {nullptr, [](Bytes& b) { b[0] ^= 1; }}, {}},
       {"version", {[](Head& h, Pieces&) { h.version = 2; }, nullptr}, {}},
-      {"piece_count", {[](Head& h, Pieces&) { h.pieceCount -= 1; }, nullptr}, {}},
+      {"piece_count", {nullptr, [](Bytes& b) { b[8] -= 1; }}, {}},
       {"content_size", {[](Head& h, Pieces&) { h.contentSize += 1; }, nullptr}, {}},
       {"stream_size_short", {[](Head& h, Pieces&) { h.streamSize -= 1; }, nullptr}, {}},
       {"stream_size_long", {[](Head& h, Pieces&) { h.streamSize += 8; }, nullptr}, {}},
@@ -189,7 +188,7 @@ std::vector<Damage> Damages() {
       {"first_stream_offset", {[](Head&, Pieces& p) { p[0].streamOffset = 3; }, nullptr}, {}},
       {"content_offset", {[](Head&, Pieces& p) { p[1].contentOffset += 1; }, nullptr}, {}},
       {"piece_adler", {[](Head&, Pieces& p) { p[3].adler32 ^= 0x100; }, nullptr}, {}},
-      {"pieces_merged", {[](Head& h, Pieces& p) { p.erase(p.begin() + 1); h.pieceCount -= 1; }, nullptr}, {}},
+      {"pieces_merged", {[](Head&, Pieces& p) { p.erase(p.begin() + 1); }, nullptr}, {}},
       {"body_check_value", {nullptr, [](Bytes& b) { b[32 + 20 * 5] ^= 1; }}, {}},
       {"footer_magic", {}, [](Bytes& a) { a[a.size() - kTrailerSize - kBlockFooterSize] ^= 1; }},
       {"footer_size", {}, [](Bytes& a) { a[a.size() - kTrailerSize - kBlockFooterSize + 4] ^= 8; }},
@@ -209,7 +208,7 @@ TEST_P(IndexDamageTest, TheStreamDecides) {
   const Damage& c = GetParam();
   EntryOptions options = FixtureOptions();
   options.cipherKind = 0;
-  Bytes archive = MakePiecedArchive(options, kContent, kPiece, c.index);
+  Bytes archive = MakeArchiveWithIndex(options, kContent, c.index);
   if (c.archive) c.archive(archive);
 
   Bytes serial;
@@ -233,7 +232,7 @@ TEST_F(PieceReadingTest, AnEncryptedIndexThatLiesIsReadSerially) {
   ThreadsSetting threads("4");
   const unsigned long before = EntriesReadInPieces();
   IndexDamage damage{[](PieceIndexHead&, std::vector<PieceEntry>& p) { p[1].adler32 += 1; }, nullptr};
-  const Bytes archive = MakePiecedArchive(FixtureOptions(), kContent, kPiece, damage);
+  const Bytes archive = MakeArchiveWithIndex(FixtureOptions(), kContent, damage);
   EXPECT_EQ(Check(archive), Ok);
   EXPECT_EQ(Extract(archive), Ok);
   EXPECT_TRUE(ReadFileBytes(Target()) == kContent);
@@ -242,7 +241,7 @@ TEST_F(PieceReadingTest, AnEncryptedIndexThatLiesIsReadSerially) {
 
 TEST_F(PieceReadingTest, AWrongPasswordStopsBeforeThePieces) {
   ThreadsSetting threads("4");
-  const Bytes archive = MakePiecedArchive(FixtureOptions("setup.exe", "other"), kContent);
+  const Bytes archive = MakeArchive(FixtureOptions("setup.exe", "other"), kContent);
   EXPECT_EQ(Check(archive), BadPassword);
   EXPECT_EQ(Extract(archive), BadPassword);
   EXPECT_TRUE(NothingLeft());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

@@ -5,7 +5,7 @@
 // remembers the last focus inside it, which it gets back when it is activated again.
 #pragma once
 
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

@@ -1,7 +1,7 @@
 // Inside the window system: finding a window class by name, the program's before the built-in ones.
 #pragma once
 
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

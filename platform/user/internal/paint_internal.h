@@ -1,7 +1,7 @@
 // Inside the window system: what needs painting, and painting a window's frame.
 #pragma once
 
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "resources/dialog_template.h"
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

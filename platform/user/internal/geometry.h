@@ -1,7 +1,7 @@
 // Inside the window system: frames, client areas and where windows lie on the screen.
 #pragma once
 
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

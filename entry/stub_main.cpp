@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "entry/stub_output.h"
+#include "entry/stub_run.h"
 #include "platform/drivers/headless/headless.h"
 #include "platform/drivers/terminal/terminal.h"
 #include "platform/drivers/window/window.h"
@@ -11,7 +13,6 @@
 #include "platform/kernel/drives.h"
 #include "platform/kernel/version.h"
 #include "platform/kernel/unfinished_files.h"
-#include "shell/command_line.h"
 #include "shell/startup.h"
 #include "shell/terminal_text.h"
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   // Before anything can copy the environment: the password is ours, not the
   // environment's that a started command inherits.
   host::AdoptPasswordVariable();
-  theProgram = InvokedName(argc > 0 ? argv[0] : nullptr);
+  theProgram = command_line::InvokedName(argc > 0 ? argv[0] : nullptr);
   if (!SettingsUsable()) return kUnusableSetting;
   // Without arguments the program is the dialogs. With no driver to show them, the
   // command line says that no display is available.
@@ -101,5 +102,5 @@ int main(int argc, char** argv) {
       ProgramEntry();
     }
   }
-  return RunStubCommandLine(argc, argv);
+  return command_line::RunStubCommandLine(argc, argv);
 }

@@ -190,7 +190,9 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output) {
   if (!HoldOutputDirectory(output)) return CreateFailed;
   std::uint16_t attributes = 0;
   StatusCode status = Ok;
-  output.replacing = win::GetFileAttributesIn(output.directory, name, attributes);
+  const win::FileLook look = win::LookUpFileIn(output.directory, name, attributes);
+  output.replacing = look == win::FileLook::Found;
+  if (look == win::FileLook::Failed) status = CreateFailed;
   if (output.replacing) status = MayReplace(name, attributes);
   if (status == Ok && !CreateTemporary(name, output)) status = CreateFailed;
   if (status != Ok) ReleaseOutputDirectory(output);

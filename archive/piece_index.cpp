@@ -5,20 +5,11 @@
 
 #include <cstring>
 
+#include "archive/fields.h"
+
 namespace {
 
-// Little-endian fields at fixed offsets.
-std::uint64_t Load(const std::uint8_t* bytes, int size) {
-  std::uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
-
-void Store(std::uint64_t value, std::uint8_t* bytes, int size) {
-  for (int i = 0; i < size; ++i, value >>= 8) bytes[i] = static_cast<std::uint8_t>(value);
-}
-
-std::uint32_t Load32(const std::uint8_t* bytes) { return static_cast<std::uint32_t>(Load(bytes, 4)); }
+std::uint32_t Load32(const std::uint8_t* bytes) { return LittleEndianReader(bytes).U32(); }
 
 std::uint32_t BodyAdler(const std::uint8_t* body, std::size_t size) {
   return static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), body, static_cast<uInt>(size)));
@@ -43,14 +34,21 @@ bool OffsetsRise(const std::uint8_t* body, const PieceIndexHead& head) {
 }  // namespace
 
 BlockFooter DecodeBlockFooter(const std::uint8_t bytes[kBlockFooterSize]) {
-  return BlockFooter{Load32(bytes), Load32(bytes + 4), Load32(bytes + 8), Load32(bytes + 12)};
+  LittleEndianReader in(bytes);
+  BlockFooter footer;
+  footer.magic = in.U32();
+  footer.bodySize = in.U32();
+  footer.flags = in.U32();
+  footer.reserved = in.U32();
+  return footer;
 }
 
 void EncodeBlockFooter(const BlockFooter& footer, std::uint8_t bytes[kBlockFooterSize]) {
-  Store(footer.magic, bytes, 4);
-  Store(footer.bodySize, bytes + 4, 4);
-  Store(footer.flags, bytes + 8, 4);
-  Store(footer.reserved, bytes + 12, 4);
+  LittleEndianWriter out(bytes);
+  out.U32(footer.magic);
+  out.U32(footer.bodySize);
+  out.U32(footer.flags);
+  out.U32(footer.reserved);
 }
 
 BlockFooter MakePieceIndexFooter(std::uint32_t bodySize, bool encrypted) {
@@ -75,38 +73,44 @@ PieceIndexHead MakePieceIndexHead(std::uint32_t pieceCount, std::uint64_t conten
 
 void EncodePieceIndex(const PieceIndexHead& head, const PieceEntry* pieces, std::uint8_t* body, bool encrypted) {
   std::memset(body, 0, PieceIndexStoredSize(head.pieceCount, encrypted));
-  Store(head.magic, body, 4);
-  Store(head.version, body + 4, 2);
-  Store(head.reserved6, body + 6, 2);
-  Store(head.pieceCount, body + 8, 4);
-  Store(head.reserved12, body + 12, 4);
-  Store(head.contentSize, body + 16, 8);
-  Store(head.streamSize, body + 24, 8);
+  LittleEndianWriter out(body);
+  out.U32(head.magic);
+  out.U16(head.version);
+  out.U16(head.reserved6);
+  out.U32(head.pieceCount);
+  out.U32(head.reserved12);
+  out.U64(head.contentSize);
+  out.U64(head.streamSize);
   for (std::uint32_t i = 0; i < head.pieceCount; ++i) {
-    std::uint8_t* entry = body + kPieceIndexHeadSize + kPieceEntrySize * i;
-    Store(pieces[i].streamOffset, entry, 8);
-    Store(pieces[i].contentOffset, entry + 8, 8);
-    Store(pieces[i].adler32, entry + 16, 4);
+    LittleEndianWriter entry(body + kPieceIndexHeadSize + kPieceEntrySize * i);
+    entry.U64(pieces[i].streamOffset);
+    entry.U64(pieces[i].contentOffset);
+    entry.U32(pieces[i].adler32);
   }
   const std::size_t checked = PieceIndexBodySize(head.pieceCount) - kPieceIndexCheckSize;
-  Store(BodyAdler(body, checked), body + checked, 4);
+  LittleEndianWriter(body + checked).U32(BodyAdler(body, checked));
 }
 
 PieceIndexHead DecodePieceIndexHead(const std::uint8_t* body) {
+  LittleEndianReader in(body);
   PieceIndexHead head;
-  head.magic = Load32(body);
-  head.version = static_cast<std::uint16_t>(Load(body + 4, 2));
-  head.reserved6 = static_cast<std::uint16_t>(Load(body + 6, 2));
-  head.pieceCount = Load32(body + 8);
-  head.reserved12 = Load32(body + 12);
-  head.contentSize = Load(body + 16, 8);
-  head.streamSize = Load(body + 24, 8);
+  head.magic = in.U32();
+  head.version = in.U16();
+  head.reserved6 = in.U16();
+  head.pieceCount = in.U32();
+  head.reserved12 = in.U32();
+  head.contentSize = in.U64();
+  head.streamSize = in.U64();
   return head;
 }
 
 PieceEntry DecodePieceEntry(const std::uint8_t* body, std::uint32_t i) {
-  const std::uint8_t* entry = EntryAt(body, i);
-  return PieceEntry{Load(entry, 8), Load(entry + 8, 8), Load32(entry + 16)};
+  LittleEndianReader in(EntryAt(body, i));
+  PieceEntry piece;
+  piece.streamOffset = in.U64();
+  piece.contentOffset = in.U64();
+  piece.adler32 = in.U32();
+  return piece;
 }
 
 PieceSpan PieceSpanOf(const std::uint8_t* body, const PieceIndexHead& head, std::uint32_t i) {

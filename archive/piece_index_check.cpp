@@ -13,7 +13,9 @@ constexpr int kAtBlockBoundary = 128;
 
 // Feeds input to a raw inflater until it is used up or the stream ends, counting the
 // output and taking its Adler-32; Z_STREAM_END, Z_OK when it wants more, or an error.
-int InflateInto(z_stream& stream, const std::uint8_t* input, std::size_t size, std::uint64_t& produced,
+// With Z_BLOCK inflate stops at each block boundary, so that when the input runs out
+// just after one, data_type says so.
+int InflateInto(z_stream& stream, const std::uint8_t* input, std::size_t size, int flush, std::uint64_t& produced,
                 std::uint32_t& adler) {
   std::uint8_t output[kOutputChunk];
   stream.next_in = const_cast<std::uint8_t*>(input);
@@ -22,7 +24,7 @@ int InflateInto(z_stream& stream, const std::uint8_t* input, std::size_t size, s
   do {
     stream.next_out = output;
     stream.avail_out = sizeof output;
-    result = inflate(&stream, Z_NO_FLUSH);
+    result = inflate(&stream, flush);
     const std::size_t made = sizeof output - stream.avail_out;
     produced += made;
     adler = static_cast<std::uint32_t>(adler32(adler, output, static_cast<uInt>(made)));
@@ -43,12 +45,12 @@ bool PieceInflatesAlone(const std::uint8_t* data, std::size_t size, const PieceS
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
   std::uint64_t produced = 0;
   std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
-  int result = InflateInto(stream, data, size, produced, adler);
+  int result = InflateInto(stream, data, size, span.last ? Z_NO_FLUSH : Z_BLOCK, produced, adler);
   // A middle piece ends with a full flush: on a block boundary, byte-aligned, the stream
   // still open; a final block there would end the serial reading early.
   if (!span.last) {
     const bool flushed = result == Z_OK && (stream.data_type & kBoundaryBits) == kAtBlockBoundary;
-    result = flushed ? InflateInto(stream, kPieceEnding, sizeof kPieceEnding, produced, adler) : Z_DATA_ERROR;
+    result = flushed ? InflateInto(stream, kPieceEnding, sizeof kPieceEnding, Z_NO_FLUSH, produced, adler) : Z_DATA_ERROR;
   }
   const bool ended = result == Z_STREAM_END && stream.avail_in == 0;
   inflateEnd(&stream);

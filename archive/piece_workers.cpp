@@ -14,7 +14,6 @@
 // itself, right before the stream's Adler-32.
 #include "archive/piece_workers.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -25,6 +24,20 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/threads.h"
+
+#ifdef VARKSTONE_WHOLE_BUFFER_INFLATER
+#include <libdeflate.h>
+#else
+// Without libdeflate (the Windows stub) ReadPieces answers ReadSerially before any of this runs.
+struct libdeflate_decompressor;
+enum libdeflate_result { LIBDEFLATE_SUCCESS, LIBDEFLATE_BAD_DATA };
+libdeflate_decompressor* libdeflate_alloc_decompressor() { return nullptr; }
+void libdeflate_free_decompressor(libdeflate_decompressor*) {}
+libdeflate_result libdeflate_deflate_decompress_ex(libdeflate_decompressor*, const void*, std::size_t, void*,
+                                                   std::size_t, std::size_t*, std::size_t*) {
+  return LIBDEFLATE_BAD_DATA;
+}
+#endif
 
 namespace {
 
@@ -308,6 +321,9 @@ PieceOutcome ConsumeInOrder(Shared& shared, PieceContentConsumer consumer, void*
 
 PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status) {
+#ifndef VARKSTONE_WHOLE_BUFFER_INFLATER
+  return PieceOutcome::ReadSerially;
+#endif
   std::uint64_t largestInput = 0;
   std::uint64_t largestContent = 0;
   for (std::uint32_t i = 0; i < plan.head.pieceCount; ++i) {

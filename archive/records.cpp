@@ -1,51 +1,10 @@
 // The archive's records, field by field.
 #include "archive/records.h"
 
-namespace {
-
-// Little-endian fields at fixed offsets; a cursor walks the record in field order.
-class FieldReader {
- public:
-  explicit FieldReader(const std::uint8_t* bytes) : bytes_(bytes) {}
-  std::uint8_t U8() { return bytes_[at_++]; }
-  std::uint16_t U16() {
-    const std::uint16_t low = U8();
-    return static_cast<std::uint16_t>(low | (U8() << 8));
-  }
-  std::uint32_t U32() {
-    const std::uint32_t low = U16();
-    return low | (static_cast<std::uint32_t>(U16()) << 16);
-  }
-  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-
- private:
-  const std::uint8_t* bytes_;
-  int at_ = 0;
-};
-
-class FieldWriter {
- public:
-  explicit FieldWriter(std::uint8_t* bytes) : bytes_(bytes) {}
-  void U8(std::uint8_t value) { bytes_[at_++] = value; }
-  void U16(std::uint16_t value) {
-    U8(static_cast<std::uint8_t>(value));
-    U8(static_cast<std::uint8_t>(value >> 8));
-  }
-  void U32(std::uint32_t value) {
-    U16(static_cast<std::uint16_t>(value));
-    U16(static_cast<std::uint16_t>(value >> 16));
-  }
-  void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
-
- private:
-  std::uint8_t* bytes_;
-  int at_ = 0;
-};
-
-}  // namespace
+#include "archive/fields.h"
 
 ArchiveTrailer DecodeTrailer(const std::uint8_t bytes[kTrailerSize]) {
-  FieldReader in(bytes);
+  LittleEndianReader in(bytes);
   ArchiveTrailer trailer;
   trailer.magic = in.U32();
   trailer.recordOffset = in.I32();
@@ -53,7 +12,7 @@ ArchiveTrailer DecodeTrailer(const std::uint8_t bytes[kTrailerSize]) {
 }
 
 ArchiveRecord DecodeRecord(const std::uint8_t bytes[kRecordSize]) {
-  FieldReader in(bytes);
+  LittleEndianReader in(bytes);
   ArchiveRecord record;
   record.magic = in.U32();
   record.recordSize = in.U32();
@@ -64,7 +23,7 @@ ArchiveRecord DecodeRecord(const std::uint8_t bytes[kRecordSize]) {
 }
 
 EntryHeader DecodeEntryHeader(const std::uint8_t bytes[kEntryHeaderSize]) {
-  FieldReader in(bytes);
+  LittleEndianReader in(bytes);
   EntryHeader header;
   header.magic = in.U32();
   header.headerSize = in.U32();
@@ -82,13 +41,13 @@ EntryHeader DecodeEntryHeader(const std::uint8_t bytes[kEntryHeaderSize]) {
 }
 
 void EncodeTrailer(const ArchiveTrailer& trailer, std::uint8_t bytes[kTrailerSize]) {
-  FieldWriter out(bytes);
+  LittleEndianWriter out(bytes);
   out.U32(trailer.magic);
   out.I32(trailer.recordOffset);
 }
 
 void EncodeRecord(const ArchiveRecord& record, std::uint8_t bytes[kRecordSize]) {
-  FieldWriter out(bytes);
+  LittleEndianWriter out(bytes);
   out.U32(record.magic);
   out.U32(record.recordSize);
   out.U32(record.version);
@@ -97,7 +56,7 @@ void EncodeRecord(const ArchiveRecord& record, std::uint8_t bytes[kRecordSize]) 
 }
 
 void EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeaderSize]) {
-  FieldWriter out(bytes);
+  LittleEndianWriter out(bytes);
   out.U32(header.magic);
   out.U32(header.headerSize);
   out.U32(header.version);

@@ -1,7 +1,8 @@
 # varkstone_cross_stub(SYSTEM COMPILER TOOLCHAIN OUTPUT ARCHIVE_DIRECTORY ARCHIVES...): the stub
 # for another system, built from the same sources by a second configure of only the stub
-# with TOOLCHAIN, and copied beside the builder as OUTPUT. Built only when COMPILER and
-# the target's static ARCHIVES are present; otherwise one line says why it is not.
+# with TOOLCHAIN, and copied beside the builder as OUTPUT (whose extension, .exe for
+# Windows, the stub's own build gives it too). Built only when COMPILER and the target's
+# static ARCHIVES are present; otherwise one line says why it is not.
 include(ExternalProject)
 
 function(varkstone_cross_stub system compiler toolchain output archive_directory)
@@ -29,6 +30,7 @@ function(varkstone_cross_stub system compiler toolchain output archive_directory
   endif()
 
   set(stub ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${output})
+  get_filename_component(extension ${output} LAST_EXT)
   ExternalProject_Add(varkstone-stub-${system}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${PROJECT_BINARY_DIR}/stub-${system}
@@ -40,11 +42,13 @@ function(varkstone_cross_stub system compiler toolchain output archive_directory
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target varkstone-stub
     # The stub's own build decides what is out of date.
     BUILD_ALWAYS ON
-    INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/varkstone-stub ${stub}
+    INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/varkstone-stub${extension} ${stub}
     BUILD_BYPRODUCTS ${stub})
   # The stub's tests run it under an emulator.
-  if(TARGET stub_tests)
-    add_dependencies(stub_tests varkstone-stub-${system})
-  endif()
+  foreach(tests stub_tests windows_stub_tests)
+    if(TARGET ${tests})
+      add_dependencies(${tests} varkstone-stub-${system})
+    endif()
+  endforeach()
   message(STATUS "The ${system} stub: ${stub}")
 endfunction()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The main job on the bundled sample: build the tools, make the sample archive from
 # sample/welcome.txt, list it and check it from its own command line, then extract it
-# through its dialogs into build/sample/out, a headless script playing the person, and
-# show the file that came out; then open it in a window or in this terminal for you.
+# through its dialogs into build-release/sample/out, a headless script playing the person,
+# and show the file that came out; then open it in a window or in this terminal for you.
+# The programs alone are built in build-release/, beside the tests' build/, so the two
+# commands never reconfigure each other's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VARKSTONE_BUILD_DIR:-$root/build}
+build=${VARKSTONE_BUILD_DIR:-$root/build-release}
 
 bash "$root/scripts/setup.sh"
 VARKSTONE_PRESET=release bash "$root/scripts/build.sh"

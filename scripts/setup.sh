@@ -9,6 +9,10 @@ packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libgtest-de
 arm64_packages=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libdeflate-dev:arm64 libncurses-dev:arm64 libxcb1-dev:arm64
   libxau-dev:arm64 libxdmcp-dev:arm64)
 packages+=("${arm64_packages[@]}")
+# The Windows stub: mingw-w64 (its POSIX-threads compiler), zlib built for it, and Wine to
+# run it in the tests.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
+packages+=("${windows_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -13,13 +13,14 @@
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
 #include "destination/run_destination.h"
-#include "platform/kernel/exec.h"
 #include "platform/kernel/secrets.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "shell/command_start.h"
+#include "shell/contents_dialog.h"
 #include "shell/default_button.h"
 #include "shell/dialog_extraction.h"
 #include "resources/ids.h"
@@ -28,8 +29,6 @@
 #include "shell/shell_state.h"
 
 namespace {
-
-constexpr win::UINT kStarted = 32;  // WinExec results from here on mean started
 
 void ShowControl(win::HWND dialog, int id, int command) { win::ShowWindow(win::GetDlgItem(dialog, id), command); }
 
@@ -106,14 +105,10 @@ StatusCode ExtractWithPassword(win::HWND dialog) {
   return status;
 }
 
-// Starts the command in the destination held since Start. A Browse during the copy may
-// have moved the current directory, and the destination's path may lead elsewhere by
-// now; a bare "setup.exe" must still name the file just extracted, not a program of
-// that name where the person happened to look.
-StatusCode StartCommand(StatusCode status) {
+// The command, when the archive has one, once its file is extracted.
+StatusCode StartConfiguredCommand(StatusCode status) {
   if (status != Ok || !(ActiveFlags & RunCommand)) return status;
-  if (!EnterHeldDestination()) return ExecFailed;
-  return win::WinExec(LoadedConfig->command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
+  return StartCommand(LoadedConfig->command);
 }
 
 void ForgetPassword(char* buffer) { win::WipeSecret(buffer, kPasswordBufferSize); }
@@ -186,7 +181,7 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     if (status == Ok) {
       status = ExtractWithPassword(dialog);
       extracted = status == Ok;
-      status = StartCommand(status);
+      status = StartConfiguredCommand(status);
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);

@@ -1,11 +1,10 @@
-// The password and Contents dialogs.
+// The password dialog.
 #include "shell/password_dialog.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
-#include "shell/contents_line.h"
 #include "shell/default_button.h"
 #include "resources/ids.h"
 #include "shell/shell_state.h"
@@ -42,8 +41,6 @@ StatusCode NoteEncryption(win::HFILE, const EntryHeader& header, const char*, vo
   return Ok;
 }
 
-constexpr const char* kPlainContentsIntro = "This archive contains the following files:";
-
 }  // namespace
 
 bool ArchiveNeedsPassword() {
@@ -61,28 +58,4 @@ win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wP
     default:
       return 0;
   }
-}
-
-win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
-  switch (message) {
-    case win::WM_INITDIALOG:
-      WalkArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
-      if (!ArchiveNeedsPassword()) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
-      return 1;
-    case win::WM_COMMAND: {
-      const win::WORD id = win::CommandId(wParam);
-      if (id == 0 || id == kStartButton) win::EndDialog(dialog, 0);
-      return 1;
-    }
-    default:
-      return 0;
-  }
-}
-
-StatusCode AddContentsLine(win::HFILE, const EntryHeader& header, const char* name, void* dialog) {
-  char line[kContentsLineSize];
-  FormatContentsLine(name, header.fileSize, line);
-  win::SendDlgItemMessage(static_cast<win::HWND>(dialog), kContentsList, win::LB_ADDSTRING, 0,
-                          reinterpret_cast<win::LPARAM>(line));
-  return Ok;
 }

@@ -1,4 +1,4 @@
-// The password dialog (template 102) and the Contents dialog (template 103).
+// The password dialog (template 102).
 #pragma once
 
 #include "archive/walk.h"
@@ -11,10 +11,3 @@ win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wP
 // Whether an extraction needs a password: some entry is encrypted, or the archive
 // cannot be read to tell (the extraction that follows says what is wrong with it).
 bool ArchiveNeedsPassword();
-
-// Lists the archive's entry with its size; ends with 0 on OK or Enter; Escape does nothing.
-// Its text calls the files encrypted only when they are.
-win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-
-// A visitor (context: the Contents dialog): adds the entry's line to list box 60.
-StatusCode AddContentsLine(win::HFILE file, const EntryHeader& header, const char* name, void* dialog);

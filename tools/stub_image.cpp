@@ -35,5 +35,12 @@ std::size_t BareImageSize(const std::vector<std::uint8_t>& stub) {
 }
 
 bool IsProgramImage(const std::vector<std::uint8_t>& stub) {
-  return stub.size() >= 4 && std::memcmp(stub.data(), "\x7F" "ELF", 4) == 0;
+  return (stub.size() >= 4 && std::memcmp(stub.data(), "\x7F" "ELF", 4) == 0) || IsWindowsImage(stub);
+}
+
+// A Windows program starts with the old MZ header, whose word at 0x3C leads to "PE\0\0".
+bool IsWindowsImage(const std::vector<std::uint8_t>& stub) {
+  if (stub.size() < 0x40 || stub[0] != 'M' || stub[1] != 'Z') return false;
+  const std::size_t header = stub[0x3C] | stub[0x3D] << 8 | stub[0x3E] << 16 | static_cast<std::size_t>(stub[0x3F]) << 24;
+  return header <= stub.size() - 4 && std::memcmp(stub.data() + header, "PE\0\0", 4) == 0;
 }

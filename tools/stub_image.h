@@ -10,5 +10,8 @@
 // it carries none.
 std::size_t BareImageSize(const std::vector<std::uint8_t>& stub);
 
-// Whether the bytes begin as a program of this system does: an ELF image.
+// Whether the bytes begin as a program does: an ELF image, or a Windows one (IsWindowsImage).
 bool IsProgramImage(const std::vector<std::uint8_t>& stub);
+
+// Whether the bytes are a Windows program: an MZ header that leads to a PE signature.
+bool IsWindowsImage(const std::vector<std::uint8_t>& stub);

@@ -11,9 +11,6 @@
 // those keep a log of the program's own calls, and the dialog's are not the program's.
 #include "platform/commdlg/open_file.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -21,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/directory_tree.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/module.h"
 #include "platform/user/controls.h"
@@ -108,16 +106,9 @@ bool Listable(const std::string& name) {
 // links to directories count, as the drive table lets them lead where they lead.
 std::vector<std::string> Subdirectories(const std::string& directory) {
   std::vector<std::string> names;
-  const std::string host = drives::HostPathOf(directory.c_str());
-  DIR* listing = host.empty() ? nullptr : ::opendir(host.c_str());
-  if (listing == nullptr) return names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    struct stat status {};
-    const std::string path = host + (host.back() == '/' ? "" : "/") + name;
-    if (Listable(name) && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) names.push_back(name);
+  for (std::string& name : SubdirectoryNames(drives::HostPathOf(directory.c_str()))) {
+    if (Listable(name)) names.push_back(std::move(name));
   }
-  ::closedir(listing);
   return names;
 }
 

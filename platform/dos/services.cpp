@@ -1,16 +1,14 @@
 // The six MS-DOS file services over the drive table and the host's file calls.
 #include "platform/dos/services.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
 #include "platform/dos/call_log.h"
 #include "platform/kernel/directories.h"
+#include "platform/kernel/directory_tree.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/faults.h"
 #include "platform/kernel/paths.h"
 
 namespace win::dos {
@@ -50,7 +48,7 @@ bool GetFileAttributes(Form form, const char* path, WORD& attributes) {
 bool MakeDirectory(Form form, const char* path) {
   Log(form, kMakeDirectory, kMakeDirectoryLong);
   const std::string host = HostPath(path);
-  return !host.empty() && ::mkdir(host.c_str(), 0777) == 0;
+  return !host.empty() && !faults::ShouldFail(faults::Call::MakeDirectory) && MakeHostDirectory(host.c_str());
 }
 
 bool ChangeDirectory(Form form, const char* path) {

@@ -117,6 +117,4 @@ Answer AskYesNo(const char* question) {
   return answer;
 }
 
-void ForgetSecret(std::string& secret) { win::WipeSecret(secret); }
-
 }  // namespace host

@@ -25,7 +25,4 @@ enum class Answer { Yes, No, None };
 // or the input ended.
 Answer AskYesNo(const char* question);
 
-// Overwrites a secret before its memory is given back.
-void ForgetSecret(std::string& secret);
-
 }  // namespace host

@@ -1,14 +1,13 @@
 // Where the command-line front ends take a password from.
 #include "platform/host/password_input.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "platform/host/console.h"
 #include "platform/host/regular_file.h"
+#include "platform/kernel/host_process.h"
 #include "platform/kernel/secrets.h"
 
 namespace host {
@@ -25,33 +24,24 @@ std::optional<std::string>& Adopted() {
 bool ReadFirstLine(const char* path, std::string& line, std::string& error) {
   error.clear();
   const std::string named = std::string("the password file ") + path;
+  constexpr std::size_t kLimit = kLongestPasswordLine + 2;  // the line, CR and LF
+  std::string head;
   std::string reason;
-  const int in = OpenRegularFile(path, reason);
-  if (in < 0) {
+  if (!ReadRegularFileHead(path, kLimit, head, reason)) {
+    win::WipeSecret(head);
     error = "cannot read " + named + " (" + reason + ")";
     return false;
   }
-  constexpr std::size_t kLimit = kLongestPasswordLine + 2;  // the line, CR and LF
-  std::string head(kLimit, '\0');
-  std::size_t got = 0;
-  while (got < kLimit) {
-    const ssize_t n = ::read(in, head.data() + got, kLimit - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = "cannot read " + named + " (" + LastSystemReason() + ")";
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(in);
-  head.resize(got);
+  const std::size_t got = head.size();
   const std::size_t end = head.find('\n');
   const bool cut = end == std::string::npos && got == kLimit;
   line.assign(head, 0, end);
-  ForgetSecret(head);
+  win::WipeSecret(head);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (error.empty() && (cut || line.size() > kLongestPasswordLine)) {
     error = "the first line of " + named + " is longer than " + std::to_string(kLongestPasswordLine) + " bytes";
   }
-  if (!error.empty()) ForgetSecret(line);
+  if (!error.empty()) win::WipeSecret(line);
   return error.empty();
 }
 
@@ -65,14 +55,14 @@ bool Prompt(const PasswordSource& source, std::string& password, std::string& er
   // A password that will be refused anyway is said so before it is typed again.
   if (source.check) error = source.check(password);
   if (!error.empty()) {
-    ForgetSecret(password);
+    win::WipeSecret(password);
     return false;
   }
   std::string again;
   const bool same = ReadSecretLine("Repeat the password: ", again) && again == password;
-  ForgetSecret(again);
+  win::WipeSecret(again);
   if (!same) {
-    ForgetSecret(password);
+    win::WipeSecret(password);
     error = "the two passwords differ";
     return false;
   }
@@ -98,8 +88,8 @@ void AdoptPasswordVariable() {
   char* value = std::getenv(kPasswordVariable);
   if (value == nullptr) return;
   Adopted() = std::string(value);
-  for (volatile char* at = value; *at != '\0'; ++at) *at = '\0';
-  ::unsetenv(kPasswordVariable);
+  win::WipeSecret(value, std::strlen(value));
+  win::RemoveEnvironmentVariable(kPasswordVariable);
 }
 
 bool PasswordVariableGiven() { return Adopted() || std::getenv(kPasswordVariable) != nullptr; }
@@ -108,7 +98,7 @@ bool ObtainPassword(const PasswordSource& source, std::string& password, std::st
   if (!FromSource(source, password, error)) return false;
   if (source.check) error = source.check(password);
   if (error.empty()) return true;
-  ForgetSecret(password);
+  win::WipeSecret(password);
   return false;
 }
 

@@ -5,6 +5,7 @@
 // from, so both are refused before anything is read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host {
@@ -13,6 +14,12 @@ namespace host {
 // blocking reads; -1 when it cannot be opened ("No such file or directory", the
 // system's reason) or is no regular file ("not a regular file"), with reason set.
 int OpenRegularFile(const char* path, std::string& reason);
+
+// Reads the first limit bytes (fewer when the file is shorter) of the regular file at
+// path into text, whose storage is sized for limit before the first byte arrives, so
+// that a secret read this way is never copied on the way. False, with the reason as
+// OpenRegularFile gives it or the system's reason for a failed read.
+bool ReadRegularFileHead(const char* path, std::size_t limit, std::string& text, std::string& reason);
 
 // Why path cannot be read as a regular file, as above; empty when it can.
 std::string RegularFileProblem(const char* path);

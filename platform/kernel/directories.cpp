@@ -17,6 +17,7 @@ static_assert(kCurrentDirectory == AT_FDCWD, "the held directory that stands for
 // A handle only for finding names in it, so that a directory that may be searched but
 // not read can still be held.
 HDIR Held(const char* hostPath) {
+  if (faults::ShouldFail(faults::Call::Open)) return HDIR_ERROR;
   const int descriptor = ::open(hostPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return HDIR_ERROR;
   faults::CountOpenFile(+1);
@@ -38,10 +39,12 @@ void CloseDirectory(HDIR directory) {
   faults::CountOpenFile(-1);
 }
 
-int EnterDirectory(HDIR directory) { return ::fchdir(directory) == 0 ? 0 : HFILE_ERROR; }
+int EnterDirectory(HDIR directory) {
+  return !faults::ShouldFail(faults::Call::ChangeDirectory) && ::fchdir(directory) == 0 ? 0 : HFILE_ERROR;
+}
 
 int RemoveEmptyDirectory(HDIR directory, const char* name) {
-  return ::unlinkat(directory, name, AT_REMOVEDIR) == 0 ? 0 : HFILE_ERROR;
+  return !faults::ShouldFail(faults::Call::Delete) && ::unlinkat(directory, name, AT_REMOVEDIR) == 0 ? 0 : HFILE_ERROR;
 }
 
 }  // namespace win

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/faults.h"
+
 namespace win::drives {
 namespace {
 
@@ -232,7 +234,7 @@ bool CurrentDirectory(int drive, std::string& directory) {
 }
 
 bool ChangeDirectory(const char* path) {
-  if (path == nullptr) return false;
+  if (path == nullptr || faults::ShouldFail(faults::Call::ChangeDirectory)) return false;
   FollowHost();
   const int drive = DriveOfPrefix(path);
   if (drive < 0 && IsSeparator(path[0]) && state.current != kHostRootDrive) return EnterHostPath(path);

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-extern char** environ;
+#include "platform/kernel/host_process.h"
 
 namespace win {
 namespace {
@@ -24,9 +24,9 @@ std::deque<std::string> snapshots;
 // (malformed) empty entries that a process may carry are left out.
 std::string BuildBlock() {
   std::string block;
-  for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
-    if (**variable == '\0') continue;
-    block += *variable;
+  for (const std::string& variable : EnvironmentStrings()) {
+    if (variable.empty()) continue;
+    block += variable;
     block.push_back('\0');
   }
   block.push_back('\0');

@@ -21,6 +21,7 @@
 
 #include "platform/kernel/command_split.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/faults.h"
 
 extern char** environ;
 
@@ -148,7 +149,7 @@ UINT Start(const std::string& program, std::vector<std::string>& words) {
   argv.push_back(nullptr);
 
   int channel[2];
-  if (::pipe2(channel, O_CLOEXEC) != 0) return kExecOutOfMemory;
+  if (faults::ShouldFail(faults::Call::Start) || ::pipe2(channel, O_CLOEXEC) != 0) return kExecOutOfMemory;
   const pid_t starter = ::fork();
   if (starter < 0) {
     ::close(channel[0]);

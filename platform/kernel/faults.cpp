@@ -1,12 +1,46 @@
-// Test hooks of the kernel layer.
+// Test hooks of the kernel and DOS layers: the table of calls that can be made to fail.
 #include "platform/kernel/faults.h"
 
 #include <array>
+#include <cerrno>
 
 namespace win::faults {
 namespace {
 
-constexpr int kCallKinds = 4;
+// What each kind of call is called, and the errno its injected failure leaves: one
+// that the host's call really reports, and never one that a caller takes for another
+// outcome (a create that fails with EEXIST would only be tried again under a new name).
+struct CallEntry {
+  Call call;
+  const char* name;
+  int error;
+};
+
+constexpr CallEntry kTable[kCallKinds] = {
+    {Call::Allocation, "allocation", ENOMEM},
+    {Call::Open, "open", EACCES},
+    {Call::CreateNew, "create new", ENOSPC},
+    {Call::Read, "read", EIO},
+    {Call::Write, "short write", ENOSPC},
+    {Call::Seek, "seek", EINVAL},
+    {Call::Flush, "flush", EIO},
+    {Call::Close, "close", EIO},
+    {Call::Rename, "rename", EIO},
+    {Call::Delete, "delete", EIO},
+    {Call::Attributes, "attributes", EIO},
+    {Call::SetMode, "set mode", EPERM},
+    {Call::MakeDirectory, "make directory", ENOSPC},
+    {Call::ChangeDirectory, "change directory", EACCES},
+    {Call::Start, "start", EAGAIN},
+};
+
+constexpr bool TableInOrder() {
+  for (int i = 0; i < kCallKinds; ++i) {
+    if (static_cast<int>(kTable[i].call) != i || kEveryCall[i] != kTable[i].call) return false;
+  }
+  return true;
+}
+static_assert(TableInOrder(), "one row per kind of call, in the order of the enum");
 
 struct Counter {
   unsigned calls = 0;
@@ -23,6 +57,8 @@ unsigned long long nextName = 0;
 Counter& CounterOf(Call call) { return counters[static_cast<int>(call)]; }
 
 }  // namespace
+
+const char* CallName(Call call) { return kTable[static_cast<int>(call)].name; }
 
 void FailNthCall(Call call, unsigned n) {
   Counter& counter = CounterOf(call);
@@ -56,6 +92,7 @@ bool ShouldFail(Call call) {
   ++counter.calls;
   if (counter.failAt == 0 || counter.calls != counter.failAt) return false;
   counter.failAt = 0;
+  errno = kTable[static_cast<int>(call)].error;
   return true;
 }
 

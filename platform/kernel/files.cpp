@@ -39,6 +39,7 @@ constexpr int kRandomDigits = 12;  // 48 bits: far more names than anyone can pl
 
 // A new file of that name in the directory, remembered as unfinished.
 HFILE CreateNew(HDIR directory, const char* name) {
+  if (faults::ShouldFail(faults::Call::CreateNew)) return HFILE_ERROR;
   const unfinished::SignalsHeld held;
   const HFILE file = Opened(::openat(directory, name, kNewFileFlags, 0666));
   if (file != HFILE_ERROR) unfinished::Remember(directory, name);
@@ -72,10 +73,12 @@ bool SameOwnerAndGroup(const struct stat& a, const struct stat& b) { return a.st
 }  // namespace
 
 HFILE _lopen(const char* path, int mode) {
+  if (faults::ShouldFail(faults::Call::Open)) return HFILE_ERROR;
   return Opened(::open(HostPath(path).c_str(), AccessFlags(mode) | O_CLOEXEC));
 }
 
 HFILE _lcreat(const char* path, int attribute) {
+  if (faults::ShouldFail(faults::Call::Open)) return HFILE_ERROR;
   const mode_t permissions = (attribute & 1) ? 0444 : 0666;
   return Opened(::open(HostPath(path).c_str(),
                        O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, permissions));
@@ -115,6 +118,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
 }
 
 LONG _llseek(HFILE file, LONG distance, int origin) {
+  if (faults::ShouldFail(faults::Call::Seek)) return HFILE_ERROR;
   const int whence = origin == FILE_END ? SEEK_END : origin == FILE_CURRENT ? SEEK_CUR : SEEK_SET;
   const off_t position = ::lseek(file, distance, whence);
   if (position < 0 || position > 0x7FFFFFFF) return HFILE_ERROR;
@@ -134,13 +138,21 @@ int DeletePathname(const char* path) {
 }
 
 bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes) {
+  return LookUpFileIn(directory, name, attributes) == FileLook::Found;
+}
+
+FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes) {
   struct stat status;
-  if (name[0] == '\0' || ::fstatat(directory, name, &status, 0) != 0) return false;
+  if (faults::ShouldFail(faults::Call::Attributes)) return FileLook::Failed;
+  if (name[0] == '\0') return FileLook::NothingThere;
+  if (::fstatat(directory, name, &status, 0) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileLook::NothingThere : FileLook::Failed;
+  }
   attributes = 0;
   if (S_ISDIR(status.st_mode)) attributes |= kAttributeDirectory;
   if (S_ISREG(status.st_mode)) attributes |= kAttributeArchive;
   if ((status.st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
-  return true;
+  return FileLook::Found;
 }
 
 HFILE CreateNewFile(const char* path) { return CreateNew(kCurrentDirectory, HostPath(path).c_str()); }
@@ -155,16 +167,16 @@ HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT
   }
 }
 
-int FlushFile(HFILE file) { return ::fsync(file) == 0 ? 0 : HFILE_ERROR; }
+int FlushFile(HFILE file) { return !faults::ShouldFail(faults::Call::Flush) && ::fsync(file) == 0 ? 0 : HFILE_ERROR; }
 
 int RenameIn(HDIR directory, const char* from, const char* to) {
-  if (::renameat(directory, from, directory, to) != 0) return HFILE_ERROR;
+  if (faults::ShouldFail(faults::Call::Rename) || ::renameat(directory, from, directory, to) != 0) return HFILE_ERROR;
   unfinished::Forget(directory, from);
   return 0;
 }
 
 int DeleteIn(HDIR directory, const char* name) {
-  const int result = ::unlinkat(directory, name, 0) == 0 ? 0 : HFILE_ERROR;
+  const int result = !faults::ShouldFail(faults::Call::Delete) && ::unlinkat(directory, name, 0) == 0 ? 0 : HFILE_ERROR;
   // Forgotten either way: the directory may be let go next, and a handler must never
   // look a name up in a handle that has been closed (or reused) since.
   unfinished::Forget(directory, name);
@@ -172,6 +184,7 @@ int DeleteIn(HDIR directory, const char* name) {
 }
 
 int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
+  if (faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
   struct stat replaced;
   struct stat made;
   if (::fstatat(directory, name, &replaced, 0) != 0 || ::fstat(file, &made) != 0) return HFILE_ERROR;
@@ -187,6 +200,7 @@ int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
 }
 
 int MarkExecutable(HFILE file) {
+  if (faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
   // The mask can only be read by setting it; the program has one thread, so putting it
   // straight back leaves no window in which another file is created under a wrong one.
   const mode_t mask = ::umask(0);

@@ -55,6 +55,12 @@ inline constexpr WORD kAttributeArchive = 0x20;      // every regular file
 // root as well. False when nothing is found there.
 bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes);
 
+// The same look, telling "nothing there" from a look that failed (an I/O error, a
+// search permission denied, a name too long): a caller about to put a file in that
+// place must not take the second for the first, or it would replace a file unasked.
+enum class FileLook { Found, NothingThere, Failed };
+FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes);
+
 // Creates a new, empty file open for reading and writing; HFILE_ERROR when anything of
 // that name exists already (a symbolic link included) or it cannot be created. The
 // file counts as unfinished (platform/kernel/unfinished_files.h) until it is renamed

@@ -1,12 +1,11 @@
 // The running program's own module.
 #include "platform/kernel/module.h"
 
-#include <sys/auxv.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <string>
+
+#include "platform/kernel/host_process.h"
 
 namespace win {
 
@@ -36,32 +35,9 @@ bool HoldsWord(HMODULE module, UINT offset) {
 bool overridden = false;
 std::string overridePath;
 
-std::string CurrentDirectory() {
-  char path[4096];
-  return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
-}
-
-// Where the program was started from, for a relative name it was started by.
-const std::string theStartDirectory = CurrentDirectory();
-
 std::string InFull(const char* name, const std::string& directory) {
-  if (name[0] == '/' || directory.empty()) return name;
+  if (IsAbsoluteHostPath(name) || directory.empty()) return name;
   return directory + "/" + name;
-}
-
-// The name the program was started by, as the kernel passed it, made absolute: for a
-// root without /proc (an archive run in an empty chroot, say).
-std::string StartedName() {
-  const char* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-  if (name == nullptr || name[0] == '\0') return {};
-  return InFull(name, theStartDirectory);
-}
-
-std::string RunningExecutable() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return StartedName();
-  return std::string(path, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -88,7 +64,7 @@ void ResetModuleDatabase() { theDatabase = DeclaredDatabase(); }
 
 UINT GetModuleFileName(HINSTANCE, char* buffer, UINT size) {
   if (size == 0) return 0;
-  const std::string path = overridden ? overridePath : RunningExecutable();
+  const std::string path = overridden ? overridePath : RunningExecutablePath();
   // A path cut short would name another file, so one that does not fit is not given at all.
   if (path.size() >= size) {
     buffer[0] = '\0';
@@ -101,7 +77,7 @@ UINT GetModuleFileName(HINSTANCE, char* buffer, UINT size) {
 void SetModuleFileNameOverride(const char* path) {
   overridden = path != nullptr;
   // In full, so that the file is still found once the program has changed directory.
-  overridePath = path != nullptr && path[0] != '\0' ? InFull(path, CurrentDirectory()) : "";
+  overridePath = path != nullptr && path[0] != '\0' ? InFull(path, WorkingDirectory()) : "";
 }
 
 }  // namespace win

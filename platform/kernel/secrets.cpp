@@ -1,12 +1,20 @@
 // Wiping secrets with a store the compiler must keep.
 #include "platform/kernel/secrets.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <string.h>
+#endif
 
 namespace win {
 
 void WipeSecret(void* bytes, std::size_t size) {
+#ifdef _WIN32
+  if (bytes != nullptr) ::SecureZeroMemory(bytes, size);
+#else
   if (bytes != nullptr) ::explicit_bzero(bytes, size);
+#endif
 }
 
 void WipeSecret(std::string& text) {

@@ -2,7 +2,9 @@
 // renamed nor deleted yet: half-written files that must not outlive the process.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include "platform/kernel/types.h"
 
@@ -37,7 +39,8 @@ void Remember(HDIR directory, const char* name);
 void Forget(HDIR directory, const char* name);
 
 // Holds back every signal while it lives, so that a file is created and remembered in
-// one step: a signal between the two would leave behind a file nobody knew of.
+// one step: a signal between the two would leave behind a file nobody knew of. (On
+// Windows the console's events come on a thread of their own, which waits instead.)
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -46,7 +49,9 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t before_;
+#endif
 };
 
 }  // namespace unfinished

@@ -1,15 +1,15 @@
 // The button class: push buttons, the default push button's look, clicks and the space bar.
 #include "platform/gdi/rectangles.h"
 #include "platform/gdi/system_colours.h"
-#include "platform/user/builtin_procedures.h"
-#include "platform/user/control_notify.h"
-#include "platform/user/control_paint.h"
+#include "platform/user/internal/builtin_procedures.h"
+#include "platform/user/internal/control_notify.h"
+#include "platform/user/internal/control_paint.h"
 #include "platform/user/controls.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 namespace {

@@ -1,10 +1,10 @@
 // Controls notifying their parents.
-#include "platform/user/control_notify.h"
+#include "platform/user/internal/control_notify.h"
 
 #include "platform/user/controls.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win::user {
 

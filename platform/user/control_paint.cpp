@@ -1,5 +1,5 @@
 // Drawing helpers of the built-in controls.
-#include "platform/user/control_paint.h"
+#include "platform/user/internal/control_paint.h"
 
 #include <algorithm>
 

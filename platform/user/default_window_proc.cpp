@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "platform/gdi/rectangles.h"
-#include "platform/user/changes.h"
+#include "platform/user/internal/changes.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win {
 namespace {

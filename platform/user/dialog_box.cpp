@@ -1,9 +1,9 @@
 // Running a modal dialog: the owner disabled, the modal loop, EndDialog.
 #include "platform/user/dialog.h"
-#include "platform/user/dialog_manager.h"
-#include "platform/user/dialog_state.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/dialog_manager.h"
+#include "platform/user/internal/dialog_state.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
 

@@ -2,7 +2,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/window.h"
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 namespace win {
 

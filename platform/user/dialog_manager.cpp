@@ -1,21 +1,21 @@
 // The dialog manager: Tab and Shift-Tab, Enter, Escape, mnemonics, and the default button's look.
-#include "platform/user/dialog_manager.h"
+#include "platform/user/internal/dialog_manager.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/user/control_notify.h"
+#include "platform/user/internal/control_notify.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
-#include "platform/user/dialog_state.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
-#include "platform/user/input_queue.h"
+#include "platform/user/internal/dialog_state.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/input_queue.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
-#include "platform/user/mnemonic.h"
+#include "platform/user/internal/mnemonic.h"
 #include "platform/user/window.h"
-#include "platform/user/window_classes.h"
+#include "platform/user/internal/window_classes.h"
 
 namespace win::user {
 namespace {

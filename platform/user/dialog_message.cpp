@@ -1,6 +1,6 @@
 // IsDialogMessage: the dialog manager's key handling, for a loop of the program's own.
 #include "platform/user/dialog.h"
-#include "platform/user/dialog_manager.h"
+#include "platform/user/internal/dialog_manager.h"
 
 namespace win {
 

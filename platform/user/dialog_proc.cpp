@@ -1,7 +1,7 @@
 // DefDlgProc: the dialog class's window procedure, which asks the dialog procedure first.
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
-#include "platform/user/dialog_state.h"
+#include "platform/user/internal/dialog_state.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"

@@ -1,7 +1,7 @@
 // The installed driver, and the notifications the window system sends it.
 #include "platform/user/driver.h"
 
-#include "platform/user/changes.h"
+#include "platform/user/internal/changes.h"
 
 namespace win {
 namespace driver {

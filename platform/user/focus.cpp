@@ -1,11 +1,11 @@
 // The keyboard focus and the stack of top-level windows.
-#include "platform/user/focus.h"
+#include "platform/user/internal/focus.h"
 
 #include <algorithm>
 
-#include "platform/user/changes.h"
-#include "platform/user/dialog_manager.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/changes.h"
+#include "platform/user/internal/dialog_manager.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"

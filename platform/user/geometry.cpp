@@ -1,5 +1,5 @@
 // Frames, client areas and screen places.
-#include "platform/user/geometry.h"
+#include "platform/user/internal/geometry.h"
 
 #include "platform/gdi/text.h"
 #include "platform/user/window.h"

@@ -14,8 +14,8 @@
 #include <cctype>
 
 #include "platform/user/driver.h"
-#include "platform/user/geometry.h"
-#include "platform/user/input_queue.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/input_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 

@@ -1,5 +1,5 @@
 // The items of list boxes and combo boxes.
-#include "platform/user/item_list.h"
+#include "platform/user/internal/item_list.h"
 
 #include <algorithm>
 #include <cctype>

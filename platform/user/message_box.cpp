@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/user/dialog_state.h"
-#include "platform/user/message_box_layout.h"
+#include "platform/user/internal/dialog_state.h"
+#include "platform/user/internal/message_box_layout.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 

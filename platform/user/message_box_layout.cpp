@@ -3,7 +3,7 @@
 // Everything is measured in dialog units, so an average character is 4 x 8 units. The
 // text is cut into lines of at most kTextColumns characters (with the TrueType font,
 // of at most the width of that many average characters, as the label will cut it).
-#include "platform/user/message_box_layout.h"
+#include "platform/user/internal/message_box_layout.h"
 
 #include <algorithm>
 
@@ -11,9 +11,9 @@
 #include "platform/kernel/utf8.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
-#include "platform/user/static_control.h"
+#include "platform/user/internal/static_control.h"
 #include "platform/user/styles.h"
-#include "platform/user/text_layout.h"
+#include "platform/user/internal/text_layout.h"
 
 namespace win::user {
 namespace {

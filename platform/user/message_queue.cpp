@@ -4,14 +4,14 @@
 #include <chrono>
 #include <deque>
 
-#include "platform/user/dialog_manager.h"
+#include "platform/user/internal/dialog_manager.h"
 #include "platform/user/driver.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
-#include "platform/user/input_queue.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/input_queue.h"
 #include "platform/user/messages.h"
-#include "platform/user/paint_internal.h"
-#include "platform/user/queue_internal.h"
+#include "platform/user/internal/paint_internal.h"
+#include "platform/user/internal/queue_internal.h"
 
 namespace win {
 namespace user {

@@ -1,5 +1,5 @@
 // Mnemonics: the & prefixes of labels.
-#include "platform/user/mnemonic.h"
+#include "platform/user/internal/mnemonic.h"
 
 #include <cctype>
 

@@ -6,12 +6,12 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/gdi/text.h"
-#include "platform/user/control_paint.h"
-#include "platform/user/changes.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/control_paint.h"
+#include "platform/user/internal/changes.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
-#include "platform/user/paint_internal.h"
+#include "platform/user/internal/paint_internal.h"
 
 namespace win {
 namespace user {

@@ -3,19 +3,19 @@
 
 #include <algorithm>
 
-#include "platform/user/control_views.h"
+#include "platform/user/internal/control_views.h"
 #include "platform/user/controls.h"
-#include "platform/user/dialog_state.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/dialog_state.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/message_box.h"
-#include "platform/user/message_box_layout.h"
+#include "platform/user/internal/message_box_layout.h"
 #include "platform/user/messages.h"
-#include "platform/user/mnemonic.h"
-#include "platform/user/static_control.h"
-#include "platform/user/text_layout.h"
+#include "platform/user/internal/mnemonic.h"
+#include "platform/user/internal/static_control.h"
+#include "platform/user/internal/text_layout.h"
 #include "platform/user/window.h"
-#include "platform/user/window_classes.h"
+#include "platform/user/internal/window_classes.h"
 
 namespace win::query {
 namespace {

@@ -4,17 +4,17 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
-#include "platform/user/builtin_procedures.h"
+#include "platform/user/internal/builtin_procedures.h"
 #include "platform/gdi/text.h"
-#include "platform/user/changes.h"
-#include "platform/user/control_paint.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/changes.h"
+#include "platform/user/internal/control_paint.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/messages.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/paint.h"
-#include "platform/user/static_control.h"
+#include "platform/user/internal/static_control.h"
 #include "platform/user/window.h"
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 #include "resources/icon.h"
 
 namespace win::user {

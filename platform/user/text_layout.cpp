@@ -1,5 +1,5 @@
 // Laying texts out in character cells.
-#include "platform/user/text_layout.h"
+#include "platform/user/internal/text_layout.h"
 
 #include <algorithm>
 

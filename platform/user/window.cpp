@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "platform/gdi/system_colours.h"
-#include "platform/user/changes.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/changes.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
-#include "platform/user/paint_internal.h"
-#include "platform/user/window_classes.h"
+#include "platform/user/internal/paint_internal.h"
+#include "platform/user/internal/window_classes.h"
 
 namespace win {
 namespace user {

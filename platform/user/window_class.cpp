@@ -4,10 +4,10 @@
 
 #include "platform/gdi/system_colours.h"
 #include "platform/kernel/version.h"
-#include "platform/user/builtin_procedures.h"
+#include "platform/user/internal/builtin_procedures.h"
 #include "platform/user/dialog.h"
 #include "platform/user/window.h"
-#include "platform/user/window_classes.h"
+#include "platform/user/internal/window_classes.h"
 
 namespace win {
 namespace user {

@@ -1,9 +1,9 @@
 // Where windows are: SetWindowPos, their rectangles, and the screen's size.
-#include "platform/user/changes.h"
+#include "platform/user/internal/changes.h"
 #include "platform/user/driver.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
-#include "platform/user/paint_internal.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
+#include "platform/user/internal/paint_internal.h"
 #include "platform/user/window.h"
 
 namespace win {

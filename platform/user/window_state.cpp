@@ -1,10 +1,10 @@
 // A window's states, text and words: shown, enabled, SetWindowText, SetWindowWord and their readers.
-#include "platform/user/changes.h"
-#include "platform/user/focus.h"
-#include "platform/user/geometry.h"
+#include "platform/user/internal/changes.h"
+#include "platform/user/internal/focus.h"
+#include "platform/user/internal/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
-#include "platform/user/paint_internal.h"
+#include "platform/user/internal/paint_internal.h"
 #include "platform/user/window.h"
 
 namespace win {

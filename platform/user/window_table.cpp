@@ -1,5 +1,5 @@
 // The table of live windows by handle, and the records waiting to be freed.
-#include "platform/user/window_object.h"
+#include "platform/user/internal/window_object.h"
 
 #include <map>
 

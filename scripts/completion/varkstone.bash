@@ -43,7 +43,7 @@ _varkstone_build() {
   case $_varkstone_prev in
     -o | --output | --stub | --password-file | --message-file) _varkstone_paths -f; return ;;
     --level) _varkstone_options "0 1 2 3 4 5 6 7 8 9"; return ;;
-    --for) _varkstone_options "linux-x86_64 linux-aarch64"; return ;;
+    --for) _varkstone_options "linux-x86_64 linux-aarch64 windows-x86_64"; return ;;
     --name | --title | --message | --command | --cipher-kind | --key-bits | --flags | --threads) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then

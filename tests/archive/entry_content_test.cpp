@@ -10,7 +10,7 @@
 #include "archive/extract.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/faults.h"
-#include "tests/support/extraction_state.h"
+#include "tests/support/program_state.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/zlib_stream.h"
 
@@ -83,7 +83,6 @@ class EntryContentTest : public ::testing::TestWithParam<ContentCase> {
     std::filesystem::create_directory(scratch.File("dest"));
     std::filesystem::current_path(scratch.File("dest"));
     ResetExtractionState();
-    win::faults::Reset();
   }
   void TearDown() override {
     EXPECT_EQ(win::faults::OpenFiles(), 0);

@@ -16,7 +16,8 @@
 #include "platform/kernel/faults.h"
 #include "platform/kernel/files.h"
 #include "shell/shell_state.h"
-#include "tests/support/extraction_state.h"
+#include "tests/support/program_state.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/zlib_stream.h"
 
@@ -44,9 +45,8 @@ class ExtractTest : public ::testing::Test {
     EXPECT_EQ(win::faults::OpenFiles(), 0);
     EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
     EXPECT_EQ(TheProgressStack().count, 0);
-    ActiveFlags = 0;
     std::filesystem::current_path(saved_);
-    win::drives::Reset();
+    ResetProgramState();
   }
 
   std::string Dest() const { return scratch.File("dest"); }
@@ -151,38 +151,21 @@ class FailingCallTest : public ExtractTest, public ::testing::WithParamInterface
 // succeeds whole or fails with the old file exactly as it was, and holds nothing.
 TEST_P(FailingCallTest, NeverLosesTheOldFile) {
   const Bytes archive = Encrypted();
-  unsigned failures = 0;
-  for (unsigned n = 1;; ++n) {
-    WriteFileBytes(Target(), kOldContent);
-    win::faults::Reset();
-    win::faults::FailNthCall(GetParam(), n);
-    const StatusCode status = Extract(archive);
-    const bool reached = win::faults::CallCount(GetParam()) >= n;
-    win::faults::Reset();
-    if (!reached) {
-      EXPECT_EQ(status, Ok);
-      break;
-    }
-    if (status != Ok) ++failures;
-    SCOPED_TRACE("call " + std::to_string(n) + " failed, status " + std::to_string(status));
-    ExpectOnly(status == Ok ? kContent : kOldContent);
-    EXPECT_EQ(win::faults::OpenFiles(), 0);
-    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
-  }
+  const unsigned failures = FailEachCallInTurn(
+      GetParam(), [&] { WriteFileBytes(Target(), kOldContent); }, [&] { return Extract(archive); },
+      [&](const InjectedRun& run) {
+        ExpectOnly(run.status == Ok ? kContent : kOldContent);
+        EXPECT_EQ(win::faults::OpenFiles(), 0);
+        EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+      });
   EXPECT_GT(failures, 0u);
 }
 
+// Every kind of call that replacing a file makes and whose failure ends the extraction.
 INSTANTIATE_TEST_SUITE_P(Extract, FailingCallTest,
-                         ::testing::Values(Call::Allocation, Call::Read, Call::Write, Call::Close),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Call::Allocation: return std::string("allocation");
-                             case Call::Read: return std::string("read");
-                             case Call::Write: return std::string("write");
-                             case Call::Close: return std::string("close");
-                           }
-                           return std::string();
-                         });
+                         ::testing::Values(Call::Allocation, Call::Open, Call::CreateNew, Call::Read, Call::Write,
+                                           Call::Seek, Call::Flush, Call::Close, Call::Rename, Call::SetMode),
+                         [](const auto& info) { return CaseName(win::faults::CallName(info.param)); });
 
 TEST_F(ExtractTest, FullDiskAndUnfinishedCloseHaveTheirStatus) {
   // A write that comes up short, at any block, is a full disk: never a damaged archive.

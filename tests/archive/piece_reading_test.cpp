@@ -16,7 +16,7 @@
 #include "archive/walk.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/faults.h"
-#include "tests/support/extraction_state.h"
+#include "tests/support/program_state.h"
 #include "tests/support/pieced_archive.h"
 #include "tools/parallel_deflate.h"
 

@@ -14,6 +14,7 @@
 #include "platform/kernel/files.h"
 #include "shell/shell_state.h"
 #include "tests/support/scratch.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -30,13 +31,11 @@ class DirectoryTest : public ::testing::Test {
     char* cwd = ::getcwd(nullptr, 0);
     savedDirectory_ = cwd;
     std::free(cwd);
-    win::drives::Reset();
-    WindowsVersion = 0x035F;
-    win::dos::ClearCallLog();
+    ResetExtractionState();
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(savedDirectory_.c_str()), 0);
-    win::drives::Reset();
+    ResetProgramState();
     ::unsetenv("TEMP");
   }
   ScratchDirectory scratch;

@@ -16,7 +16,7 @@
 #include "platform/kernel/faults.h"
 #include "shell/dialog_extraction.h"
 #include "shell/shell_state.h"
-#include "tests/support/extraction_state.h"
+#include "tests/support/program_state.h"
 #include "tests/support/fixture_archive.h"
 
 namespace {
@@ -48,10 +48,8 @@ class RunDestinationTest : public ::testing::Test {
   void TearDown() override {
     UseDialogExtraction();
     EndDestinationRun(true);
-    CancelRequested = 0;
-    ActiveFlags = 0;
     fs::current_path(saved_);
-    win::drives::Reset();
+    ResetProgramState();
     EXPECT_EQ(win::faults::OpenFiles(), 0) << "the run left a directory held";
   }
 

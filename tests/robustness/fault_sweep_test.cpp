@@ -6,8 +6,12 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <set>
 
+#include "destination/directory.h"
+#include "destination/run_destination.h"
+#include "platform/kernel/drives.h"
 #include "shell/progress.h"
 #include "platform/kernel/faults.h"
 #include "platform/user/controls.h"
@@ -17,6 +21,7 @@
 #include "platform/user/window.h"
 #include "shell/shell_state.h"
 #include "tests/robustness/sweep.h"
+#include "tests/support/failing_calls.h"
 #include "resources/ids.h"
 
 namespace {
@@ -30,12 +35,15 @@ const Bytes kOldContent = {'o', 'l', 'd', '\n'};
 struct FaultCase {
   const char* what;
   Call call;
-  std::set<StatusCode> statuses;  // what a failure of that call may end with
+  std::set<StatusCode> statuses;  // what a failure of that call may end with; none: it never ends the run
+  bool onlyOverAFile = false;     // made only when a file is replaced
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
 
-class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
+// The archive in its place, extracted once so that what is kept for the program's
+// life is made before the sweep counts what is held.
+class SweepFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileBytes(place.File("archive.exe"), MakeArchive(FixtureOptions("setup.exe", "secret"), kContent));
@@ -44,6 +52,29 @@ class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
     place.ClearDest();
     heldForLife = win::faults::LiveLocalBlocks();
   }
+
+  void ExpectNothingHeld() const {
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+  }
+  static bool Leaked() { return win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0; }
+
+  DestinationPlace place;
+  int heldForLife = 0;  // local blocks kept for the program's life: the key block, the test's windows
+};
+
+// A failure that the run rides out must never show; any other must end some runs.
+void ExpectFailuresShown(unsigned failures, bool shown) {
+  if (shown) {
+    EXPECT_GT(failures, 0u);
+  } else {
+    EXPECT_EQ(failures, 0u);
+  }
+}
+
+class FaultSweepTest : public SweepFixture, public ::testing::WithParamInterface<FaultCase> {
+ protected:
 
   // The outcome of one run: the entry whole, or the old file (or nothing) as it was.
   void ExpectSoundEnd(StatusCode status, bool hadOldFile) {
@@ -57,9 +88,7 @@ class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
     } else {
       EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
     }
-    EXPECT_EQ(win::faults::OpenFiles(), 0);
-    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
-    EXPECT_EQ(win::faults::LiveLocalBlocks(), heldForLife);
+    ExpectNothingHeld();
   }
 
   // Counts a case that broke one of the promises.
@@ -71,41 +100,28 @@ class FaultSweepTest : public ::testing::TestWithParam<FaultCase> {
                                     : !left.empty())) {
       ++figures.filesLost;
     }
-    if (win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0) ++figures.leaks;
+    if (Leaked()) ++figures.leaks;
   }
-
-  DestinationPlace place;
-  int heldForLife = 0;  // local blocks kept for the program's life: the key block, the test's windows
 };
 
 TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
   const FaultCase& c = GetParam();
   SweepFigures figures;
   for (const bool hadOldFile : {false, true}) {
-    unsigned failures = 0;
-    for (unsigned n = 1;; ++n) {
+    SCOPED_TRACE(hadOldFile ? "over a file" : "over none");
+    const auto prepare = [&] {
       place.ClearDest();
       if (hadOldFile) WriteFileBytes(place.Dest("setup.exe"), kOldContent);
-      win::faults::Reset();
-      win::faults::FailNthCall(c.call, n);
-      const StatusCode status = ExtractAsTheStubDoes(place.File("archive.exe"), "secret");
-      const bool reached = win::faults::CallCount(c.call) >= n;
-      win::faults::Reset();
-      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(n) + (hadOldFile ? ", over a file" : "") +
-                   ": status " + std::to_string(status));
-      if (!reached) {
-        EXPECT_EQ(status, Ok);
-        ExpectSoundEnd(status, hadOldFile);
-        break;
+    };
+    const auto extract = [&] { return ExtractAsTheStubDoes(place.File("archive.exe"), "secret"); };
+    const unsigned failures = FailEachCallInTurn(c.call, prepare, extract, [&](const InjectedRun& run) {
+      if (run.reached) Tally(figures, run.status, hadOldFile);
+      ExpectSoundEnd(run.status, hadOldFile);
+      if (run.status != Ok) {
+        EXPECT_TRUE(c.statuses.count(run.status)) << "unexpected status";
       }
-      Tally(figures, status, hadOldFile);
-      ExpectSoundEnd(status, hadOldFile);
-      if (status != Ok) {
-        ++failures;
-        EXPECT_TRUE(c.statuses.count(status)) << "unexpected status";
-      }
-    }
-    EXPECT_GT(failures, 0u);
+    });
+    ExpectFailuresShown(failures, !c.statuses.empty() && (hadOldFile || !c.onlyOverAFile));
   }
   place.ExpectNothingOutsideChanged();
   ReportFigures(std::string("fault sweep, ") + c.what, figures);
@@ -114,13 +130,109 @@ TEST_P(FaultSweepTest, EveryCallOfTheKindFailsInTurn) {
 // Allocation: 8, or the inflater's own -4 when its state cannot be had. Reads of the
 // archive: 126 or 38 in the walk's records, 39 from the file source during the copy.
 // A short write is a full disk on the way (39); a close that fails is an unfinished
-// output (39), or the archive's own close, which changes nothing.
+// output (39), or the archive's own close, which changes nothing. A look at the name
+// that fails is 127: not knowing whether a file is there, nothing may be put there.
 INSTANTIATE_TEST_SUITE_P(
     Robustness, FaultSweepTest,
     ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
                       FaultCase{"read", Call::Read, {EndOfData, BadArchive, DiskFull}},
                       FaultCase{"short write", Call::Write, {DiskFull}},
-                      FaultCase{"close", Call::Close, {DiskFull}}),
+                      FaultCase{"close", Call::Close, {DiskFull}},
+                      FaultCase{"open", Call::Open, {BadArchive, CreateFailed}},
+                      FaultCase{"create new", Call::CreateNew, {CreateFailed}},
+                      FaultCase{"seek", Call::Seek, {EndOfData}},
+                      FaultCase{"flush", Call::Flush, {DiskFull}},
+                      FaultCase{"rename", Call::Rename, {CreateFailed}},
+                      FaultCase{"attributes", Call::Attributes, {CreateFailed}},
+                      FaultCase{"set mode", Call::SetMode, {CreateFailed}, true}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+// --- Every failure of a run into a new destination ----------------------------------
+
+// Start as the dialogs make it when the destination is missing: the destination made
+// with its missing parents, entered and held, the extraction into it, the run ended.
+StatusCode RunIntoNewDestination(const std::string& archive, const std::string& destination, const char* password) {
+  StatusCode status = CreateFailed;
+  if (MakeDestinationDirectories(destination.c_str()) && ChangeToDirectory(destination.c_str()) && HoldDestination()) {
+    status = ExtractAsTheStubDoes(archive, password);
+  }
+  EndDestinationRun(status == Ok);
+  return status;
+}
+
+struct RunFaultCase {
+  const char* what;
+  Call call;
+  const char* password;  // the wrong one makes every run fail, and take back what it made
+  StatusCode unharmed;   // how the run ends when nothing fails
+  std::set<StatusCode> statuses;
+};
+
+void PrintTo(const RunFaultCase& c, std::ostream* out) { *out << c.what; }
+
+class DestinationRunSweepTest : public SweepFixture, public ::testing::WithParamInterface<RunFaultCase> {
+ protected:
+  // Back in dest/, empty, as the dialogs start.
+  void Prepare() {
+    std::filesystem::current_path(place.Dest());
+    win::drives::Reset();
+    place.ClearDest();
+  }
+
+  // Only directories below dest/: no file of the entry's name, no temporary file.
+  bool OnlyDirectoriesLeft() const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(place.Dest())) {
+      if (!entry.is_directory()) return false;
+    }
+    return true;
+  }
+};
+
+// The whole entry in the new destination, or nothing left of the run; a directory whose
+// removal itself failed is all that may stay of a failed one.
+TEST_P(DestinationRunSweepTest, EveryCallOfTheKindFailsInTurn) {
+  const RunFaultCase& c = GetParam();
+  const std::string destination = place.Dest("new/a/b");
+  SweepFigures figures;
+  const auto run = [&] { return RunIntoNewDestination(place.File("archive.exe"), destination, c.password); };
+  const unsigned failures = FailEachCallInTurn(
+      c.call, [&] { Prepare(); }, run,
+      [&](const InjectedRun& outcome) {
+        const bool whole = outcome.status == Ok && ReadFileBytes(destination + "/setup.exe") == kContent;
+        const bool clean =
+            c.call == Call::Delete && outcome.reached ? OnlyDirectoriesLeft() : place.DestEntries().empty();
+        if (outcome.reached) {
+          ++figures.cases;
+          if (outcome.status == Ok && !whole) ++figures.wrongSuccess;
+          if (outcome.status != Ok && !clean) ++figures.filesLost;
+          if (Leaked()) ++figures.leaks;
+        }
+        if (outcome.status == Ok) {
+          EXPECT_TRUE(whole) << "status 0 without the whole content";
+        } else {
+          EXPECT_TRUE(clean) << "left behind in dest/";
+          EXPECT_TRUE(outcome.status == c.unharmed || c.statuses.count(outcome.status)) << "unexpected status";
+        }
+        ExpectNothingHeld();
+      },
+      c.unharmed);
+  ExpectFailuresShown(failures, !c.statuses.empty());
+  place.ExpectNothingOutsideChanged();
+  ReportFigures(std::string("fault sweep, run into a new destination, ") + c.what, figures);
+}
+
+// Making, entering or holding the destination: 127 before anything is extracted. A
+// directory that cannot be taken back after a wrong password leaves the status as it
+// was (nothing else can be done about it). A look at a directory that fails is taken
+// for nothing there, and the making that follows finds the directory; a look at the
+// output's name that fails is 127.
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, DestinationRunSweepTest,
+    ::testing::Values(RunFaultCase{"make directory", Call::MakeDirectory, "secret", Ok, {CreateFailed}},
+                      RunFaultCase{"change directory", Call::ChangeDirectory, "secret", Ok, {CreateFailed}},
+                      RunFaultCase{"open", Call::Open, "secret", Ok, {CreateFailed, BadArchive}},
+                      RunFaultCase{"attributes", Call::Attributes, "secret", Ok, {CreateFailed}},
+                      RunFaultCase{"delete after a wrong password", Call::Delete, "wrong", BadPassword, {}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // --- Cancel at every block ------------------------------------------------------------
@@ -138,7 +250,7 @@ win::LRESULT CancellingBarProc(win::HWND window, win::UINT message, win::WPARAM 
 class CancelSweepTest : public FaultSweepTest {
  protected:
   void SetUp() override {
-    FaultSweepTest::SetUp();
+    SweepFixture::SetUp();
     win::ResetWindowSystem();
     win::WNDCLASS bar;
     bar.lpfnWndProc = CancellingBarProc;

@@ -18,7 +18,7 @@
 #include "platform/kernel/faults.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
-#include "tests/support/extraction_state.h"
+#include "tests/support/program_state.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +46,8 @@ DestinationPlace::DestinationPlace() : saved_(fs::current_path()) {
 }
 
 DestinationPlace::~DestinationPlace() {
-  win::faults::Reset();
-  ActiveFlags = 0;
-  CancelRequested = 0;
   fs::current_path(saved_);
-  win::drives::Reset();
+  ResetProgramState();
 }
 
 void DestinationPlace::ExpectNothingOutsideChanged() const {

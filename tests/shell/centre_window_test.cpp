@@ -2,28 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/module.h"
-#include "platform/user/driver.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/reset.h"
 #include "platform/user/styles.h"
 #include "platform/user/window.h"
 #include "shell/main_dialog.h"
+#include "tests/support/person_driver.h"
 #include "tests/support/scratch.h"
 
 namespace {
-
-// A screen of a chosen size, and no input.
-class ScreenOnly final : public win::driver::Driver {
- public:
-  explicit ScreenOnly(win::driver::ScreenSize screen) : screen_(screen) { win::driver::Install(this); }
-  ~ScreenOnly() override { win::driver::Install(nullptr); }
-  bool WaitForInput() override { return false; }
-  void PollInput() override {}
-  win::driver::ScreenSize Screen() const override { return screen_; }
-
- private:
-  win::driver::ScreenSize screen_;
-};
 
 struct CentreCase {
   const char* what;
@@ -47,7 +34,7 @@ TEST_P(CentreWindowTest, PutsTheMiddleOfTheWindowOnTheMiddleOfTheScreen) {
   windowClass.hInstance = win::ProgramInstance();
   windowClass.lpszClassName = "CentreTest";
   ASSERT_NE(win::RegisterClass(&windowClass), 0);
-  const ScreenOnly screen({c.screenWidth, c.screenHeight});
+  const PersonDriver screen({}, {c.screenWidth, c.screenHeight});
   const win::HWND window = win::CreateWindow("CentreTest", "", win::WS_POPUP | win::WS_CAPTION, 3, 5, c.width,
                                              c.height, nullptr, nullptr, win::ProgramInstance(), nullptr);
   ASSERT_NE(window, nullptr);

@@ -27,30 +27,12 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "tests/support/fixture_archive.h"
+#include "tests/support/person_driver.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
 using win::driver::InputEvent;
-
-// Plays the person: each time the program waits for input, the next step looks at the
-// active window and posts input (true), or says that no input will come (false).
-class PersonDriver final : public win::driver::Driver {
- public:
-  using Step = std::function<bool(win::HWND active)>;
-  explicit PersonDriver(std::vector<Step> steps) : steps_(std::move(steps)) { win::driver::Install(this); }
-  ~PersonDriver() override { win::driver::Install(nullptr); }
-  bool WaitForInput() override {
-    if (next_ == steps_.size()) return false;
-    return steps_[next_++](win::query::ActiveWindow());
-  }
-  void PollInput() override {}
-  win::driver::ScreenSize Screen() const override { return {}; }
-  bool Done() const { return next_ == steps_.size(); }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-};
 
 unsigned TemplateOf(win::HWND window) { return win::query::Describe(window).templateId; }
 std::string MessageOf(win::HWND window) { return win::query::DescribeMessageBox(window).text; }
@@ -91,30 +73,15 @@ class StubDialogsTest : public ::testing::Test {
   void SetUp() override {
     savedDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
-    win::drives::Reset();
-    win::ResetWindowSystem();
-    win::ResetModuleDatabase();
-    win::faults::Reset();
-    win::dos::ClearCallLog();
-    InstanceHandle = win::ProgramInstance();
-    WindowsVersion = 0;
-    LoadedConfig = nullptr;
-    ActiveFlags = 0;
-    MainDialogWindow = nullptr;
-    PasswordBuffer = nullptr;
-    CancelRequested = 0;
-    BusyCount = 0;
-    TheProgressStack().count = 0;
+    ResetProgramState();
     UseConfiguration(0);
   }
 
   void TearDown() override {
     win::ClearConfigResourceOverride();
     ::unsetenv("VARKSTONE_WINVER");
-    win::ResetWindowSystem();
-    win::ResetModuleDatabase();
     std::filesystem::current_path(savedDirectory_);
-    win::drives::Reset();
+    ResetProgramState();
   }
 
   void UseConfiguration(StubFlags flags) {

@@ -79,6 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodBuild{"for this system", {"--for", kOwnSystem}, "content.txt"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+// The pieces are deflated on as many threads as asked, and the archive is the same.
+TEST_F(BuildToolTest, ThreadsDoNotChangeTheArchive) {
+  WriteFileBytes(scratch.File("content.txt"), SampleContent((3 << 20) + 4321, 8));
+  for (const char* threads : {"1", "5"}) {
+    const ProgramRun build = Build({"--quiet", "--no-encrypt", "--threads", threads, "-o",
+                                    scratch.File(std::string("out") + threads), scratch.File("content.txt")});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_EQ(build.err, "") << "quiet";
+  }
+  EXPECT_TRUE(ReadFileBytes(scratch.File("out1")) == ReadFileBytes(scratch.File("out5")));
+  const ProgramRun check = Stub(scratch.File("out5"), {"--check"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
 TEST_F(BuildToolTest, TakesPasswordFromEnvironment) {
   const ProgramRun build = Build({"-o", scratch.File("out.exe"), scratch.File("content.txt")},
                                  {"VARKSTONE_PASSWORD=open sesame"});

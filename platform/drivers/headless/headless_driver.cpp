@@ -1,9 +1,4 @@
 // The headless driver: runs the script's steps when the program asks for input.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +10,7 @@
 #include "platform/drivers/headless/script.h"
 #include "platform/drivers/headless/steps.h"
 #include "platform/drivers/headless/window_report.h"
+#include "platform/host/regular_file.h"
 #include "platform/user/driver.h"
 
 namespace win::headless {
@@ -151,37 +147,11 @@ void CheckEveryStepRanAtExit() {
 constexpr std::size_t kLargestScript = std::size_t{4} << 20;
 constexpr const char* kTooLarge = "larger than 4 MiB";
 
-// Why the open file is no script: a FIFO, a device such as /dev/zero that never ends,
-// a directory (no empty script), or too large; empty when it may be one.
-std::string ScriptFileProblem(int file) {
-  struct stat status {};
-  if (::fstat(file, &status) != 0) return std::strerror(errno);
-  if (!S_ISREG(status.st_mode)) return "not a regular file";
-  if (status.st_size > static_cast<off_t>(kLargestScript)) return kTooLarge;
-  return "";
-}
-
-// The script's text; false, with the reason, when the file is no script. Opened
-// without blocking, so that a FIFO is refused instead of waited on.
+// The script's text; false, with the reason, when the file is no script: not a regular
+// file (a FIFO is refused instead of waited on), or too large.
 bool ReadScriptFile(const char* path, std::string& text, std::string& reason) {
-  const int file = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (file < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  reason = ScriptFileProblem(file);
-  while (reason.empty()) {
-    char block[4096];
-    const ssize_t got = ::read(file, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno != EINTR) reason = std::strerror(errno);
-      continue;
-    }
-    text.append(block, static_cast<std::size_t>(got));
-    if (text.size() > kLargestScript) reason = kTooLarge;  // it grew while being read
-  }
-  ::close(file);
+  if (!host::ReadRegularFileHead(path, kLargestScript + 1, text, reason)) return false;
+  if (text.size() > kLargestScript) reason = kTooLarge;
   return reason.empty();
 }
 

@@ -4,8 +4,8 @@
 // and puts the working directory, the drive table and the environment back at the end.
 // Scripts name places with {root} (the scratch directory in drive form, C:\tmp\...),
 // {host} (the same as a host path) and {D} (the host directory that drive D: stands
-// for). A WatchingDriver goes on once the script is installed, since installing a
-// script installs its own driver.
+// for). A watching PersonDriver goes on once the script is installed, since
+// installing a script installs its own driver.
 #pragma once
 
 #include <unistd.h>
@@ -104,30 +104,6 @@ inline bool IsChooser(win::HWND window) {
   const win::query::WindowView view = win::query::Describe(window);
   return view.kind == win::query::WindowKind::Dialog && view.templateId == kTemplate;
 }
-
-// Installed over the script's driver: each time the program waits for input, the test
-// looks at the windows (and may act on the host) before the script's next steps run.
-class WatchingDriver : public win::driver::Driver {
- public:
-  explicit WatchingDriver(std::function<void()> look) : inner_(win::driver::Installed()), look_(std::move(look)) {
-    win::driver::Install(this);
-  }
-  ~WatchingDriver() override { win::driver::Install(inner_); }
-  WatchingDriver(const WatchingDriver&) = delete;
-  WatchingDriver& operator=(const WatchingDriver&) = delete;
-
-  bool WaitForInput() override {
-    look_();
-    return inner_->WaitForInput();
-  }
-  void PollInput() override { inner_->PollInput(); }
-  win::driver::ScreenSize Screen() const override { return inner_->Screen(); }
-  void WindowChanged(win::HWND window) override { inner_->WindowChanged(window); }
-
- private:
-  win::driver::Driver* inner_;
-  std::function<void()> look_;
-};
 
 class ChooserTest : public scripted::ScriptedTest {
  protected:

@@ -8,7 +8,6 @@ namespace {
 
 using chooser::ChooserTest;
 using chooser::Request;
-using chooser::WatchingDriver;
 using win::DialogItemTemplate;
 using ::testing::Each;
 
@@ -98,7 +97,7 @@ TEST_F(ChooserOwnerTest, BrowseFromADialogDisablesItWhileTheChooserIsOpen) {
     expect text 20 {root}\one
     click 2
   )");
-  WatchingDriver watch([&] {
+  PersonDriver watch(PersonDriver::Watching{}, [&] {
     const win::HWND active = win::query::ActiveWindow();
     if (chooser::IsChooser(active)) ownerEnabledWhileOpen.push_back(win::IsWindowEnabled(win::GetParent(active)) != 0);
   });
@@ -133,7 +132,7 @@ TEST_F(ChooserOwnerTest, AChooserInsideAnotherKeepsItsOwnRequestAndView) {
     expect text 1088 {root}
     click 1
   )");
-  WatchingDriver watch([&] {
+  PersonDriver watch(PersonDriver::Watching{}, [&] {
     const win::HWND active = win::query::ActiveWindow();
     if (innerResult || !chooser::IsChooser(active)) return;
     innerResult = 0;

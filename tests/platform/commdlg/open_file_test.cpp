@@ -11,7 +11,6 @@ using chooser::ChooserTest;
 using chooser::ChooserView;
 using chooser::Request;
 using chooser::TaskPlace;
-using chooser::WatchingDriver;
 using ::testing::ElementsAre;
 
 // ---- What the template shows ------------------------------------------------------
@@ -40,7 +39,7 @@ TEST_P(ChooserControlsTest, ShowsWhatTheTemplateShowsWithoutTheHelpButton) {
     expect text 1088 {root}
     key escape
   )");
-  WatchingDriver watch([&] {
+  PersonDriver watch(PersonDriver::Watching{}, [&] {
     if (!first && chooser::IsChooser(win::query::ActiveWindow())) first = chooser::Look(win::query::ActiveWindow());
   });
   EXPECT_EQ(request.Run(), 0);
@@ -93,7 +92,7 @@ TEST_P(ChooserListingTest, ListsTheParentAndTheSubdirectoriesSorted) {
   }
   std::optional<ChooserView> first;
   RunScript(std::string("wait dialog 1536\nexpect text 1088 ") + GetParam().path + "\nkey escape\n");
-  WatchingDriver watch([&] {
+  PersonDriver watch(PersonDriver::Watching{}, [&] {
     if (!first && chooser::IsChooser(win::query::ActiveWindow())) first = chooser::Look(win::query::ActiveWindow());
   });
   Request request;
@@ -226,7 +225,7 @@ TEST_F(ChooserMovesTest, ADirectoryThatHasGoneCannotBeEntered) {
     expect text 1088 {root}
     key escape
   )");
-  WatchingDriver watch([&] {
+  PersonDriver watch(PersonDriver::Watching{}, [&] {
     if (!removed) removed = std::filesystem::remove(Host("two"));
     if (chooser::IsChooser(win::query::ActiveWindow())) last = chooser::Look(win::query::ActiveWindow());
   });
@@ -254,7 +253,7 @@ TEST_F(ChooserMovesTest, AViewThatHasGoneIsNotAcceptedButCanBeLeftUpwards) {
     expect text 1088 {root}\one
     click 1
   )");
-  WatchingDriver watch([&] {
+  PersonDriver watch(PersonDriver::Watching{}, [&] {
     if (!removed) removed = std::filesystem::remove(Host("one/inner"));
   });
   Request request;

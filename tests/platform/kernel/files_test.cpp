@@ -83,6 +83,29 @@ TEST_F(FilesTest, CreateDoesNotFollowSymbolicLink) {
   EXPECT_EQ(ReadFileBytes(scratch.File("target")), (Bytes{7, 7, 7})) << "the link's target is untouched";
 }
 
+// A caller about to put a file in a place must know a failed look from an empty place.
+TEST_F(FilesTest, LookTellsNothingThereFromALookThatFailed) {
+  WriteFileBytes(scratch.File("file"), Bytes{1});
+  ASSERT_EQ(::symlink("nowhere", scratch.File("dangling").c_str()), 0);
+  const struct {
+    std::string name;
+    win::FileLook expected;
+  } cases[] = {
+      {"file", win::FileLook::Found},
+      {"missing", win::FileLook::NothingThere},
+      {"dangling", win::FileLook::NothingThere},  // a link to nothing leads to nothing
+      {"file/below", win::FileLook::NothingThere},
+      {std::string(300, 'n'), win::FileLook::Failed},  // longer than a name may be
+  };
+  const win::HDIR directory = win::OpenDirectory(scratch.path().c_str());
+  ASSERT_NE(directory, win::HDIR_ERROR);
+  for (const auto& c : cases) {
+    win::WORD attributes = 0;
+    EXPECT_EQ(win::LookUpFileIn(directory, c.name.c_str(), attributes), c.expected) << c.name.substr(0, 20);
+  }
+  win::CloseDirectory(directory);
+}
+
 TEST_F(FilesTest, DriveFormPathsReachTheHostRoot) {
   WriteFileBytes(scratch.File("data"), Bytes{42});
   std::string drivePath = "C:" + scratch.File("data");

@@ -80,7 +80,7 @@ class PaintingTest : public ScriptedTest {
       if (message == win::WM_COMMAND && wParam == win::IDCANCEL) win::EndDialog(dialog, win::IDCANCEL);
       return 0;
     };
-    std::vector<ActionDriver::Action> actions;
+    std::vector<PersonDriver::Action> actions;
     if (disabledDialog) {
       actions.push_back([this] {
         dialog_ = win::query::ActiveWindow();
@@ -100,7 +100,7 @@ class PaintingTest : public ScriptedTest {
       if (disabledDialog) win::EnableWindow(dialog, 1);
       Press(win::driver::Key::Escape);
     });
-    ActionDriver driver(actions);
+    PersonDriver driver(PersonDriver::Acts(actions));
     EXPECT_EQ(RunDialog(kDialog), win::IDCANCEL);
     const std::filesystem::path folder = std::filesystem::path(VARKSTONE_ARTEFACT_DIR) / "painting";
     std::filesystem::create_directories(folder);
@@ -261,7 +261,7 @@ TEST_F(PaintingTest, TheCaptionBarWritesTheCaptionInWhite) {
 win::gdi::Surface SignOf(win::UINT style, const std::string& pictureName) {
   static win::gdi::Surface sign;
   sign = {};
-  ActionDriver driver({[] {
+  PersonDriver driver(PersonDriver::Acts({[] {
     const win::HWND box = win::query::ActiveWindow();
     const win::gdi::Surface shown = win::query::Composed(box);
     const RECT whole = win::query::Describe(box).rect;
@@ -272,7 +272,7 @@ win::gdi::Surface SignOf(win::UINT style, const std::string& pictureName) {
       sign.Draw(shown, {whole.left - view.rect.left, whole.top - view.rect.top}, {0, 0, sign.Width(), sign.Height()});
     }
     Press(win::driver::Key::Escape);
-  }});
+  }}));
   win::MessageBox(nullptr, "Text.", "Caption", style | win::MB_RETRYCANCEL);
   const std::filesystem::path folder = std::filesystem::path(VARKSTONE_ARTEFACT_DIR) / "painting";
   std::filesystem::create_directories(folder);

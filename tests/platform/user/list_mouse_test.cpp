@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/geometry.h"
+#include "platform/user/internal/geometry.h"
 #include "tests/platform/user/scripted_dialog.h"
 
 namespace {
@@ -77,7 +77,7 @@ class ListMouseTest : public ScriptedTest, public ::testing::WithParamInterface<
       if (wParam == win::IDCANCEL) win::EndDialog(dialog, 0);
       return 1;
     };
-    ActionDriver driver({[&] {
+    PersonDriver driver(PersonDriver::Acts({[&] {
                            for (const InputEvent& event : mouse.events(PlaceOfList())) win::driver::PostInput(event);
                          },
                          [] {
@@ -85,7 +85,7 @@ class ListMouseTest : public ScriptedTest, public ::testing::WithParamInterface<
                            outcome.top = view.topIndex;
                            outcome.selected = view.selected;
                            Press(win::driver::Key::Escape);
-                         }});
+                         }}));
     RunDialog(win::DialogTemplate(MakeTemplate(100, kItems, std::size(kItems), 160, 80)));
     EXPECT_TRUE(driver.Done());
     return outcome;

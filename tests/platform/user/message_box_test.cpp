@@ -27,13 +27,13 @@ TEST_P(MessageBoxStyleTest, ShowsItsButtonsAndSignAndAnswersWithTheButtonPressed
   for (int pressed : c.buttons) {
     win::query::MessageBoxView seen;
     bool focusedFirst = false;
-    ActionDriver driver({[&] {
+    PersonDriver driver(PersonDriver::Acts({[&] {
       const win::HWND box = win::query::ActiveWindow();
       seen = win::query::DescribeMessageBox(box);
       focusedFirst = win::GetFocus() == ButtonOf(box, c.buttons.front()) &&
                      win::query::Describe(ButtonOf(box, c.buttons.front())).looksDefault;
       Click(ButtonOf(box, pressed));
-    }});
+    }}));
     EXPECT_EQ(win::MessageBox(nullptr, "Text.", "Caption", c.style), pressed);
     EXPECT_EQ(seen.caption, "Caption");
     EXPECT_EQ(seen.text, "Text.");
@@ -45,11 +45,11 @@ TEST_P(MessageBoxStyleTest, ShowsItsButtonsAndSignAndAnswersWithTheButtonPressed
   // Escape and Close answer Cancel, else No, else OK when that is all there is.
   for (const auto& closing : {win::driver::InputEvent::Press(win::driver::Key::Escape),
                               win::driver::InputEvent::CloseWindow(nullptr)}) {
-    ActionDriver driver({[&] {
+    PersonDriver driver(PersonDriver::Acts({[&] {
       win::driver::InputEvent event = closing;
       if (event.kind == win::driver::InputEvent::Kind::Close) event.window = win::query::ActiveWindow();
       win::driver::PostInput(event);
-    }});
+    }}));
     EXPECT_EQ(win::MessageBox(nullptr, "Text.", "Caption", c.style), c.escapeAnswer);
   }
 }
@@ -122,7 +122,7 @@ TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxIsOpenAndActiveAgainAfterIt)
   };
   win::HWND dialog = nullptr;
   bool ownerDisabled = false;
-  ActionDriver driver({
+  PersonDriver driver(PersonDriver::Acts({
       [&] {
         dialog = win::query::ActiveWindow();
         Click(win::GetDlgItem(dialog, 30));
@@ -137,7 +137,7 @@ TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxIsOpenAndActiveAgainAfterIt)
         EXPECT_EQ(win::GetFocus(), win::GetDlgItem(dialog, 30));
         Press(win::driver::Key::Escape);
       },
-  });
+  }));
   EXPECT_EQ(RunDialog(MakeTemplate(100, kItems, std::size(kItems))), win::IDCANCEL);
   EXPECT_TRUE(driver.Done());
   EXPECT_TRUE(ownerDisabled);
@@ -149,13 +149,13 @@ TEST_F(MessageBoxTest, ALongTextIsCutIntoLinesThatFitTheBox) {
   char text[1024];
   win::LoadString(win::ProgramInstance(), 6, text, sizeof text);
   std::vector<std::string> lines;
-  ActionDriver driver({[&] {
+  PersonDriver driver(PersonDriver::Acts({[&] {
     const win::HWND box = win::query::ActiveWindow();
     for (win::HWND control : win::query::Children(box)) {
       if (win::query::Describe(control).text == text) lines = win::query::TextLines(control);
     }
     Press(win::driver::Key::Enter);
-  }});
+  }}));
   EXPECT_EQ(win::MessageBox(nullptr, text, "Varkstone", 0x30), win::IDOK);
   // Lines of at most 50 characters, cut at blanks.
   EXPECT_EQ(lines, (std::vector<std::string>{"There are not enough resources to perform the",

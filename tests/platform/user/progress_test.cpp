@@ -87,7 +87,7 @@ class ProgressBarTest : public ScriptedTest {};
 TEST_F(ProgressBarTest, TheSystemBarDrawsOneBlockForEveryTenthOfItsInnerWidthInPercent) {
   std::vector<Span> half, full;
   win::LRESULT previous = -1, clamped = -1;
-  ActionDriver driver({
+  PersonDriver driver(PersonDriver::Acts({
       [&] { previous = win::SendMessage(ActiveBar(), win::PBM_SETPOS, 50, 0); },
       [&] {
         half = HighlightRuns(ActiveBar());
@@ -97,7 +97,7 @@ TEST_F(ProgressBarTest, TheSystemBarDrawsOneBlockForEveryTenthOfItsInnerWidthInP
         full = HighlightRuns(ActiveBar());
         Press(win::driver::Key::Escape);
       },
-  });
+  }));
   EXPECT_EQ(RunDialog(kBarDialog), win::IDCANCEL);
   EXPECT_EQ(previous, 0);
   EXPECT_EQ(clamped, 50);
@@ -172,7 +172,7 @@ TEST_F(ProgressBarTest, AClassOfTheProgramsOwnPaintsThroughGdiOnItsSurface) {
   std::vector<Span> atStart, atOne, atThree;
   int paintsAtThree = 0;
   win::COLORREF frame = 0, background = 0;
-  ActionDriver driver({
+  PersonDriver driver(PersonDriver::Acts({
       [&] {
         atStart = HighlightRuns(ActiveBar());
         EXPECT_EQ(win::GetWindowWord(ActiveBar(), 0), 0);
@@ -194,7 +194,7 @@ TEST_F(ProgressBarTest, AClassOfTheProgramsOwnPaintsThroughGdiOnItsSurface) {
         EXPECT_EQ(OwnBar::Paints(), paintsAtThree);
         Press(win::driver::Key::Escape);
       },
-  });
+  }));
   EXPECT_EQ(RunDialog(kBarDialog), win::IDCANCEL);
   EXPECT_TRUE(atStart.empty());
   EXPECT_TRUE(atOne.empty());  // MulDiv(1, 200, 1000) = 0

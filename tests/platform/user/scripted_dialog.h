@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "platform/user/query.h"
 #include "platform/user/reset.h"
 #include "platform/user/user.h"
+#include "tests/support/person_driver.h"
 
 namespace scripted {
 
@@ -75,31 +75,6 @@ inline win::DialogTemplate MakeTemplate(unsigned id, const win::DialogItemTempla
 inline int RunDialog(const win::DialogTemplate& dialogTemplate, win::HWND owner = nullptr) {
   return win::DialogBoxIndirect(win::ProgramInstance(), &dialogTemplate, owner, RecordingProc);
 }
-
-// A driver for checks that a script cannot make: each time the program waits for
-// input it runs the next action, which looks at the windows and posts input. With no
-// actions left it says that no more input will come.
-class ActionDriver : public win::driver::Driver {
- public:
-  using Action = std::function<void()>;
-  explicit ActionDriver(std::vector<Action> actions) : actions_(actions.begin(), actions.end()) {
-    win::driver::Install(this);
-  }
-  ~ActionDriver() override { win::driver::Install(nullptr); }
-  bool WaitForInput() override {
-    if (actions_.empty()) return false;
-    const Action action = actions_.front();
-    actions_.pop_front();
-    action();
-    return true;
-  }
-  void PollInput() override {}
-  win::driver::ScreenSize Screen() const override { return {}; }
-  bool Done() const { return actions_.empty(); }
-
- private:
-  std::deque<Action> actions_;
-};
 
 inline void Click(win::HWND window) { win::driver::PostInput(win::driver::InputEvent::ClickOn(window)); }
 inline void Press(win::driver::Key key) { win::driver::PostInput(win::driver::InputEvent::Press(key)); }

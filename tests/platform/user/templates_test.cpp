@@ -115,14 +115,14 @@ TEST_F(TemplatesTest, TheMainDialogsIconControlShowsIcon104AtItsOwnSize) {
     if (message == win::WM_COMMAND) win::EndDialog(dialog, 0);
     return message == win::WM_COMMAND;
   };
-  ActionDriver driver({[] {
+  PersonDriver driver(PersonDriver::Acts({[] {
     const win::HWND icon = win::query::Children(win::query::ActiveWindow()).front();
     win::GetClientRect(icon, &iconRect);
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) shown.push_back(win::query::ClientPixel(icon, x, y));
     }
     Press(win::driver::Key::Escape);
-  }});
+  }}));
   EXPECT_EQ(RunTemplate(101), 0);
   EXPECT_EQ(iconRect.right, 32);
   EXPECT_EQ(iconRect.bottom, 32);

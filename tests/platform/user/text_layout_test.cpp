@@ -1,5 +1,5 @@
 // Texts in character cells: one cell for each character, however many bytes it takes.
-#include "platform/user/text_layout.h"
+#include "platform/user/internal/text_layout.h"
 
 #include <gtest/gtest.h>
 

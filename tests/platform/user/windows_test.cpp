@@ -209,10 +209,7 @@ TEST_F(WindowsTest, PlacesAreRelativeToTheParentsClientAreaAndWindowsMayLieOffTh
 }
 
 TEST_F(WindowsTest, TheScreenSizeComesFromTheDriver) {
-  struct WideScreen : ActionDriver {
-    WideScreen() : ActionDriver({}) {}
-    win::driver::ScreenSize Screen() const override { return {800, 600}; }
-  } driver;
+  const PersonDriver driver({}, {800, 600});
   EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), 800);
   EXPECT_EQ(win::GetSystemMetrics(win::SM_CYSCREEN), 600);
 }

@@ -1,0 +1,163 @@
+// The checks of an archive of many entries, in one pass over its catalogue.
+//
+// Sizes and distances come from the file and may be anything: every sum below is made
+// only after a comparison has shown that it cannot wrap.
+#include "archive/tree_catalogue_check.h"
+
+#include <cstdint>
+
+#include "archive/records.h"
+#include "archive/tree_names.h"
+
+namespace {
+
+constexpr std::uint32_t kNanosecondsPerSecond = 1000000000;
+
+}  // namespace
+
+StatusCode CatalogueCheck::Stop(const std::string& why) {
+  problem_ = why;
+  firstStatus_ = BadArchive;
+  return BadArchive;
+}
+
+void CatalogueCheck::Remember(StatusCode status, std::string_view name, const char* why) {
+  if (firstStatus_ != Ok) return;
+  firstStatus_ = status;
+  problem_ = std::string(name) + ": " + why;
+}
+
+StatusCode CatalogueCheck::Begin(const TreeTrailer& trailer, std::uint64_t fileLength,
+                                 const std::uint8_t header[kCatalogueHeaderSize]) {
+  if (trailer.magic != kTreeMagic || trailer.version != kTreeVersion || trailer.reserved != 0) {
+    return Stop("the trailer is not one of an archive of many entries");
+  }
+  if (fileLength < kTreeTrailerSize || trailer.catalogueSize < kCatalogueHeaderSize ||
+      trailer.catalogueSize > fileLength - kTreeTrailerSize) {
+    return Stop("the catalogue does not lie in the file");
+  }
+  catalogueStart_ = fileLength - kTreeTrailerSize - trailer.catalogueSize;
+  header_ = DecodeCatalogueHeader(header);
+  if (header_.magic != kCatalogueMagic || header_.version != kTreeVersion || header_.reserved10 != 0 ||
+      header_.reserved36 != 0 || (header_.cipherFlags & 0xFF00) != 0) {
+    return Stop("the catalogue's header is damaged");
+  }
+  if (CipherKindOf(header_) == 0 && header_.keyBits != 0) return Stop("the catalogue's header is damaged");
+  if (header_.recordsSize != trailer.catalogueSize - kCatalogueHeaderSize) {
+    return Stop("the catalogue's records do not fill it");
+  }
+  if (header_.entryCount == 0) return Stop("the catalogue holds no entry");
+  crc_ = CatalogueCrc(0, header, kCatalogueHeaderCheckedSize);
+  return Ok;
+}
+
+bool CatalogueCheck::AtEnd() const { return recordsRead_ == header_.recordsSize; }
+
+StatusCode CatalogueCheck::NameLengthOf(const std::uint8_t record[kTreeEntryRecordSize], std::uint16_t& nameLength) {
+  const TreeEntry entry = DecodeTreeEntry(record);
+  if (entry.magic != kTreeEntryMagic) return Stop("entry " + std::to_string(entriesRead_ + 1) + " is damaged");
+  if (entry.nameLength == 0 || entry.nameLength > kMaxTreeNameBytes) {
+    return Stop("entry " + std::to_string(entriesRead_ + 1) + " has a name of " + std::to_string(entry.nameLength) +
+                " bytes");
+  }
+  if (header_.recordsSize - recordsRead_ < std::uint64_t{kTreeEntryRecordSize} + entry.nameLength) {
+    return Stop("entry " + std::to_string(entriesRead_ + 1) + " runs past the catalogue's end");
+  }
+  nameLength = entry.nameLength;
+  return Ok;
+}
+
+StatusCode CatalogueCheck::Next(const std::uint8_t record[kTreeEntryRecordSize], std::string_view name) {
+  std::uint16_t nameLength = 0;
+  if (StatusCode status = NameLengthOf(record, nameLength)) return status;
+  if (name.size() != nameLength) return Stop("entry " + std::to_string(entriesRead_ + 1) + " lost its name");
+  entry_ = DecodeTreeEntry(record);
+  recordsRead_ += kTreeEntryRecordSize + nameLength;
+  crc_ = CatalogueCrc(crc_, record, kTreeEntryRecordSize);
+  crc_ = CatalogueCrc(crc_, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  if (++entriesRead_ > header_.entryCount) Remember(BadArchive, name, "more entries than the catalogue counts");
+
+  if (const char* problem = TreeNameProblem(name)) Remember(CreateFailed, name, problem);
+  CheckFields(name);
+  if (IsDirectory(entry_)) {
+    payloadStart_ = 0;
+  } else {
+    anyFile_ = true;
+    if (sizesRead_ > UINT64_MAX - entry_.fileSize) Remember(BadArchive, name, "the sizes add up beyond any file");
+    sizesRead_ += entry_.fileSize;
+    CheckPayload(name);
+  }
+  CheckPlace(name);
+  return Ok;
+}
+
+// The fields of the record alone.
+void CatalogueCheck::CheckFields(std::string_view name) {
+  if (entry_.kind != static_cast<std::uint16_t>(TreeEntryKind::File) && !IsDirectory(entry_)) {
+    Remember(BadArchive, name, "an entry of an unknown kind");
+  }
+  if ((entry_.flags & ~kTreeCompressedFlag) != 0 || (IsDirectory(entry_) && entry_.flags != 0)) {
+    Remember(BadArchive, name, "unknown flags");
+  }
+  if ((entry_.mode & ~kTreePermissionBits) != 0) Remember(BadArchive, name, "a mode beyond the permission bits");
+  if (entry_.modifiedNanoseconds >= kNanosecondsPerSecond) Remember(BadArchive, name, "a time out of range");
+  if (IsDirectory(entry_) &&
+      (entry_.fileSize != 0 || entry_.payloadDistance != 0 || entry_.payloadSize != 0 || entry_.pieceIndexSize != 0)) {
+    Remember(BadArchive, name, "a directory with content");
+  }
+}
+
+// A file's payload and index: inside the file, after the one before, framed as its flags say.
+void CatalogueCheck::CheckPayload(std::string_view name) {
+  if (entry_.payloadDistance > catalogueStart_ || entry_.payloadSize > entry_.payloadDistance ||
+      entry_.pieceIndexSize > entry_.payloadDistance - entry_.payloadSize) {
+    Remember(BadArchive, name, "its payload lies outside the archive");
+    return;
+  }
+  payloadStart_ = catalogueStart_ - entry_.payloadDistance;
+  if (payloadStart_ < payloadsEnd_) Remember(BadArchive, name, "its payload overlaps the one before");
+  payloadsEnd_ = payloadStart_ + entry_.payloadSize + entry_.pieceIndexSize;  // at most catalogueStart_
+  if (CipherKindOf(header_) != 0) {
+    if (entry_.payloadSize % kCipherBlockSize != 0 || entry_.payloadSize < kShortestEncryptedPayload ||
+        entry_.pieceIndexSize % kCipherBlockSize != 0) {
+      Remember(BadArchive, name, "its encrypted payload is not whole blocks");
+    }
+  } else if (!IsCompressed(entry_) && entry_.payloadSize != entry_.fileSize) {
+    Remember(BadArchive, name, "its stored payload is not the file's size");
+  }
+}
+
+// Its place in the tree: after the name before, its parent a directory of the archive.
+void CatalogueCheck::CheckPlace(std::string_view name) {
+  const int order = entriesRead_ == 1 ? -1 : CompareTreeNames(previous_, name);
+  if (order == 0) {
+    Remember(BadArchive, name,
+             previousIsDirectory_ == IsDirectory(entry_) ? "the name appears twice" : "a file and a directory share the name");
+  } else if (order > 0) {
+    Remember(BadArchive, name, "the entries are out of order");
+  }
+  while (!directoryLengths_.empty() &&
+         !IsBelow(name, std::string_view(deepestDirectory_).substr(0, directoryLengths_.back()))) {
+    directoryLengths_.pop_back();
+  }
+  const std::string_view parent = ParentOf(name);
+  const std::string_view above =
+      directoryLengths_.empty() ? std::string_view() : std::string_view(deepestDirectory_).substr(0, directoryLengths_.back());
+  if (parent != above) Remember(BadArchive, name, "its directory is not an entry before it");
+  if (IsDirectory(entry_)) {
+    deepestDirectory_.assign(name);
+    directoryLengths_.push_back(name.size());
+  }
+  previous_.assign(name);
+  previousIsDirectory_ = IsDirectory(entry_);
+}
+
+StatusCode CatalogueCheck::Finish() {
+  if (crc_ != header_.crc) return Stop("the catalogue is damaged (its CRC-32 differs)");
+  if (firstStatus_ != Ok) return firstStatus_;
+  if (entriesRead_ != header_.entryCount) return Stop("the catalogue counts " + std::to_string(header_.entryCount) +
+                                                      " entries and holds " + std::to_string(entriesRead_));
+  if (sizesRead_ != header_.totalSize) return Stop("the files' sizes do not add up to the catalogue's total");
+  if (!anyFile_ && CipherKindOf(header_) != 0) return Stop("an archive without files is encrypted");
+  return Ok;
+}

@@ -1,0 +1,77 @@
+// The checks a reader makes of an archive of many entries before it creates anything.
+//
+// The catalogue is read once from start to end, record by record, and every record is
+// handed to one CatalogueCheck; memory stays that of the longest name and the chain of
+// directories above it, whatever the number of entries. A record that cannot even be
+// framed (its magic, its name's length, its end past the records) stops the pass at
+// once; any other problem is remembered and the pass goes on to the end, where a CRC-32
+// that differs wins over it: damage is then reported as damage, not as whatever a
+// damaged name happens to spell. docs/format.md lists the checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/tree_records.h"
+#include "common/status.h"
+
+class CatalogueCheck {
+ public:
+  // The trailer (the last 16 bytes of a file of fileLength bytes) and the catalogue's
+  // header. 126 when either is wrong in itself or the catalogue cannot lie in the file.
+  StatusCode Begin(const TreeTrailer& trailer, std::uint64_t fileLength, const std::uint8_t header[kCatalogueHeaderSize]);
+
+  // Whether every record has been handed in: the reader stops asking for more then.
+  bool AtEnd() const;
+
+  // The length of the name that follows the record's fixed part, to be read before Next;
+  // 126 (and the pass ends) when it cannot be a name's or the record runs past the end.
+  StatusCode NameLengthOf(const std::uint8_t record[kTreeEntryRecordSize], std::uint16_t& nameLength);
+
+  // The next record: its fixed part and its name (nameLength bytes, as NameLengthOf said).
+  // 126 when the pass must end here; Ok otherwise, a remembered problem included.
+  StatusCode Next(const std::uint8_t record[kTreeEntryRecordSize], std::string_view name);
+
+  // After the last record: Ok, or the first problem (126, or 127 for a name that cannot
+  // be created), 126 for any when the CRC-32 differs.
+  StatusCode Finish();
+
+  // What the last record handed in says, and where its payload starts in the file.
+  const TreeEntry& entry() const { return entry_; }
+  std::uint64_t payloadStart() const { return payloadStart_; }
+  const CatalogueHeader& header() const { return header_; }
+  std::uint64_t catalogueStart() const { return catalogueStart_; }
+
+  // Why the pass failed, naming the entry where there is one.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  StatusCode Stop(const std::string& why);
+  void Remember(StatusCode status, std::string_view name, const char* why);
+  void CheckFields(std::string_view name);
+  void CheckPayload(std::string_view name);
+  void CheckPlace(std::string_view name);
+
+  CatalogueHeader header_;
+  std::uint64_t catalogueStart_ = 0;
+  std::uint64_t recordsRead_ = 0;  // bytes of the records so far
+  std::uint32_t entriesRead_ = 0;
+  std::uint64_t sizesRead_ = 0;
+  bool anyFile_ = false;
+  std::uint32_t crc_ = 0;
+  std::uint64_t payloadsEnd_ = 0;  // where the last file's payload (and index) ended
+  TreeEntry entry_;
+  std::uint64_t payloadStart_ = 0;
+
+  // The previous name, and the directories above the next entry: each a prefix of
+  // openDirectories_ of the length given, shortest first.
+  std::string previous_;
+  bool previousIsDirectory_ = false;
+  std::string deepestDirectory_;
+  std::vector<std::size_t> directoryLengths_;
+
+  StatusCode firstStatus_ = Ok;
+  std::string problem_;
+};

@@ -1,0 +1,33 @@
+// The names of an archive of many entries: what may be created, and the order they are kept in.
+//
+// A name is a path below the destination, its components joined by '/'. Both the
+// builder and the reader hold names to these rules, so that nothing a builder makes is
+// refused and nothing a reader accepts can leave the destination.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+inline constexpr std::size_t kMaxTreeNameBytes = 1024;
+inline constexpr std::size_t kMaxTreeComponentBytes = 255;
+
+// Null when the name can be created below the destination; otherwise why not. Each
+// component is held to a single entry's rules (entry_name.h: no drive, no "." or "..",
+// no backslash, no control character, a zero byte included) and to 255 bytes; the
+// name must not start or end with '/' nor hold an empty component, and fits 1024 bytes.
+const char* TreeNameProblem(std::string_view name);
+
+// Tree order: component by component, each compared byte by byte (unsigned), a name
+// before every name below it. So everything below a directory comes straight after it:
+// "a" < "a/b" < "a/c" < "a-b". Negative, zero or positive, as strcmp.
+int CompareTreeNames(std::string_view a, std::string_view b);
+
+// The name of the directory that holds name: what precedes its last '/', empty for a
+// name at the top.
+std::string_view ParentOf(std::string_view name);
+
+// The last component of name.
+std::string_view LastComponentOf(std::string_view name);
+
+// Whether name lies below directory (at any depth).
+bool IsBelow(std::string_view name, std::string_view directory);

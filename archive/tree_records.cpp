@@ -1,0 +1,115 @@
+// The records of an archive of many entries, field by field.
+#include "archive/tree_records.h"
+
+#include <zlib.h>
+
+#include "archive/fields.h"
+
+TreeTrailer DecodeTreeTrailer(const std::uint8_t bytes[kTreeTrailerSize]) {
+  LittleEndianReader in(bytes);
+  TreeTrailer trailer;
+  trailer.catalogueSize = in.U64();
+  trailer.magic = in.U32();
+  trailer.version = in.U16();
+  trailer.reserved = in.U16();
+  return trailer;
+}
+
+CatalogueHeader DecodeCatalogueHeader(const std::uint8_t bytes[kCatalogueHeaderSize]) {
+  LittleEndianReader in(bytes);
+  CatalogueHeader header;
+  header.magic = in.U32();
+  header.version = in.U16();
+  header.cipherFlags = in.U16();
+  header.keyBits = in.U16();
+  header.reserved10 = in.U16();
+  header.entryCount = in.U32();
+  header.totalSize = in.U64();
+  header.recordsSize = in.U64();
+  header.crc = in.U32();
+  header.reserved36 = in.U32();
+  return header;
+}
+
+TreeEntry DecodeTreeEntry(const std::uint8_t bytes[kTreeEntryRecordSize]) {
+  LittleEndianReader in(bytes);
+  TreeEntry entry;
+  entry.magic = in.U32();
+  entry.kind = in.U16();
+  entry.flags = in.U16();
+  entry.mode = in.U16();
+  entry.nameLength = in.U16();
+  entry.fileSize = in.U32();
+  entry.modifiedSeconds = in.I64();
+  entry.modifiedNanoseconds = in.U32();
+  entry.pieceIndexSize = in.U32();
+  entry.payloadDistance = in.U64();
+  entry.payloadSize = in.U64();
+  return entry;
+}
+
+void EncodeTreeTrailer(const TreeTrailer& trailer, std::uint8_t bytes[kTreeTrailerSize]) {
+  LittleEndianWriter out(bytes);
+  out.U64(trailer.catalogueSize);
+  out.U32(trailer.magic);
+  out.U16(trailer.version);
+  out.U16(trailer.reserved);
+}
+
+void EncodeCatalogueHeader(const CatalogueHeader& header, std::uint8_t bytes[kCatalogueHeaderSize]) {
+  LittleEndianWriter out(bytes);
+  out.U32(header.magic);
+  out.U16(header.version);
+  out.U16(header.cipherFlags);
+  out.U16(header.keyBits);
+  out.U16(header.reserved10);
+  out.U32(header.entryCount);
+  out.U64(header.totalSize);
+  out.U64(header.recordsSize);
+  out.U32(header.crc);
+  out.U32(header.reserved36);
+}
+
+void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t bytes[kTreeEntryRecordSize]) {
+  LittleEndianWriter out(bytes);
+  out.U32(entry.magic);
+  out.U16(entry.kind);
+  out.U16(entry.flags);
+  out.U16(entry.mode);
+  out.U16(entry.nameLength);
+  out.U32(entry.fileSize);
+  out.I64(entry.modifiedSeconds);
+  out.U32(entry.modifiedNanoseconds);
+  out.U32(entry.pieceIndexSize);
+  out.U64(entry.payloadDistance);
+  out.U64(entry.payloadSize);
+}
+
+bool IsTreeTrailer(const std::uint8_t bytes[kTreeTrailerSize]) { return DecodeTreeTrailer(bytes).magic == kTreeMagic; }
+
+TreeTrailer MakeTreeTrailer(std::uint64_t catalogueSize) { return TreeTrailer{catalogueSize, kTreeMagic, kTreeVersion, 0}; }
+
+TreeEntry MakeTreeFileEntry(std::uint16_t nameLength, std::uint16_t flags, std::uint16_t mode, std::uint32_t fileSize) {
+  TreeEntry entry;
+  entry.magic = kTreeEntryMagic;
+  entry.kind = static_cast<std::uint16_t>(TreeEntryKind::File);
+  entry.flags = flags;
+  entry.mode = mode;
+  entry.nameLength = nameLength;
+  entry.fileSize = fileSize;
+  return entry;
+}
+
+TreeEntry MakeTreeDirectoryEntry(std::uint16_t nameLength, std::uint16_t mode) {
+  TreeEntry entry = MakeTreeFileEntry(nameLength, 0, mode, 0);
+  entry.kind = static_cast<std::uint16_t>(TreeEntryKind::Directory);
+  return entry;
+}
+
+std::uint32_t CatalogueCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+  // zlib's crc32 takes at most a uInt at a time.
+  constexpr std::size_t kStep = 1u << 30;
+  uLong running = crc;
+  for (; size > kStep; bytes += kStep, size -= kStep) running = ::crc32(running, bytes, kStep);
+  return static_cast<std::uint32_t>(::crc32(running, bytes, static_cast<uInt>(size)));
+}

@@ -1,0 +1,174 @@
+// Extracting from the stub's command line.
+#include "entry/stub_extract.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archive/entry_name.h"
+#include "archive/extract.h"
+#include "archive/extraction_client.h"
+#include "archive/walk.h"
+#include "destination/directory.h"
+#include "destination/progress_stack.h"
+#include "destination/run_destination.h"
+#include "entry/stub_entry.h"
+#include "entry/stub_output.h"
+#include "entry/stub_password.h"
+#include "entry/stub_progress.h"
+#include "platform/host/console.h"
+#include "platform/host/interrupt.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/secrets.h"
+#include "platform/kernel/strings.h"
+#include "resources/ids.h"
+#include "shell/command_start.h"
+#include "shell/messages.h"
+#include "shell/shell_state.h"
+#include "shell/stub_config.h"
+#include "shell/terminal_text.h"
+
+namespace command_line {
+namespace {
+
+// The overwrite question has no dialog to be asked in, so the command line
+// answers it: as the options say, else on the terminal, else by keeping the file.
+Choice theOverwriteChoice = Choice::Default;
+bool theTerminalAttached = false;
+
+StatusCode DecideOverwrite(const char* name) {
+  if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
+  if (ActiveFlags & NoOverwritePrompt) return Ok;
+  // The name is the archive's, and the question goes to the terminal.
+  const std::string shown = TerminalText(name, false);
+  if (theTerminalAttached) {
+    char question[4 * kOutputPathSize + 200];
+    FormatOverwriteQuestion(shown.c_str(), question, sizeof question);
+    return host::AskYesNo(question) == host::Answer::Yes ? Ok : Cancelled;
+  }
+  std::fprintf(stderr, "%s: %s already exists and was kept; use --yes to replace it or --no-overwrite to keep it\n",
+               ProgramName(), shown.c_str());
+  return Cancelled;
+}
+
+bool IsDirectory(const char* path) {
+  std::uint16_t attributes = 0;
+  return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
+}
+
+// Makes the destination the current directory, held for the run: DIR of --target, made
+// with its parents when missing, or the directory the dialog would offer. A DIR too long
+// for a path is refused whole, never cut to a shorter one.
+bool EnterDestination(const Options& options, StubFlags flags) {
+  char path[kPathSize];
+  if (options.target != nullptr) {
+    if (std::strlen(options.target) >= kPathSize) {
+      ReportFailureAt(CreateFailed, "the directory's name is longer than " + std::to_string(kPathSize - 1) +
+                                        " characters: " + options.target);
+      return false;
+    }
+    std::strcpy(path, options.target);
+    if (!MakeDestinationDirectories(path)) {
+      EndDestinationRun(false);
+      std::fprintf(stderr, "%s: cannot make the directory %s (%s)\n", ProgramName(), path,
+                   WhyDirectoriesWereNotMade().c_str());
+      return false;
+    }
+  } else {
+    GetCurrentDirectoryPath(path);
+    if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
+  }
+  if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
+  EndDestinationRun(false);
+  char text[1024] = "";
+  win::LoadString(win::ProgramInstance(), kUnusableDirectoryString, text, sizeof text);
+  std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), path, text);
+  return false;
+}
+
+// The extraction walk with the password taken; a wrong one typed at the prompt is
+// asked for again. noPassword is set when a new one could not be had.
+StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::string& password, bool& noPassword) {
+  const int attempts = PasswordAttempts(options, encrypted);
+  StatusCode status = Ok;
+  for (int attempt = 1;; ++attempt) {
+    status = WalkArchive(ExtractEntry, password.data());
+    win::WipeSecret(password);
+    if (status != BadPassword || attempt == attempts) break;
+    ReportFailure(status);
+    if (!TakePassword(options, encrypted, password)) {
+      noPassword = true;
+      break;
+    }
+  }
+  return status;
+}
+
+// What extraction asks of the command line: its own overwrite decision and progress
+// line; the label and the destination as the dialogs have them.
+const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecryptingLabel, PushProgress,
+                                                 PopProgress,     AdvanceWatched,      HeldDestination,
+                                                 OpenDestinationDirectory};
+
+bool ShouldStartCommand(const Options& options, StubFlags flags) {
+  if (options.exec == Choice::No || !(flags & RunCommand)) return false;
+  return options.exec == Choice::Yes || theTerminalAttached;
+}
+
+// Says what runs before its own output.
+void AnnounceCommand(const char* command) {
+  std::printf("Starting: %s\n", TerminalText(command, false).c_str());
+  std::fflush(stdout);
+}
+
+// The program's state as the extraction finds it from the dialogs, filled from the
+// command line instead: the configuration's flags, who answers, and how the copy is watched.
+void ReadyForExtraction(const Options& options, const StubConfig& config) {
+  InstanceHandle = win::ProgramInstance();
+  ActiveFlags = config.flags;
+  theTerminalAttached = host::HasTerminal();
+  theOverwriteChoice = options.overwrite;
+  host::CatchInterrupts();
+  WatchCopies(!options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
+  SetExtractionClient(&kCommandLineExtraction);
+}
+
+}  // namespace
+
+int Extract(const Options& options) {
+  EntrySeen entry;
+  if (StatusCode status = SeeEntry(entry)) return ReportFailure(status);
+  StubConfigCopy copy;
+  if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
+  ReadyForExtraction(options, copy.config);
+  // A name that can never be extracted is refused before anything is asked or made.
+  if (EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
+  // A password file named relative to where the program was started is read before
+  // the destination becomes the current directory.
+  const bool encrypted = CipherKindOf(entry.header) != 0;
+  std::string password;
+  if (!TakePassword(options, encrypted, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
+  if (!EnterDestination(options, copy.config.flags)) {
+    win::WipeSecret(password);
+    return CreateFailed & 0xFF;
+  }
+  bool noPassword = false;
+  PushProgress(entry.header.fileSize);
+  StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword);
+  PopProgress();
+  EndProgressLine();
+  // A run that extracted nothing takes back the directories it made.
+  if (status != Ok) EndDestinationRun(false);
+  // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
+  // already in place stays there, and says so.
+  if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options.quiet) : Cancelled & 0xFF;
+  if (noPassword) return kNoPassword;
+  if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
+    status = StartCommand(copy.config.command, options.quiet ? nullptr : AnnounceCommand);
+  }
+  EndDestinationRun(true);
+  return status == Ok ? ReportSuccess(options.quiet) : ReportFailure(status);
+}
+
+}  // namespace command_line

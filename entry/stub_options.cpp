@@ -1,0 +1,202 @@
+// Reading the stub's command-line options, and the help that describes them.
+#include "entry/stub_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "entry/stub_output.h"
+
+namespace command_line {
+namespace {
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: %s --list [ARCHIVE]\n"
+               "       %s --check [--password-file PATH | --key HEX | --key-file PATH] [ARCHIVE]\n"
+               "       %s --info [ARCHIVE]\n"
+               "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
+               "                      [--yes | --no-overwrite] [--exec | --noexec] [--quiet] [ARCHIVE]\n",
+               ProgramName(), ProgramName(), ProgramName(), ProgramName());
+}
+
+// The value of an option given as OPTION=VALUE, or null when argument is not that option so.
+const char* InlineValue(const char* argument, const char* option) {
+  const std::size_t length = std::strlen(option);
+  return std::strncmp(argument, option, length) == 0 && argument[length] == '=' ? argument + length + 1 : nullptr;
+}
+
+// The value of an option given as OPTION VALUE or OPTION=VALUE; null, once said, when
+// it has none.
+const char* OptionValue(int argc, char** argv, int& i, const char* option, const char* missing) {
+  const char* value = InlineValue(argv[i], option);
+  if (value == nullptr && i + 1 < argc) value = argv[++i];
+  if (value == nullptr || value[0] == '\0') UsageError(missing, "");
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+bool SetMode(Options& options, Mode mode, const char* argument) {
+  if (options.mode != Mode::None) {
+    return UsageError("only one of --list, --check, --info, --target and --extract: ", argument);
+  }
+  options.mode = mode;
+  return true;
+}
+
+bool SetChoice(Choice& choice, Choice value, const char* pair, const char* argument) {
+  if (choice != Choice::Default && choice != value) return UsageError(pair, argument);
+  choice = value;
+  return true;
+}
+
+// The options that only extracting knows; 1 when argument was one of them, 0 when it
+// was not, -1 on a usage error.
+int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
+  const char* argument = argv[i];
+  bool good = true;
+  if (std::strcmp(argument, "--target") == 0 || InlineValue(argument, "--target") != nullptr) {
+    options.target = OptionValue(argc, argv, i, "--target", "--target needs a directory");
+    if (options.target == nullptr) return -1;
+    good = SetMode(options, Mode::Extract, "--target");
+  } else if (std::strcmp(argument, "--extract") == 0) {
+    good = SetMode(options, Mode::Extract, argument);
+  } else if (std::strcmp(argument, "--yes") == 0) {
+    good = SetChoice(options.overwrite, Choice::Yes, "only one of --yes and --no-overwrite: ", argument);
+  } else if (std::strcmp(argument, "--no-overwrite") == 0) {
+    good = SetChoice(options.overwrite, Choice::No, "only one of --yes and --no-overwrite: ", argument);
+  } else if (std::strcmp(argument, "--exec") == 0) {
+    good = SetChoice(options.exec, Choice::Yes, "only one of --exec and --noexec: ", argument);
+  } else if (std::strcmp(argument, "--noexec") == 0) {
+    good = SetChoice(options.exec, Choice::No, "only one of --exec and --noexec: ", argument);
+  } else if (std::strcmp(argument, "--quiet") == 0) {
+    options.quiet = true;
+  } else {
+    return 0;
+  }
+  return good ? 1 : -1;
+}
+
+// --key and --key-file; 1 when argument was one of them, 0 when it was not, -1 on a usage error.
+int ParseKeyOption(int argc, char** argv, int& i, Options& options) {
+  const char* argument = argv[i];
+  if (std::strcmp(argument, "--key") == 0 || InlineValue(argument, "--key") != nullptr) {
+    options.key = OptionValue(argc, argv, i, "--key", "--key needs 16 hex digits");
+    return options.key != nullptr ? 1 : -1;
+  }
+  if (std::strcmp(argument, "--key-file") == 0 || InlineValue(argument, "--key-file") != nullptr) {
+    options.keyFile = OptionValue(argc, argv, i, "--key-file", "--key-file needs a path");
+    return options.keyFile != nullptr ? 1 : -1;
+  }
+  return 0;
+}
+
+bool CheckCombination(const Options& options) {
+  const bool extractOnly = options.overwrite != Choice::Default || options.exec != Choice::Default || options.quiet;
+  if (extractOnly && options.mode != Mode::Extract) {
+    return UsageError("--yes, --no-overwrite, --exec, --noexec and --quiet go with --target or --extract", "");
+  }
+  if (options.passwordFile != nullptr && options.mode != Mode::Check && options.mode != Mode::Extract) {
+    return UsageError("--password-file goes with --check, --target or --extract", "");
+  }
+  if (KeyGiven(options) && options.mode != Mode::Check && options.mode != Mode::Extract) {
+    return UsageError("--key and --key-file go with --check, --target or --extract", "");
+  }
+  const int secrets = (options.key != nullptr) + (options.keyFile != nullptr) + (options.passwordFile != nullptr);
+  if (secrets > 1) {
+    return UsageError("only one of --password-file, --key and --key-file", "");
+  }
+  std::uint8_t key[8];
+  if (options.key != nullptr && !ParseKey(options.key, key)) {
+    return UsageError("--key needs 16 hex digits: ", options.key);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KeyGiven(const Options& options) { return options.key != nullptr || options.keyFile != nullptr; }
+
+bool ParseKey(const std::string& text, std::uint8_t key[8]) {
+  if (text.size() != 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    const char c = text[static_cast<std::size_t>(i)];
+    const char* digits = "0123456789abcdef";
+    const char* at = std::strchr(digits, c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    if (c == '\0' || at == nullptr) return false;
+    const int digit = static_cast<int>(at - digits);
+    key[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? digit << 4 : key[i / 2] | digit);
+  }
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--list") == 0) {
+      if (!SetMode(options, Mode::List, argument)) return false;
+    } else if (std::strcmp(argument, "--check") == 0) {
+      if (!SetMode(options, Mode::Check, argument)) return false;
+    } else if (std::strcmp(argument, "--info") == 0) {
+      if (!SetMode(options, Mode::Info, argument)) return false;
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+      options.mode = Mode::Help;
+      return true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      options.mode = Mode::Version;
+      return true;
+    } else if (std::strcmp(argument, "--password-file") == 0 || InlineValue(argument, "--password-file") != nullptr) {
+      options.passwordFile = OptionValue(argc, argv, i, "--password-file", "--password-file needs a path");
+      if (options.passwordFile == nullptr) return false;
+    } else if (const int extract = ParseExtractOption(argc, argv, i, options)) {
+      if (extract < 0) return false;
+    } else if (const int key = ParseKeyOption(argc, argv, i, options)) {
+      if (key < 0) return false;
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+      return UsageError("unknown option: ", argument);
+    } else if (options.archive != nullptr) {
+      return UsageError("one archive at a time: ", argument);
+    } else {
+      options.archive = argument;
+    }
+  }
+  return CheckCombination(options);
+}
+
+void PrintHelp() {
+  std::printf("Varkstone self-decrypting archive.\n\n");
+  PrintUsage(stdout);
+  std::printf(
+      "\n"
+      "  --list                 print the archive's entry: its name and size in Kb\n"
+      "  --check                read the whole entry, decrypting and inflating it, and\n"
+      "                         verify it without writing anything\n"
+      "  --info                 print the archive's configuration: its flags, title,\n"
+      "                         command line and message\n"
+      "  --target DIR           extract into DIR, creating it and its parents (also\n"
+      "                         --target=DIR)\n"
+      "  --extract              extract into the configured destination: the current\n"
+      "                         directory, or TEMP when the archive says so\n"
+      "  --password-file PATH   the password is the first line of PATH (a regular file;\n"
+      "                         also --password-file=PATH); otherwise it comes from\n"
+      "                         VARKSTONE_PASSWORD or a prompt on the terminal (a wrong\n"
+      "                         one typed there is asked for again, 3 times in all)\n"
+      "  --key HEX              decrypt with the 16-hex-digit key that varkstone-recover\n"
+      "                         printed, instead of a password\n"
+      "  --key-file PATH        the same key, as the first line of PATH\n"
+      "  --yes                  replace an existing file without asking\n"
+      "  --no-overwrite         keep an existing file; the run ends with status 125\n"
+      "                         (without either, the terminal asks; with no terminal\n"
+      "                         the file is kept and the run fails)\n"
+      "  --exec, --noexec       start the archive's command after extracting, or never;\n"
+      "                         by default as the archive says, and only on a terminal.\n"
+      "                         \"Starting: COMMAND\" says when it starts; it does not\n"
+      "                         see VARKSTONE_PASSWORD\n"
+      "  --quiet                no message on success, and no progress line (which\n"
+      "                         otherwise shows on stderr when it is a terminal)\n"
+      "  -h, --help, --version\n\n"
+      "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
+      "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
+      "124: the command could not start, 125: a file kept or Ctrl-C), 64 for a\n"
+      "usage error. Ctrl-C during the copy deletes what was written so far.\n");
+}
+
+}  // namespace command_line

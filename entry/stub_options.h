@@ -1,0 +1,38 @@
+// The stub's command-line options: what they are, how they are read, and the help that describes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace command_line {
+
+enum class Mode { None, List, Check, Info, Extract, Help, Version };
+enum class Choice { Default, Yes, No };  // an option given neither way, or one way
+
+// What the arguments ask for.
+struct Options {
+  Mode mode = Mode::None;
+  const char* archive = nullptr;
+  const char* passwordFile = nullptr;
+  const char* key = nullptr;      // --key HEX: a key that varkstone-recover found, instead of a password
+  const char* keyFile = nullptr;  // --key-file PATH: the same, the first line of PATH
+  const char* target = nullptr;  // --target DIR; null with --extract
+  Choice overwrite = Choice::Default;  // --yes, --no-overwrite
+  Choice exec = Choice::Default;       // --exec, --noexec
+  bool quiet = false;
+};
+
+// Reads the arguments into options; false, once the usage error is said, when they are
+// not options of ours or do not go together.
+bool ParseOptions(int argc, char** argv, Options& options);
+
+// Whether a key (--key or --key-file) takes the place of a password.
+bool KeyGiven(const Options& options);
+
+// The eight key bytes of 16 hex digits, and nothing else.
+bool ParseKey(const std::string& text, std::uint8_t key[8]);
+
+// Writes the help of --help to the standard output.
+void PrintHelp();
+
+}  // namespace command_line

@@ -1,0 +1,45 @@
+// What the stub's command line says: the program's name in every message, the messages
+// the dialogs would show for a status, and the archive's texts, shown and never obeyed.
+#pragma once
+
+#include <string>
+
+#include "archive/records.h"
+#include "common/status.h"
+#include "platform/kernel/types.h"
+#include "shell/stub_config.h"
+
+namespace command_line {
+
+// The name the program was invoked by, for its messages: argv[0]'s last component
+// (an archive's own name, usually), its control characters escaped; "varkstone-stub"
+// when argv[0] is missing or empty.
+std::string InvokedName(const char* argv0);
+
+// Names the program in every message that follows, as InvokedName(argv0) tells it.
+void NameProgram(const char* argv0);
+// The name every message starts with.
+const char* ProgramName();
+
+// Says a usage error, problem followed by argument, on stderr; always false.
+bool UsageError(const char* problem, const char* argument);
+
+// The final status as the user learns of it: the message the dialogs would show. The
+// exit code for it: the status's low 8 bits.
+int ReportFailure(StatusCode status);
+// The status's message, with what went wrong where; one line.
+void ReportFailureAt(StatusCode status, const std::string& detail);
+// The message of a good extraction, unless quiet; the exit code 0.
+int ReportSuccess(bool quiet);
+
+// A text from the archive as it is, but for the control characters, which are shown
+// as \xNN (terminal_text.h); line breaks only where the text may have them.
+void PrintText(const char* text, bool lineBreaks = true);
+
+// A visitor for --list: the entry's line, as the Contents dialog shows it.
+StatusCode PrintEntry(win::HFILE file, const EntryHeader& header, const char* name, void* context);
+
+// The configuration of --info: the flags, each by name, the title, the command and the message.
+void PrintConfiguration(const StubConfig& config);
+
+}  // namespace command_line

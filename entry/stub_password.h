@@ -1,0 +1,21 @@
+// The secret an encrypted entry needs, from where the options say: a password (a file,
+// VARKSTONE_PASSWORD or a prompt) or a key that varkstone-recover found.
+#pragma once
+
+#include <string>
+
+#include "entry/stub_options.h"
+
+namespace command_line {
+
+// The exit code when no password could be had.
+inline constexpr int kNoPassword = 1;
+
+// The password from its source, cut as the password box cuts it, or none for an
+// unencrypted entry; false, once the reason is told, when there is none to be had.
+bool TakePassword(const Options& options, bool encrypted, std::string& password);
+
+// How many passwords a run may try: 3 typed at a prompt, else the one of its source.
+int PasswordAttempts(const Options& options, bool encrypted);
+
+}  // namespace command_line

@@ -1,0 +1,23 @@
+// The copy as the stub's command line watches it: Ctrl-C becomes a confirmed Cancel, and
+// a terminal on stderr sees the progress line.
+#pragma once
+
+#include <cstdint>
+
+#include "common/status.h"
+
+namespace command_line {
+
+// How the copies that follow are watched: with the progress line, at most columns wide,
+// or without.
+void WatchCopies(bool showProgress, int columns);
+
+// The extraction's progress advance (extraction_client.h): the progress stack moves on
+// and the copy is watched.
+StatusCode AdvanceWatched(std::uint32_t bytes);
+
+// Ends a progress line that was shown, so that the messages that follow start on a
+// line of their own.
+void EndProgressLine();
+
+}  // namespace command_line

@@ -1,0 +1,109 @@
+// Directories held open, over Win32 handles.
+//
+// A held directory is a handle opened with backup semantics, kept in a small table whose
+// index is the HDIR. Win32 has no calls relative to a handle, so a name in a held
+// directory is found from the directory's path as the system gives it for the handle at
+// that moment: where the directory is now, even after a rename.
+#include "platform/kernel/directories.h"
+
+#include <vector>
+
+#include "platform/kernel/faults.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/win32_host.h"
+
+namespace win {
+namespace {
+
+std::vector<HANDLE> theHeld;
+
+HDIR Held(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return HDIR_ERROR;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::CloseHandle(handle);
+    ::SetLastError(ERROR_DIRECTORY);
+    return HDIR_ERROR;
+  }
+  faults::CountOpenFile(+1);
+  for (std::size_t slot = 0; slot < theHeld.size(); ++slot) {
+    if (theHeld[slot] == nullptr) {
+      theHeld[slot] = handle;
+      return static_cast<HDIR>(slot);
+    }
+  }
+  theHeld.push_back(handle);
+  return static_cast<HDIR>(theHeld.size() - 1);
+}
+
+HANDLE HandleOf(HDIR directory) {
+  if (directory < 0 || static_cast<std::size_t>(directory) >= theHeld.size()) return nullptr;
+  return theHeld[directory];
+}
+
+// Where the held directory is now, without the long-path prefix; empty when the system cannot say.
+std::wstring CurrentPathOf(HDIR directory) {
+  const HANDLE handle = HandleOf(directory);
+  if (handle == nullptr) return {};
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const ::DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<::DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return win32::WithoutLongPrefix(path);
+    }
+    path.resize(length + 1);
+  }
+}
+
+bool IsFromRoot(const std::wstring& name) {
+  if (name.size() >= 2 && name[1] == L':') return true;
+  return !name.empty() && (name[0] == L'\\' || name[0] == L'/');
+}
+
+}  // namespace
+
+namespace win32 {
+
+std::wstring PathIn(HDIR directory, const char* name) {
+  const std::wstring wide = Wide(name);
+  if (directory == kCurrentDirectory || IsFromRoot(wide)) return wide;
+  std::wstring path = CurrentPathOf(directory);
+  if (path.empty()) return {};
+  if (path.back() != L'\\') path.push_back(L'\\');
+  return path + wide;
+}
+
+}  // namespace win32
+
+HDIR OpenCurrentDirectory() { return Held(L"."); }
+
+HDIR OpenDirectory(const char* path) {
+  const std::string hostPath = HostPath(path);
+  return hostPath.empty() ? HDIR_ERROR : Held(win32::Wide(hostPath));
+}
+
+void CloseDirectory(HDIR directory) {
+  const HANDLE handle = HandleOf(directory);
+  if (handle == nullptr) return;
+  ::CloseHandle(handle);
+  theHeld[directory] = nullptr;
+  faults::CountOpenFile(-1);
+}
+
+int EnterDirectory(HDIR directory) {
+  const std::wstring path = CurrentPathOf(directory);
+  return !path.empty() && ::SetCurrentDirectoryW(path.c_str()) ? 0 : HFILE_ERROR;
+}
+
+int RemoveEmptyDirectory(HDIR directory, const char* name) {
+  const std::wstring path = win32::PathIn(directory, name);
+  return !path.empty() && ::RemoveDirectoryW(path.c_str()) ? 0 : HFILE_ERROR;
+}
+
+}  // namespace win

@@ -1,0 +1,203 @@
+// File handles over Win32 handles: an HFILE is the C runtime's descriptor of the handle,
+// so that it stays a small integer as on every other host.
+//
+// Every file is opened sharing deletion, so that a file still open can be renamed into
+// place or deleted, as on POSIX. Windows marks programs by their names, not by a mode,
+// and a file's owner and permissions come from the directory it is made in, so the calls
+// that set those only check that the file is there.
+#include "platform/kernel/files.h"
+
+#define _CRT_RAND_S
+#include <io.h>
+#include <stdlib.h>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/kernel/directories.h"
+#include "platform/kernel/faults.h"
+#include "platform/kernel/paths.h"
+#include "platform/kernel/unfinished_files.h"
+#include "platform/kernel/win32_host.h"
+
+namespace win {
+namespace {
+
+constexpr ::DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kRandomDigits = 12;  // 48 bits: far more names than anyone can plant
+
+HANDLE HandleOf(HFILE file) { return reinterpret_cast<HANDLE>(::_get_osfhandle(file)); }
+
+HFILE Opened(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return HFILE_ERROR;
+  const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+  if (descriptor < 0) {
+    ::CloseHandle(handle);
+    ::SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return HFILE_ERROR;
+  }
+  faults::CountOpenFile(+1);
+  return descriptor;
+}
+
+HFILE Open(const std::wstring& path, ::DWORD access, ::DWORD disposition, ::DWORD attributes) {
+  if (path.empty()) {
+    ::SetLastError(ERROR_PATH_NOT_FOUND);
+    return HFILE_ERROR;
+  }
+  return Opened(::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr));
+}
+
+::DWORD AccessOf(int mode) {
+  switch (mode & 3) {
+    case OF_WRITE: return GENERIC_WRITE;
+    case OF_READWRITE: return GENERIC_READ | GENERIC_WRITE;
+    default: return GENERIC_READ;
+  }
+}
+
+// A new file of that name in the directory, remembered as unfinished.
+HFILE CreateNew(HDIR directory, const char* name) {
+  const unfinished::SignalsHeld held;
+  const HFILE file =
+      Open(win32::PathIn(directory, name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (file != HFILE_ERROR) unfinished::Remember(directory, name);
+  return file;
+}
+
+// The random part of a temporary name, from the system's generator; counted in tests that ask for it.
+std::uint64_t RandomPart() {
+  unsigned long long counted = 0;
+  if (faults::NextCountedName(counted)) return counted;
+  unsigned int high = 0;
+  unsigned int low = 0;
+  static std::uint64_t calls = 0;
+  if (::rand_s(&high) != 0 || ::rand_s(&low) != 0) return ::GetTickCount64() ^ ++calls << 40;
+  return static_cast<std::uint64_t>(high) << 32 | low;
+}
+
+bool Taken(::DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+HFILE _lopen(const char* path, int mode) {
+  return Open(win32::Wide(HostPath(path)), AccessOf(mode), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+}
+
+HFILE _lcreat(const char* path, int attribute) {
+  const ::DWORD attributes = (attribute & 1) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  return Open(win32::Wide(HostPath(path)), GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, attributes);
+}
+
+int _lread(HFILE file, void* buffer, UINT count) {
+  if (faults::ShouldFail(faults::Call::Read)) return HFILE_ERROR;
+  auto* bytes = static_cast<char*>(buffer);
+  int total = 0;
+  while (total < count) {
+    ::DWORD got = 0;
+    if (!::ReadFile(HandleOf(file), bytes + total, count - total, &got, nullptr)) {
+      // A pipe whose writer has gone has simply ended.
+      if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+      return HFILE_ERROR;
+    }
+    if (got == 0) break;
+    total += static_cast<int>(got);
+  }
+  return total;
+}
+
+int _lwrite(HFILE file, const void* buffer, UINT count) {
+  if (faults::ShouldFail(faults::Call::Write)) count /= 2;
+  const auto* bytes = static_cast<const char*>(buffer);
+  int total = 0;
+  while (total < count) {
+    ::DWORD written = 0;
+    if (!::WriteFile(HandleOf(file), bytes + total, count - total, &written, nullptr) || written == 0) {
+      return total > 0 ? total : HFILE_ERROR;
+    }
+    total += static_cast<int>(written);
+  }
+  return total;
+}
+
+LONG _llseek(HFILE file, LONG distance, int origin) {
+  const ::DWORD method = origin == FILE_END ? FILE_END : origin == FILE_CURRENT ? FILE_CURRENT : FILE_BEGIN;
+  LARGE_INTEGER move{};
+  move.QuadPart = distance;
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(HandleOf(file), move, &position, method)) return HFILE_ERROR;
+  if (position.QuadPart > 0x7FFFFFFF) return HFILE_ERROR;
+  return static_cast<LONG>(position.QuadPart);
+}
+
+HFILE _lclose(HFILE file) {
+  const bool injected = faults::ShouldFail(faults::Call::Close);
+  const bool known = HandleOf(file) != INVALID_HANDLE_VALUE;
+  const int result = ::_close(file);
+  if (known) faults::CountOpenFile(-1);
+  return (result != 0 || injected) ? HFILE_ERROR : 0;
+}
+
+int DeletePathname(const char* path) {
+  const std::string hostPath = HostPath(path);
+  return hostPath.empty() ? HFILE_ERROR : DeleteIn(kCurrentDirectory, hostPath.c_str());
+}
+
+bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes) {
+  return LookUpFileIn(directory, name, attributes) == FileLook::Found;
+}
+
+FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes) {
+  if (name[0] == '\0') return FileLook::NothingThere;
+  const std::wstring path = win32::PathIn(directory, name);
+  if (path.empty()) return FileLook::Failed;
+  const ::DWORD found = ::GetFileAttributesW(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) {
+    const ::DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileLook::NothingThere : FileLook::Failed;
+  }
+  attributes = (found & FILE_ATTRIBUTE_DIRECTORY) ? kAttributeDirectory : kAttributeArchive;
+  if (found & FILE_ATTRIBUTE_READONLY) attributes |= kAttributeReadOnly;
+  return FileLook::Found;
+}
+
+HFILE CreateNewFile(const char* path) { return CreateNew(kCurrentDirectory, HostPath(path).c_str()); }
+
+HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT size) {
+  for (;;) {
+    const auto random = static_cast<unsigned long long>(RandomPart() & 0xFFFFFFFFFFFFULL);
+    const int length = std::snprintf(name, size, "%s%0*llx.tmp", prefix, kRandomDigits, random);
+    if (length <= 0 || length >= size) return HFILE_ERROR;
+    const HFILE file = CreateNew(directory, name);
+    if (file != HFILE_ERROR || !Taken(::GetLastError())) return file;
+  }
+}
+
+int FlushFile(HFILE file) { return ::FlushFileBuffers(HandleOf(file)) ? 0 : HFILE_ERROR; }
+
+int RenameIn(HDIR directory, const char* from, const char* to) {
+  const std::wstring source = win32::PathIn(directory, from);
+  const std::wstring target = win32::PathIn(directory, to);
+  if (source.empty() || target.empty() ||
+      !::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return HFILE_ERROR;
+  }
+  unfinished::Forget(directory, from);
+  return 0;
+}
+
+int DeleteIn(HDIR directory, const char* name) {
+  const std::wstring path = win32::PathIn(directory, name);
+  const int result = !path.empty() && ::DeleteFileW(path.c_str()) ? 0 : HFILE_ERROR;
+  // Forgotten either way, as on every host: the directory may be let go next.
+  unfinished::Forget(directory, name);
+  return result;
+}
+
+int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
+  WORD attributes = 0;
+  return HandleOf(file) != INVALID_HANDLE_VALUE && GetFileAttributesIn(directory, name, attributes) ? 0 : HFILE_ERROR;
+}
+
+int MarkExecutable(HFILE file) { return HandleOf(file) != INVALID_HANDLE_VALUE ? 0 : HFILE_ERROR; }
+
+}  // namespace win

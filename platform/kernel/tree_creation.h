@@ -1,0 +1,53 @@
+// Making a tree of directories and files below a held directory, never following a link.
+//
+// The original system has no such calls. Extracting a tree needs them so that every
+// directory and file lands below the destination held at Start, whatever someone has
+// planted there: each name is one component looked up in a directory held open, and a
+// symbolic link met at any component, the last included, is refused rather than
+// followed. Files themselves are made as a single file is (files.h: a temporary file in
+// the held directory, then RenameIn); what is added here is reaching the directory
+// that holds them, making directories, and giving modes and times once the content is in.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kernel/types.h"
+
+namespace win {
+
+// A modification time: seconds since 1970-01-01 UTC and the nanoseconds after them.
+struct FileTimes {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+};
+
+enum class EntryKind { Missing, File, Directory, Link, Other };
+
+// What stands under name in the directory; a link is reported as a link, not followed.
+EntryKind KindOfEntryIn(HDIR directory, const char* name);
+
+// Holds the directory name inside the held one. Name is one component: HDIR_ERROR for
+// an empty name, ".", "..", a name with a slash, and for anything there that is not a
+// directory, a symbolic link to one included. Counts as an open file (faults.h).
+HDIR OpenDirectoryIn(HDIR directory, const char* name);
+
+// Holds the directory that path (components joined by '/') leads to below the held
+// one, each component as OpenDirectoryIn takes it; an empty path holds the directory
+// itself again. HDIR_ERROR when any component fails.
+HDIR OpenDirectoryBelow(HDIR directory, const char* path);
+
+// Makes a new directory name (one component, as above) in the held one, open to its
+// owner only until GiveDirectoryModeAndTimes gives it its own mode. 0, or HFILE_ERROR
+// when anything of that name is there already, a link included, or it cannot be made.
+int MakeDirectoryIn(HDIR directory, const char* name);
+
+// Gives the open file the permission bits of mode (at most 0777) less those that the
+// process's file-creation mask takes away, then the modification time; for after the
+// last write, which would change the time again. 0, or HFILE_ERROR.
+int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified);
+
+// The same for the directory name in the held one, reached without following a link;
+// for after everything below it is written. 0, or HFILE_ERROR.
+int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const FileTimes& modified);
+
+}  // namespace win

@@ -1,0 +1,293 @@
+// The checks of an archive of many entries: a good tree passes whole, and each hostile
+// catalogue, made by hand, is refused with the status and the reason it deserves.
+#include "archive/tree_catalogue_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/records.h"
+#include "archive/walk.h"
+#include "tests/support/fixture_archive.h"
+#include "tools/catalogue_writer.h"
+
+namespace {
+
+struct SpecEntry {
+  std::string name;
+  bool directory = false;
+  Bytes payload;  // written as it is, whatever the flags say
+  std::uint16_t mode = 0644;
+};
+
+// An archive image: the stub, the payloads in the order given, the catalogue, the trailer.
+struct TreeImage {
+  Bytes bytes;
+  std::uint64_t catalogueStart = 0;
+  std::vector<std::size_t> records;  // where each record begins in bytes
+};
+
+TreeImage BuildTree(const std::vector<SpecEntry>& entries, std::uint8_t cipherKind = 0) {
+  TreeImage image;
+  image.bytes = FixtureStub(64);
+  CatalogueWriter writer(cipherKind, 40);
+  for (const SpecEntry& entry : entries) {
+    if (entry.directory) {
+      writer.AddDirectory(entry.name, 0755, {1700000000, 5});
+      continue;
+    }
+    writer.AddFile(entry.name, false, entry.mode, {1700000000, 0}, static_cast<std::uint32_t>(entry.payload.size()),
+                   {image.bytes.size(), entry.payload.size(), 0});
+    image.bytes.insert(image.bytes.end(), entry.payload.begin(), entry.payload.end());
+  }
+  image.catalogueStart = image.bytes.size();
+  const Bytes tail = writer.Finish(image.catalogueStart);
+  image.bytes.insert(image.bytes.end(), tail.begin(), tail.end());
+  std::size_t at = image.catalogueStart + kCatalogueHeaderSize;
+  for (const SpecEntry& entry : entries) {
+    image.records.push_back(at);
+    at += kTreeEntryRecordSize + entry.name.size();
+  }
+  return image;
+}
+
+// Puts the CRC right again, as anyone forging a catalogue would.
+void Reseal(TreeImage& image) {
+  std::uint8_t* header = image.bytes.data() + image.catalogueStart;
+  CatalogueHeader decoded = DecodeCatalogueHeader(header);
+  decoded.crc = CatalogueCrc(CatalogueCrc(0, header, kCatalogueHeaderCheckedSize), header + kCatalogueHeaderSize,
+                             decoded.recordsSize);
+  EncodeCatalogueHeader(decoded, header);
+}
+
+void EditRecord(TreeImage& image, std::size_t index, const std::function<void(TreeEntry&)>& edit) {
+  std::uint8_t* record = image.bytes.data() + image.records[index];
+  TreeEntry entry = DecodeTreeEntry(record);
+  edit(entry);
+  EncodeTreeEntry(entry, record);
+  Reseal(image);
+}
+
+void EditHeader(TreeImage& image, const std::function<void(CatalogueHeader&)>& edit) {
+  std::uint8_t* header = image.bytes.data() + image.catalogueStart;
+  CatalogueHeader decoded = DecodeCatalogueHeader(header);
+  edit(decoded);
+  EncodeCatalogueHeader(decoded, header);
+  Reseal(image);
+}
+
+struct Checked {
+  StatusCode status = Ok;
+  std::string problem;
+  std::vector<std::string> names;
+  std::vector<std::uint64_t> payloadStarts;
+};
+
+// The reader's pass over the catalogue, on the last bytes of a file of fileLength bytes
+// (tail starts at fileLength - tail.size()).
+Checked CheckTail(const Bytes& tail, std::uint64_t fileLength) {
+  Checked result;
+  CatalogueCheck check;
+  const std::uint64_t tailStart = fileLength - tail.size();
+  const TreeTrailer trailer = DecodeTreeTrailer(tail.data() + tail.size() - kTreeTrailerSize);
+  const std::uint8_t zeros[kCatalogueHeaderSize] = {};
+  const std::uint64_t headerAt = fileLength - kTreeTrailerSize - trailer.catalogueSize;
+  const bool headerInTail = trailer.catalogueSize <= tail.size() - kTreeTrailerSize;
+  result.status = check.Begin(trailer, fileLength, headerInTail ? tail.data() + (headerAt - tailStart) : zeros);
+  std::uint64_t at = headerAt + kCatalogueHeaderSize - tailStart;
+  while (result.status == Ok && !check.AtEnd()) {
+    std::uint16_t nameLength = 0;
+    result.status = check.NameLengthOf(tail.data() + at, nameLength);
+    if (result.status != Ok) break;
+    const std::string name(reinterpret_cast<const char*>(tail.data() + at + kTreeEntryRecordSize), nameLength);
+    result.status = check.Next(tail.data() + at, name);
+    result.names.push_back(name);
+    result.payloadStarts.push_back(check.payloadStart());
+    at += kTreeEntryRecordSize + nameLength;
+  }
+  if (result.status == Ok) result.status = check.Finish();
+  result.problem = check.problem();
+  return result;
+}
+
+Checked CheckImage(const TreeImage& image) { return CheckTail(image.bytes, image.bytes.size()); }
+
+std::vector<SpecEntry> GoodTree() {
+  return {{"docs", true, {}},
+          {"docs/a.txt", false, Bytes{'h', 'e', 'l', 'l', 'o'}},
+          {"docs/empty", true, {}},
+          {"docs/sub", true, {}},
+          {"docs/sub/run", false, Bytes(300, 'x'), 0755},
+          {"setup.sh", false, Bytes{'e', 'c', 'h', 'o', ' ', 'h', 'i', '\n'}, 0755}};
+}
+
+TEST(TreeCatalogueCheckTest, GoodTreePassesWithEveryEntryInOrder) {
+  const TreeImage image = BuildTree(GoodTree());
+  const Checked checked = CheckImage(image);
+  ASSERT_EQ(checked.status, Ok) << checked.problem;
+  EXPECT_EQ(checked.names, (std::vector<std::string>{"docs", "docs/a.txt", "docs/empty", "docs/sub", "docs/sub/run",
+                                                    "setup.sh"}));
+  EXPECT_EQ(checked.payloadStarts[1], 64u);
+  EXPECT_EQ(checked.payloadStarts[4], 69u);
+  EXPECT_EQ(checked.payloadStarts[5], 369u);
+}
+
+TEST(TreeCatalogueCheckTest, BaseLayoutReaderFindsNoArchive) {
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.File("tree.run"), BuildTree(GoodTree()).bytes);
+  ModuleFileOverride module(scratch.File("tree.run"));
+  const auto visitor = [](win::HFILE, const EntryHeader&, const char*, void*) -> StatusCode { return Ok; };
+  EXPECT_EQ(WalkArchive(visitor, nullptr), BadArchive);
+}
+
+TEST(TreeCatalogueCheckTest, PositionsBeyondFourGibibytes) {
+  // Files far into an archive of 6 GiB: only the catalogue's bytes are at hand, the
+  // rest of the file stands in by its length.
+  constexpr std::uint64_t kGiB = 1ull << 30;
+  CatalogueWriter writer(0, 0);
+  writer.AddDirectory("big", 0755, {});
+  writer.AddFile("big/one", false, 0644, {}, 0xFFFFFFFFu, {kGiB, 0xFFFFFFFFu, 0});
+  writer.AddFile("big/two", false, 0644, {}, 0xFFFFFFFFu, {kGiB + 0xFFFFFFFFu, 0xFFFFFFFFu, 0});
+  const std::uint64_t catalogueStart = kGiB + 2 * 0xFFFFFFFFull;
+  const Bytes tail = writer.Finish(catalogueStart);
+  const Checked checked = CheckTail(tail, catalogueStart + tail.size());
+  ASSERT_EQ(checked.status, Ok) << checked.problem;
+  EXPECT_EQ(checked.payloadStarts[2], kGiB + 0xFFFFFFFFull);
+}
+
+struct HostileCase {
+  std::string what;
+  std::vector<SpecEntry> entries;
+  std::function<void(TreeImage&)> spoil;  // after the image is built; may be empty
+  StatusCode status;
+  std::string reason;  // a part of the problem's text
+  std::uint8_t cipherKind = 0;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.what; }
+
+class HostileCatalogueTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileCatalogueTest, IsRefusedWithItsReason) {
+  const HostileCase& c = GetParam();
+  TreeImage image = BuildTree(c.entries, c.cipherKind);
+  if (c.spoil) c.spoil(image);
+  const Checked checked = CheckImage(image);
+  EXPECT_EQ(checked.status, c.status) << checked.problem;
+  EXPECT_NE(checked.problem.find(c.reason), std::string::npos) << checked.problem;
+}
+
+const Bytes kFive{'1', '2', '3', '4', '5'};
+
+void Nothing(TreeImage&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, HostileCatalogueTest,
+    ::testing::Values(
+        HostileCase{"a parent component", {{"x", true, {}}, {"x/../../evil", false, kFive}}, Nothing, CreateFailed,
+                    "x/../../evil: the name has a \"..\" component"},
+        HostileCase{"an absolute name", {{"/etc/evil", false, kFive}}, Nothing, CreateFailed, "starts with a slash"},
+        HostileCase{"a drive", {{"C:evil", false, kFive}}, Nothing, CreateFailed, "drive"},
+        HostileCase{"a file and then a directory of its name", {{"a", false, kFive}, {"a", true, {}}}, Nothing, BadArchive,
+                    "a: a file and a directory share the name"},
+        HostileCase{"a name twice", {{"a", false, kFive}, {"a", false, kFive}}, Nothing, BadArchive, "appears twice"},
+        HostileCase{"out of order", {{"b", false, kFive}, {"a", false, kFive}}, Nothing, BadArchive, "out of order"},
+        HostileCase{"a file where a directory must be", {{"a", false, kFive}, {"a/b", false, kFive}}, Nothing,
+                    BadArchive, "a/b: its directory is not an entry before it"},
+        HostileCase{"a directory never listed", {{"x/y", false, kFive}}, Nothing, BadArchive, "its directory is not"},
+        HostileCase{"a payload before the file's start", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.payloadDistance = 1ull << 40; }); },
+                    BadArchive, "its payload lies outside the archive"},
+        HostileCase{"a payload running into the catalogue", {{"a", false, kFive}},
+                    [](TreeImage& i) {
+                      EditRecord(i, 0, [](TreeEntry& e) {
+                        e.payloadSize = 6;
+                        e.fileSize = 6;
+                      });
+                      EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 6; });
+                    },
+                    BadArchive, "outside the archive"},
+        HostileCase{"an index running into the catalogue", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.pieceIndexSize = 1; }); }, BadArchive,
+                    "outside the archive"},
+        HostileCase{"payloads that overlap", {{"a", false, kFive}, {"b", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 1, [](TreeEntry& e) { e.payloadDistance += 2; }); }, BadArchive,
+                    "b: its payload overlaps the one before"},
+        HostileCase{"a count above the entries", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditHeader(i, [](CatalogueHeader& h) { h.entryCount = 2; }); }, BadArchive,
+                    "counts 2 entries and holds 1"},
+        HostileCase{"a count below the entries", {{"a", false, kFive}, {"b", false, kFive}},
+                    [](TreeImage& i) { EditHeader(i, [](CatalogueHeader& h) { h.entryCount = 1; }); }, BadArchive,
+                    "more entries than the catalogue counts"},
+        HostileCase{"a total that disagrees", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 4; }); }, BadArchive,
+                    "do not add up"},
+        HostileCase{"set-user bit", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.mode = 04755; }); }, BadArchive,
+                    "beyond the permission bits"},
+        HostileCase{"a directory with content", {{"d", true, {}}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.payloadSize = 1; }); }, BadArchive,
+                    "a directory with content"},
+        HostileCase{"an unknown kind", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.kind = 3; }); }, BadArchive,
+                    "unknown kind"},
+        HostileCase{"unknown flags", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.flags = 1; }); }, BadArchive,
+                    "unknown flags"},
+        HostileCase{"a time out of range", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.modifiedNanoseconds = 1000000000; }); },
+                    BadArchive, "time out of range"},
+        HostileCase{"a stored payload of another size", {{"a", false, kFive}},
+                    [](TreeImage& i) {
+                      EditRecord(i, 0, [](TreeEntry& e) { e.fileSize = 4; });
+                      EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 4; });
+                    },
+                    BadArchive, "not the file's size"},
+        HostileCase{"an encrypted payload in part of a block", {{"a", false, Bytes(283, 1)}}, Nothing, BadArchive,
+                    "not whole blocks", 2},
+        HostileCase{"an encrypted payload too short for its check", {{"a", false, Bytes(8, 1)}}, Nothing, BadArchive,
+                    "not whole blocks", 2},
+        HostileCase{"an archive of directories only, encrypted", {{"d", true, {}}}, Nothing, BadArchive,
+                    "without files is encrypted", 2},
+        HostileCase{"a damaged name that spells a way out",
+                    {{"docs", true, {}}, {"docs/a.txt", false, kFive}},
+                    [](TreeImage& i) { std::memcpy(&i.bytes[i.records[1] + kTreeEntryRecordSize], "../../x.tx", 10); },
+                    BadArchive, "CRC-32 differs"},
+        HostileCase{"a damaged record magic", {{"a", false, kFive}},
+                    [](TreeImage& i) { i.bytes[i.records[0]] ^= 1; }, BadArchive, "entry 1 is damaged"},
+        HostileCase{"a name of 2000 bytes", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.nameLength = 2000; }); }, BadArchive,
+                    "a name of 2000 bytes"},
+        HostileCase{"a name running past the records", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditRecord(i, 0, [](TreeEntry& e) { e.nameLength = 2; }); }, BadArchive,
+                    "runs past the catalogue's end"},
+        HostileCase{"records that do not fill the catalogue", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditHeader(i, [](CatalogueHeader& h) { h.recordsSize += 1; }); }, BadArchive,
+                    "do not fill it"},
+        HostileCase{"no entry at all", {}, Nothing, BadArchive, "holds no entry"},
+        HostileCase{"a catalogue larger than the file", {{"a", false, kFive}},
+                    [](TreeImage& i) {
+                      TreeTrailer t = DecodeTreeTrailer(i.bytes.data() + i.bytes.size() - kTreeTrailerSize);
+                      t.catalogueSize = i.bytes.size();
+                      EncodeTreeTrailer(t, i.bytes.data() + i.bytes.size() - kTreeTrailerSize);
+                    },
+                    BadArchive, "does not lie in the file"},
+        HostileCase{"a later trailer version", {{"a", false, kFive}},
+                    [](TreeImage& i) { i.bytes[i.bytes.size() - 4] = 2; }, BadArchive, "not one of an archive"},
+        HostileCase{"a damaged catalogue header", {{"a", false, kFive}},
+                    [](TreeImage& i) { EditHeader(i, [](CatalogueHeader& h) { h.reserved36 = 1; }); }, BadArchive,
+                    "header is damaged"}),
+    kPrintedCaseName);
+
+TEST(TreeCatalogueCheckTest, ForgedNameWithRightCrcIsRefusedAsUncreatable) {
+  TreeImage image = BuildTree({{"docs", true, {}}, {"docs/a.txt", false, kFive}});
+  std::memcpy(&image.bytes[image.records[1] + kTreeEntryRecordSize], "../../x.tx", 10);
+  Reseal(image);
+  const Checked checked = CheckImage(image);
+  EXPECT_EQ(checked.status, CreateFailed) << checked.problem;
+}
+
+}  // namespace

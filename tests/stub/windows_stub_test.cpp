@@ -1,0 +1,139 @@
+// The Windows stub where it runs: under Wine, with archives the builder makes --for
+// windows-x86_64, from its command line and from a headless script. Paths reach it in
+// the host's own form (Z:\tmp\..., Wine's drive for the Linux root).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const Bytes kContent = SampleContent(100000, 7);
+
+std::string WindowsStub() { return ProgramDirectory() + "/varkstone-stub-windows-x86_64.exe"; }
+
+// The Linux path as a Windows program under Wine names it.
+std::string OnDriveZ(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return "Z:" + path;
+}
+
+// Why the Windows stub cannot be tested here; empty when it can.
+std::string WindowsStubMissing() {
+  if (!std::filesystem::exists(WindowsStub())) return "this build made no windows-x86_64 stub (no mingw-w64)";
+  if (std::string(VARKSTONE_WINE).empty()) return "no wine64 to run the Windows stub (Debian's wine64)";
+  return "";
+}
+
+TEST(WindowsStubTest, IsOneProgramThatNeedsOnlyTheSystemsOwnLibraries) {
+  if (!std::filesystem::exists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
+  const ProgramRun dump = RunProgram("/usr/bin/x86_64-w64-mingw32-objdump", {"-p", WindowsStub()});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  std::vector<std::string> libraries;
+  for (std::size_t at = dump.out.find("DLL Name: "); at != std::string::npos; at = dump.out.find("DLL Name: ", at + 1)) {
+    libraries.push_back(dump.out.substr(at + 10, dump.out.find('\n', at) - at - 10));
+  }
+  // Every Windows has these; the C and C++ runtimes, zlib and threads are inside.
+  const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll", "USER32.dll", "GDI32.dll"};
+  EXPECT_FALSE(libraries.empty());
+  for (const std::string& library : libraries) {
+    EXPECT_NE(std::find(system.begin(), system.end(), library), system.end()) << library;
+  }
+  EXPECT_LE(std::filesystem::file_size(WindowsStub()), std::uintmax_t{2} << 20);
+}
+
+class WindowsArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = WindowsStubMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+    WriteFileBytes(scratch.File("content"), kContent);
+    const ProgramRun build =
+        RunProgram(ProgramDirectory() + "/varkstone-build",
+                   {"--quiet", "--for", "windows-x86_64", "--password-file", scratch.File("password"), "--name", "setup.exe",
+                    "--no-run-command", "-o", Archive(), scratch.File("content")});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    ASSERT_EQ(build.err, "");  // named .exe: no warning
+  }
+
+  std::string Archive() const { return scratch.File("archive.exe"); }
+
+  ProgramRun UnderWine(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    std::vector<std::string> all = {Archive()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(VARKSTONE_WINE, all, environment);
+  }
+
+  ScratchDirectory scratch;
+};
+
+// The entry follows the stub's image: a byte in its middle is one of the encrypted data.
+void FlipByteInPayload(const std::string& path) {
+  Bytes bytes = ReadFileBytes(path);
+  const std::size_t image = std::filesystem::file_size(WindowsStub());
+  bytes[image + (bytes.size() - image) / 2] ^= 0x40;
+  WriteFileBytes(path, bytes);
+}
+
+struct WindowsCommandCase {
+  const char* name;
+  std::vector<std::string> args;  // OUT stands for a directory in the scratch directory, as Z:\...
+  const char* password;
+  std::function<void(const std::string& archive)> damage;
+  int exitCode;
+  const char* said;  // a part of what it prints, on stdout when it succeeds and on stderr otherwise
+  bool extracts;     // whether the file comes out as OUT/setup.exe
+  friend void PrintTo(const WindowsCommandCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WindowsCommandTest : public WindowsArchiveTest, public ::testing::WithParamInterface<WindowsCommandCase> {};
+
+TEST_P(WindowsCommandTest, TheCommandLineWorksUnderWine) {
+  const WindowsCommandCase& c = GetParam();
+  if (c.damage) c.damage(Archive());
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args) {
+    if (arg == "OUT") arg = OnDriveZ(scratch.File("out"));
+  }
+  const ProgramRun run = UnderWine(args, {std::string("VARKSTONE_PASSWORD=") + c.password});
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::string& said = c.exitCode == 0 ? run.out : run.err;
+  EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  if (c.extracts) {
+    EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), kContent);
+  } else {
+    EXPECT_FALSE(FileExists(scratch.File("out/setup.exe")));
+  }
+  // A failed extraction leaves nothing behind, not even its temporary file.
+  if (c.exitCode != 0 && FileExists(scratch.File("out"))) EXPECT_TRUE(std::filesystem::is_empty(scratch.File("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WindowsCommandTest,
+    ::testing::Values(
+        WindowsCommandCase{"List", {"--list"}, "secret", nullptr, 0, "setup.exe\t97.6 Kb", false},
+        WindowsCommandCase{"Check", {"--check"}, "secret", nullptr, 0, "setup.exe: OK, 100000 bytes intact", false},
+        WindowsCommandCase{"Target", {"--target", "OUT"}, "secret", nullptr, 0, "", true},
+        WindowsCommandCase{"WrongPassword", {"--target", "OUT"}, "sesame", nullptr, 86,
+                           "The password you typed is incorrect.", false},
+        WindowsCommandCase{"DamagedArchive", {"--target", "OUT"}, "secret", FlipByteInPayload, 253,
+                           "A file error occured during decryption.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowsArchiveTest, AHeadlessScriptExtractsThroughTheDialogs) {
+  const std::string out = scratch.File("out");
+  const std::string steps = "wait dialog 101\ntype 20 " + OnDriveZ(out) +
+                            "\nclick 1\nwait message 2\nanswer yes\n"
+                            "wait dialog 102\ntype 20 secret\nclick 1\nwait message 12\nanswer ok\n";
+  WriteFileBytes(scratch.File("extract.script"), Bytes(steps.begin(), steps.end()));
+  const ProgramRun run = UnderWine({}, {"VARKSTONE_SCRIPT=" + OnDriveZ(scratch.File("extract.script"))});
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // the final message's OK
+  EXPECT_EQ(ReadFileBytes(out + "/setup.exe"), kContent);
+}
+
+}  // namespace

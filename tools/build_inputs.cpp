@@ -1,0 +1,120 @@
+// What goes into the archive, checked before anything is written.
+#include "tools/build_inputs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+#include "archive/entry_name.h"
+#include "platform/host/password_input.h"
+#include "resources/config_slot.h"
+#include "tools/build_output.h"
+#include "tools/build_stubs.h"
+#include "tools/stub_image.h"
+
+namespace build {
+namespace {
+
+constexpr std::size_t kMaxPassword = 31;  // the stub's password box keeps no more
+constexpr std::size_t kMaxNameBytes = 254;
+
+// A password that no one could type into the archive's password box, which keeps 31
+// bytes and ends the password at a zero byte, would make an archive that nothing opens.
+std::string PasswordProblem(const std::string& password) {
+  if (password.empty()) return "the password is empty";
+  if (password.find('\0') != std::string::npos) {
+    return "the password contains a zero byte, where the archive's password box would end it";
+  }
+  if (password.size() > kMaxPassword) {
+    return "the password is longer than 31 bytes, more than the archive's password box takes";
+  }
+  return "";
+}
+
+bool LoadMessageFile(Options& options) {
+  if (options.messageFile == nullptr) return true;
+  const std::string path = options.messageFile;
+  Bytes bytes;
+  std::string problem;
+  if (!ReadWhole("the message file", options.messageFile, resources::kConfigSlotCapacity, bytes, problem)) {
+    return Fail(problem);
+  }
+  if (bytes.size() > resources::kConfigSlotCapacity) {
+    return Fail("the message file " + path + " is larger than the stub's configuration slot (" +
+                std::to_string(resources::kConfigSlotCapacity) + " bytes)");
+  }
+  if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) {
+    return Fail("the message file " + path + " contains a zero byte, which would end the message there");
+  }
+  options.config.message = std::string(bytes.begin(), bytes.end());
+  return true;
+}
+
+}  // namespace
+
+std::string StubPath(const Options& options) {
+  if (options.stub != nullptr) return options.stub;
+  return DefaultStub(options.system != nullptr ? StubFileFor(options.system) : kOwnStub);
+}
+
+bool CheckName(Options& options) {
+  const std::string name = options.name.value_or(BaseName(options.file));
+  if (const char* problem = EntryNameProblem(name.c_str())) {
+    return Fail("cannot store the file as \"" + name + "\": " + problem);
+  }
+  if (name.size() > kMaxNameBytes) return Fail("the entry name is longer than 254 bytes");
+  options.entry.name = name;
+  return true;
+}
+
+bool TakePassword(Options& options) {
+  if (options.entry.cipherKind == 0) return true;
+  std::string error;
+  if (!host::ObtainPassword({options.passwordFile, true, PasswordProblem}, options.entry.password, error)) {
+    return Fail(error);
+  }
+  return true;
+}
+
+// Windows runs a program by its name's extension: an archive for it without .exe would
+// not start with a double click. Said, not refused: the maker may rename it later.
+void WarnOfWindowsName(const Options& options, const Bytes& stub) {
+  const std::string output = options.output;
+  const std::string extension = output.size() >= 4 ? output.substr(output.size() - 4) : "";
+  const bool exe = extension.size() == 4 && extension[0] == '.' && std::tolower(extension[1]) == 'e' &&
+                   std::tolower(extension[2]) == 'x' && std::tolower(extension[3]) == 'e';
+  if (IsWindowsImage(stub) && !exe) {
+    std::fprintf(stderr, "%s: warning: %s is an archive for Windows, which runs only programs named .exe\n", kProgram,
+                 options.output);
+  }
+}
+
+// The stub's bytes with the configuration that the options ask for.
+bool PrepareStub(Options& options, Bytes& stub) {
+  if (!LoadMessageFile(options)) return false;
+  const std::string path = StubPath(options);
+  if (options.system != nullptr && ::access(path.c_str(), F_OK) != 0) {
+    return Fail(std::string("no stub for ") + options.system + " was built: " + path +
+                " is missing (--help lists the stubs present)");
+  }
+  std::string problem;
+  if (!ReadWhole("the stub", path.c_str(), SIZE_MAX - 1, stub, problem)) return Fail(problem);
+  if (!IsProgramImage(stub)) {
+    return Fail("the stub " + path + " is not a program (no ELF or PE header); is it a varkstone-stub?");
+  }
+  WarnOfWindowsName(options, stub);
+  // An archive given as the stub would carry its old entry inside the new archive, and
+  // a stored stub's slot beside its own: the new entry goes after the bare image.
+  if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {
+    std::fprintf(stderr, "%s: the stub %s already carries an archive; the new archive is made from its bare image (%zu bytes)\n",
+                 kProgram, path.c_str(), bare);
+    stub.resize(bare);
+  }
+  problem = ConfigureStub(stub, options.config);
+  return problem.empty() || Fail(problem);
+}
+
+}  // namespace build

@@ -1,0 +1,217 @@
+// Reading varkstone-build's options.
+#include "tools/build_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/stub_config.h"
+#include "tools/build_output.h"
+#include "tools/build_stubs.h"
+
+namespace build {
+namespace {
+
+// The options that each change one flag of the configuration.
+struct FlagOption {
+  const char* option;
+  StubFlags bit;
+  bool set;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--default-to-temp", DefaultToTemp, true},   {"--no-overwrite-prompt", NoOverwritePrompt, true},
+    {"--fixed-destination", FixedDestination, true}, {"--show-contents", ShowContents, true},
+    {"--hide-contents", ShowContents, false},     {"--run-command", RunCommand, true},
+    {"--no-run-command", RunCommand, false},      {"--auto-start", AutoStart, true},
+};
+
+bool ParseNumber(const char* text, long low, long high, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
+}
+
+// The option's value: the next argument, which must exist.
+const char* ValueOf(int argc, char** argv, int& i) {
+  if (i + 1 >= argc) {
+    UsageError(std::string(argv[i]) + " needs a value");
+    return nullptr;
+  }
+  return argv[++i];
+}
+
+bool NumberOption(int argc, char** argv, int& i, long low, long high, long& value) {
+  const char* option = argv[i];
+  const char* text = ValueOf(argc, argv, i);
+  if (text == nullptr) return false;
+  if (ParseNumber(text, low, high, value)) return true;
+  return UsageError(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not \"" + text + "\"");
+}
+
+// The flag word: decimal digits, or 0x and hexadecimal digits; 0 to 65535. No sign,
+// no blanks and no octal, so that "010" is ten, as it reads.
+bool ParseFlagWord(const std::string& text, std::uint16_t& value) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  const std::string allowed = hex ? "0123456789abcdef" : "0123456789";
+  if (digits.empty()) return false;
+  unsigned long word = 0;
+  for (char digit : digits) {
+    const std::size_t digitValue = allowed.find(static_cast<char>(std::tolower(static_cast<unsigned char>(digit))));
+    if (digitValue == std::string::npos) return false;
+    word = word * allowed.size() + digitValue;
+    if (word > 0xFFFF) return false;
+  }
+  value = static_cast<std::uint16_t>(word);
+  return true;
+}
+
+// One of the configuration's options; nothing when the option is not one of them.
+std::optional<Parsed> ParseConfigOption(int argc, char** argv, int& i, Options& options) {
+  const std::string option = argv[i];
+  for (const FlagOption& flag : kFlagOptions) {
+    if (option != flag.option) continue;
+    (flag.set ? options.config.setFlags : options.config.clearFlags) |= flag.bit;
+    options.flagOptions.push_back(option);
+    return Parsed::Run;
+  }
+  std::optional<std::string>* text = option == "--title"     ? &options.config.title
+                                     : option == "--message" ? &options.config.message
+                                     : option == "--command" ? &options.config.command
+                                                             : nullptr;
+  if (text == nullptr && option != "--message-file" && option != "--flags") return std::nullopt;
+  const char* value = ValueOf(argc, argv, i);
+  if (value == nullptr) return Parsed::Error;
+  if (text != nullptr) {
+    *text = value;
+  } else if (option == "--message-file") {
+    options.messageFile = value;
+  } else {
+    std::uint16_t word = 0;
+    if (!ParseFlagWord(value, word)) {
+      UsageError(std::string("--flags takes a number from 0 to 65535, in decimal or 0x hex, not \"") + value + "\"");
+      return Parsed::Error;
+    }
+    options.config.flags = word;
+  }
+  return Parsed::Run;
+}
+
+// Options that contradict each other; an empty text when there are none.
+std::string ConfigConflict(const Options& options) {
+  const auto given = [&](const char* option) {
+    return std::find(options.flagOptions.begin(), options.flagOptions.end(), option) != options.flagOptions.end();
+  };
+  if (options.config.flags && !options.flagOptions.empty()) {
+    return "--flags sets every flag; it does not go with " + options.flagOptions.front();
+  }
+  if (given("--show-contents") && given("--hide-contents")) return "--show-contents and --hide-contents contradict";
+  if (given("--run-command") && given("--no-run-command")) return "--run-command and --no-run-command contradict";
+  if (options.config.message && options.messageFile != nullptr) return "--message and --message-file do not go together";
+  return "";
+}
+
+// An archive starts a command only when its maker asks for one. Without --command,
+// --run-command or a --flags word with RunCommand, the stub's own command (the shipped
+// stub's is setup.exe, which would start whatever of that name the destination or PATH
+// holds) and the flag are dropped. A command given is started unless the flags are
+// given too; an empty one is nothing to start.
+void ChooseCommand(ConfigChanges& config) {
+  const bool runAsked = (config.setFlags & RunCommand) || (config.flags && (*config.flags & RunCommand));
+  const bool flagGiven = config.flags || ((config.setFlags | config.clearFlags) & RunCommand);
+  if (!config.command && !runAsked) {
+    config.command = "";
+    config.clearFlags |= RunCommand;
+  } else if (config.command && !flagGiven) {
+    (config.command->empty() ? config.clearFlags : config.setFlags) |= RunCommand;
+  }
+}
+
+Parsed ParseOption(int argc, char** argv, int& i, Options& options, bool& encrypt) {
+  if (const std::optional<Parsed> config = ParseConfigOption(argc, argv, i, options)) return *config;
+  const std::string option = argv[i];
+  long number = 0;
+  if (option == "--help" || option == "-h") return PrintHelp(), Parsed::Exit;
+  if (option == "--version") return std::printf("%s %s\n", kProgram, VARKSTONE_VERSION), Parsed::Exit;
+  if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
+  if (option == "--no-encrypt") return encrypt = false, Parsed::Run;
+  if (option == "--quiet" || option == "-q") return options.quiet = true, Parsed::Run;
+  const char** path = option == "-o" || option == "--output" ? &options.output
+                      : option == "--stub"                   ? &options.stub
+                      : option == "--password-file"          ? &options.passwordFile
+                      : option == "--for"                    ? &options.system
+                                                             : nullptr;
+  if (path != nullptr) return (*path = ValueOf(argc, argv, i)) ? Parsed::Run : Parsed::Error;
+  if (option == "--name") {
+    const char* name = ValueOf(argc, argv, i);
+    if (name == nullptr) return Parsed::Error;
+    options.name = name;
+    return Parsed::Run;
+  }
+  if (option == "--cipher-kind") {
+    if (!NumberOption(argc, argv, i, 1, 255, number)) return Parsed::Error;
+    options.entry.cipherKind = static_cast<std::uint8_t>(number);
+    return Parsed::Run;
+  }
+  if (option == "--key-bits") {
+    if (!NumberOption(argc, argv, i, 1, 65535, number)) return Parsed::Error;
+    options.entry.keyBits = static_cast<std::uint16_t>(number);
+    return Parsed::Run;
+  }
+  if (option == "--level") {
+    if (!NumberOption(argc, argv, i, 0, 9, number)) return Parsed::Error;
+    options.entry.level = static_cast<int>(number);
+    return Parsed::Run;
+  }
+  if (option == "--threads") {
+    if (!NumberOption(argc, argv, i, 1, 1024, number)) return Parsed::Error;
+    options.entry.threads = static_cast<unsigned>(number);
+    return Parsed::Run;
+  }
+  UsageError("unknown option: " + option);
+  return Parsed::Error;
+}
+
+}  // namespace
+
+Parsed ParseOptions(int argc, char** argv, Options& options) {
+  bool encrypt = true;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      const Parsed parsed = ParseOption(argc, argv, i, options, encrypt);
+      if (parsed != Parsed::Run) return parsed;
+    } else if (options.file != nullptr) {
+      UsageError(std::string("one FILE at a time: ") + argv[i]);
+      return Parsed::Error;
+    } else {
+      options.file = argv[i];
+    }
+  }
+  if (options.output == nullptr || options.file == nullptr) {
+    UsageError(options.file == nullptr ? "no FILE given" : "no OUTPUT given (-o OUTPUT)");
+    return Parsed::Error;
+  }
+  if (!encrypt) options.entry.cipherKind = 0;
+  if (options.system != nullptr && (options.stub != nullptr || StubFileFor(options.system).empty())) {
+    UsageError(options.stub != nullptr ? "--stub and --for do not go together"
+                                       : "--for takes " + KnownSystems() + ", not \"" + options.system + "\"");
+    return Parsed::Error;
+  }
+  if (!encrypt && options.passwordFile != nullptr) {
+    UsageError("--password-file and --no-encrypt do not go together");
+    return Parsed::Error;
+  }
+  if (const std::string conflict = ConfigConflict(options); !conflict.empty()) {
+    UsageError(conflict);
+    return Parsed::Error;
+  }
+  ChooseCommand(options.config);
+  return Parsed::Run;
+}
+
+}  // namespace build

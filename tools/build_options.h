@@ -1,0 +1,34 @@
+// varkstone-build's options: what they are and how they are read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/archive_writer.h"
+#include "tools/config_writer.h"
+
+namespace build {
+
+// What the arguments ask for.
+struct Options {
+  const char* stub = nullptr;
+  const char* system = nullptr;  // --for: the stub built for that system
+  const char* output = nullptr;
+  const char* file = nullptr;
+  const char* passwordFile = nullptr;
+  const char* messageFile = nullptr;
+  std::optional<std::string> name;  // FILE's base name unless given
+  EntryOptions entry;
+  ConfigChanges config;
+  std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
+  bool quiet = false;                    // no summary line, no progress
+};
+
+// What the options leave to do: build, end at once (--help, --version), or end with a usage error.
+enum class Parsed { Run, Exit, Error };
+
+// Reads the arguments into options; Error once the usage error is said.
+Parsed ParseOptions(int argc, char** argv, Options& options);
+
+}  // namespace build

@@ -1,0 +1,73 @@
+// What varkstone-build says.
+#include "tools/build_output.h"
+
+#include <cstdio>
+
+#include "tools/build_stubs.h"
+
+namespace build {
+namespace {
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to, "usage: %s [options] -o OUTPUT FILE\n", kProgram);
+}
+
+}  // namespace
+
+bool Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return false;
+}
+
+bool UsageError(const std::string& message) { return Fail(message + " (see --help)"); }
+
+void PrintHelp() {
+  PrintUsage(stdout);
+  std::printf(
+      "\nMakes OUTPUT, a self-decrypting archive that holds FILE: a copy of the stub\n"
+      "program with FILE appended, compressed and encrypted with a password.\n\n"
+      "  -o, --output OUTPUT    the archive to write (a regular file, replaced if it exists)\n"
+      "  --stub PATH            the stub to copy (default: varkstone-stub beside this program,\n"
+      "                         else the one installed with it)\n"
+      "  --for SYSTEM           the stub built for SYSTEM instead (linux-x86_64,\n"
+      "                         linux-aarch64, windows-x86_64); the stubs present are\n"
+      "                         listed below\n"
+      "  --name NAME            the name the file is extracted under (default: FILE's base\n"
+      "                         name); a plain relative name of at most 254 bytes\n"
+      "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
+      "                         from the environment variable VARKSTONE_PASSWORD, or is asked\n"
+      "                         twice on the terminal. At most 31 bytes, not empty, no\n"
+      "                         zero byte\n"
+      "  --no-compress          store FILE without compressing it\n"
+      "  --no-encrypt           store FILE without encryption (no password is asked)\n"
+      "  --cipher-kind N        the cipher kind recorded in the entry, 1 to 255 (default 2)\n"
+      "  --key-bits N           the key length recorded in the entry (default 40); the key\n"
+      "                         always has 40 effective bits\n"
+      "  --level N              zlib compression level, 0 to 9 (default 8)\n"
+      "  --threads N            compress on N threads, 1 to 1024 (default: every core);\n"
+      "                         the archive is the same for any N\n"
+      "  -q, --quiet            no progress line and no summary line on stderr\n\n"
+      "The configuration the archive shows; whatever is not given stays as the stub has it:\n"
+      "  --title TEXT           the main dialog's caption\n"
+      "  --message TEXT         the text the main dialog shows\n"
+      "  --message-file PATH    the message is PATH's bytes, unchanged (CR LF line breaks\n"
+      "                         are kept); no zero byte\n"
+      "  --command TEXT         the command line started after a good extraction; without\n"
+      "                         it (or --run-command) the archive starts no command\n"
+      "  --default-to-temp      the destination starts as TEMP, not the current directory\n"
+      "  --no-overwrite-prompt  replace an existing file without asking\n"
+      "  --fixed-destination    the destination cannot be changed (no Browse)\n"
+      "  --show-contents, --hide-contents    the Contents button, or none\n"
+      "  --run-command, --no-run-command     start the command after extracting, or not\n"
+      "  --auto-start           extraction starts without pressing Start\n"
+      "  --flags N              the whole flag word instead, decimal or 0x hex, 0 to 65535\n"
+      "                         (1 default to TEMP, 2 no overwrite prompt, 4 fixed destination,\n"
+      "                         8 Contents, 0x10 run command, 0x20 auto start); not with the\n"
+      "                         options above\n"
+      "Title, message and command together take at most 8175 bytes.\n\n"
+      "  -h, --help, --version\n\n"
+      "FILE must be smaller than 4 GiB. The output is given execute permission.\n");
+  PrintStubsPresent();
+}
+
+}  // namespace build

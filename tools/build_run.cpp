@@ -1,0 +1,135 @@
+// Writing the archive, by way of a temporary file.
+#include "tools/build_run.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host/console.h"
+#include "platform/kernel/unfinished_files.h"
+#include "tools/archive_writer.h"
+#include "tools/build_inputs.h"
+#include "tools/build_output.h"
+#include "tools/build_progress.h"
+
+namespace build {
+namespace {
+
+// The temporary output, removed on every way out but success, a signal included.
+char temporaryPath[4096] = "";
+
+void RemoveTemporary() {
+  if (temporaryPath[0] != '\0') ::unlink(temporaryPath);
+  temporaryPath[0] = '\0';
+}
+
+extern "C" void OnSignal(int signal) {
+  if (temporaryPath[0] != '\0') ::unlink(temporaryPath);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveOnSignals() { win::CatchEndingSignals(OnSignal); }
+
+bool FillRandom(std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::getrandom(bytes, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
+  std::string problem;
+  descriptor = OpenRegularFile("the file", path, problem);
+  if (descriptor < 0) return Fail(problem);
+  struct stat status {};
+  ::fstat(descriptor, &status);
+  if (status.st_size > 0xFFFFFFFFll) {
+    ::close(descriptor);
+    return Fail(std::string(path) + " is 4 GiB or larger; an archive holds files smaller than 4 GiB");
+  }
+  size = static_cast<std::uint32_t>(status.st_size);
+  return true;
+}
+
+bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output,
+                  BuildFigures& figures) {
+  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  BuildProgress progress(size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
+  const std::string problem = WriteEntry(
+      options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
+      [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
+      [&](std::uint64_t done) { progress.Update(done); });
+  progress.Finish();
+  if (!problem.empty()) return Fail(problem + (problem == "cannot read the file" ? std::string(" ") + options.file : ""));
+  // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
+  if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {
+    return Fail("cannot complete the output: " + std::string(std::strerror(errno)));
+  }
+  figures = BuildFigures{size, static_cast<std::uint64_t>(::lseek(output, 0, SEEK_CUR)), progress.ElapsedMs()};
+  return true;
+}
+
+}  // namespace
+
+bool CheckOutput(const Options& options) {
+  struct stat output {};
+  if (::stat(options.output, &output) != 0) return true;
+  if (!S_ISREG(output.st_mode)) {
+    return Fail(std::string("the output ") + options.output +
+                " is not a regular file; only a regular file is replaced");
+  }
+  const std::string stub = StubPath(options);
+  for (const std::string& input : {std::string(options.file), stub}) {
+    struct stat status {};
+    if (::stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev && status.st_ino == output.st_ino) {
+      return Fail(std::string("the output ") + options.output + " is " + input + ", which it would replace");
+    }
+  }
+  return true;
+}
+
+bool Build(const Options& options, const Bytes& stub) {
+  int content = -1;
+  std::uint32_t size = 0;
+  if (!OpenContent(options.file, content, size)) return false;
+
+  const std::string output = options.output;
+  std::snprintf(temporaryPath, sizeof temporaryPath, "%s/.%s.XXXXXX", DirectoryOf(output).c_str(),
+                BaseName(output).c_str());
+  RemoveOnSignals();
+  const int descriptor = ::mkstemp(temporaryPath);
+  if (descriptor < 0) {
+    temporaryPath[0] = '\0';
+    ::close(content);
+    return Fail("cannot write " + output + ": " + std::strerror(errno));
+  }
+  BuildFigures figures;
+  bool built = WriteArchive(options, stub, content, size, descriptor, figures);
+  ::close(content);
+  if (::close(descriptor) != 0 && built) built = Fail("cannot complete the output: " + std::string(std::strerror(errno)));
+  if (built && ::rename(temporaryPath, output.c_str()) != 0) {
+    built = Fail("cannot write " + output + ": " + std::strerror(errno));
+  }
+  if (built) temporaryPath[0] = '\0';
+  RemoveTemporary();
+  if (built && !options.quiet) std::fprintf(stderr, "%s\n", FormatBuildSummary(output, figures).c_str());
+  return built;
+}
+
+}  // namespace build

@@ -1,0 +1,51 @@
+// Writing the catalogue and trailer that end an archive of many entries.
+//
+// The builder writes the files' payloads first, one after another in tree order, and
+// tells the writer of each where it began and how long it came out; the catalogue then
+// follows the last payload. The writer keeps one encoded record per entry (48 bytes and
+// the name) until then. docs/format.md describes what it writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/tree_records.h"
+
+struct TreeTime {
+  std::int64_t seconds = 0;  // since 1970-01-01 UTC
+  std::uint32_t nanoseconds = 0;
+};
+
+// Where a file's payload lies in the output, as the builder wrote it.
+struct WrittenPayload {
+  std::uint64_t start = 0;  // the output's byte where the payload begins
+  std::uint64_t size = 0;
+  std::uint32_t pieceIndexSize = 0;  // written directly after the payload
+};
+
+class CatalogueWriter {
+ public:
+  CatalogueWriter(std::uint8_t cipherKind, std::uint16_t keyBits);
+
+  // Entries come in tree order (tree_names.h), each directory before what it holds;
+  // the writer takes them as they come: the reader is the one that checks.
+  void AddDirectory(const std::string& name, std::uint16_t mode, TreeTime modified);
+  void AddFile(const std::string& name, bool compressed, std::uint16_t mode, TreeTime modified, std::uint32_t fileSize,
+               const WrittenPayload& payload);
+
+  // The catalogue's header and records and the trailer, for a catalogue that begins at
+  // the output's byte catalogueStart (just after the last payload).
+  std::vector<std::uint8_t> Finish(std::uint64_t catalogueStart) const;
+
+ private:
+  struct Pending {
+    TreeEntry entry;
+    std::string name;
+    std::uint64_t payloadStart = 0;
+  };
+  void Add(TreeEntry entry, const std::string& name, TreeTime modified, std::uint64_t payloadStart);
+
+  CatalogueHeader header_;
+  std::vector<Pending> pending_;
+};

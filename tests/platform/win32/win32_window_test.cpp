@@ -57,7 +57,9 @@ class Win32WindowTest : public ::testing::Test {
     WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
     WriteFileBytes(scratch.File("content"), content);
   }
+  // The prefix's Wine ends with the test: the next one's windows go to its own display.
   void TearDown() override {
+    if (!std::string(VARKSTONE_WINESERVER).empty()) RunProgram(VARKSTONE_WINESERVER, {"-k"});
     win::gdi::UseCellFont();
     setenv("DISPLAY", "", 1);
   }
@@ -70,6 +72,12 @@ class Win32WindowTest : public ::testing::Test {
     const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
     EXPECT_EQ(build.exitCode, 0) << build.err;
     return scratch.File(name);
+  }
+
+  // What a stub that is not waited for any longer said.
+  static ProgramRun Ended(StartedProgram& stub) {
+    stub.Signal(SIGKILL);
+    return stub.Finish();
   }
 
   std::unique_ptr<StartedProgram> StartUnderWine(const std::string& archive) {
@@ -125,7 +133,7 @@ TEST_F(Win32WindowTest, TheMainDialogShowsTheSamePixelsAsTheLinuxWindow) {
 
   const std::unique_ptr<StartedProgram> stub = StartUnderWine(BuildArchive("windows-x86_64", "archive.exe"));
   const std::optional<XSession::Geometry> place = x.WaitForWindow(kMainCaption);
-  ASSERT_TRUE(place.has_value()) << "no main dialog under Wine: " << stub->Finish().err;
+  ASSERT_TRUE(place.has_value()) << "no main dialog under Wine: " << Ended(*stub).err;
   EXPECT_EQ(place->x, linuxPlace->x);
   EXPECT_EQ(place->y, linuxPlace->y);
   EXPECT_EQ(place->width, linuxPlace->width);
@@ -148,7 +156,7 @@ TEST_F(Win32WindowTest, TheMainDialogShowsTheSamePixelsAsTheLinuxWindow) {
 TEST_F(Win32WindowTest, APersonExtractsThroughTheWindows) {
   const std::unique_ptr<StartedProgram> stub = StartUnderWine(BuildArchive("windows-x86_64", "archive.exe"));
   const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
-  ASSERT_TRUE(main.has_value()) << "no main dialog: " << stub->Finish().err;
+  ASSERT_TRUE(main.has_value()) << "no main dialog: " << Ended(*stub).err;
   const RECT field = screen::ControlOnScreen(101, kDestinationField, *main);
   const RECT startFace = Inset(screen::ControlOnScreen(101, kStartButton, *main), 4);
   ShotWhen([&](const auto& s) { return CountNear(s, screen::CaptionBar(*main), kWhite) > 100; }, "2-main");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/gdi/mul_div.h"
@@ -91,17 +92,8 @@ class Win32WindowTest : public ::testing::Test {
     return shot;
   }
 
-  // Polls screenshots until the predicate holds or a minute has passed; keeps the last.
-  template <typename Predicate>
-  win::gdi::Surface ShotWhen(Predicate holds, const std::string& keepAs) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    win::gdi::Surface shot = Shot();
-    while (!holds(shot) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      shot = Shot();
-    }
-    painting::WritePng(shot, (artefacts / (keepAs + ".png")).string());
-    return shot;
+  win::gdi::Surface ShotWhen(const std::function<bool(const win::gdi::Surface&)>& holds, const std::string& keepAs) {
+    return screen::ShotWhen(x, holds, (artefacts / (keepAs + ".png")).string());
   }
 
   const Bytes content = SampleContent(20000, 3);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -84,17 +85,8 @@ class DesktopStubTest : public ::testing::Test {
     return shot;
   }
 
-  // Polls screenshots until the predicate holds or a minute has passed.
-  template <typename Predicate>
-  win::gdi::Surface ShotWhen(Predicate holds, const std::string& keepAs) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    win::gdi::Surface shot = Shot();
-    while (!holds(shot) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      shot = Shot();
-    }
-    painting::WritePng(shot, (artefacts / (keepAs + ".png")).string());
-    return shot;
+  win::gdi::Surface ShotWhen(const std::function<bool(const win::gdi::Surface&)>& holds, const std::string& keepAs) {
+    return screen::ShotWhen(x, holds, (artefacts / (keepAs + ".png")).string());
   }
 
   void ClickAt(int px, int py) { person.ClickAt(px, py); }

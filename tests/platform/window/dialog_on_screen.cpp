@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/gdi/mul_div.h"
 #include "platform/gdi/text.h"
 #include "platform/user/window.h"
 #include "resources/dialogs.h"
+#include "tests/platform/painting/png_file.h"
 
 namespace screen {
 
@@ -69,6 +72,24 @@ RECT ControlOnScreen(unsigned dialogId, int controlId, const XSession::Geometry&
 RECT CaptionBar(const XSession::Geometry& place) {
   const int frame = win::kDialogFrame;
   return {place.x + frame, place.y + frame, place.x + place.width - frame, place.y + frame + win::CaptionHeight() - 1};
+}
+
+win::gdi::Surface ShotWhen(const XSession& x, const std::function<bool(const win::gdi::Surface&)>& holds,
+                           const std::string& path) {
+  const auto shoot = [&] {
+    win::gdi::Surface shot;
+    std::string error;
+    EXPECT_TRUE(x.Screenshot(shot, error)) << error;
+    return shot;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  win::gdi::Surface shot = shoot();
+  while (!holds(shot) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    shot = shoot();
+  }
+  painting::WritePng(shot, path);
+  return shot;
 }
 
 void Person::ClickAt(int x, int y) const {

@@ -2,6 +2,7 @@
 // person's mouse and keys on them through xdotool.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ win::RECT ControlOnScreen(unsigned dialogId, int controlId, const XSession::Geom
 
 // The caption bar of a dialog's window at place.
 win::RECT CaptionBar(const XSession::Geometry& place);
+
+// Polls screenshots until the predicate holds or a minute has passed; the last is kept as
+// the PNG at path.
+win::gdi::Surface ShotWhen(const XSession& x, const std::function<bool(const win::gdi::Surface&)>& holds,
+                           const std::string& path);
 
 // A person at the X display: the mouse, and the keys, which go to the window under the
 // pointer (there is no window manager).

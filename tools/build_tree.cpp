@@ -45,6 +45,8 @@ class TreeWriter {
     return AddFile(entry);
   }
 
+  std::uint64_t ContentSize() const { return contentSize_; }
+
   std::string Finish() {
     if (files_ == 0) catalogue_.ForgetCipher();
     const std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
@@ -71,6 +73,7 @@ class TreeWriter {
     if (!problem.empty()) return problem + ": " + entry.path;
     catalogue_.AddFile(entry.name, options_.entry.compress, entry.mode, entry.modified, entry.size, payload);
     ++files_;
+    contentSize_ += entry.size;
     return "";
   }
 
@@ -88,6 +91,7 @@ class TreeWriter {
   OutputIdentity identity_;
   std::uint64_t written_ = 0;
   unsigned long files_ = 0;
+  std::uint64_t contentSize_ = 0;
 };
 
 }  // namespace
@@ -98,7 +102,7 @@ bool MakesTree(const Options& options) {
   return ::stat(options.file, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string WriteTree(const Options& options, int output) {
+std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize) {
   TreeWriter writer(options, output);
   CollectOptions collect;
   collect.followLinks = options.followLinks;
@@ -106,6 +110,7 @@ std::string WriteTree(const Options& options, int output) {
       !problem.empty()) {
     return problem;
   }
+  contentSize = writer.ContentSize();
   return writer.Finish();
 }
 

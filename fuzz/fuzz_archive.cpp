@@ -2,7 +2,10 @@
 // arbitrary password, through the code the stub runs: the size walk, the extraction
 // walk into an empty destination, and the check walk.
 //
-// Input: one byte n, then n % 32 bytes of password, then the file. What must hold
+// Input: one byte n, then n % 32 bytes of password, then the file. With bit 6 of n set,
+// a file that ends as an archive of many entries has its catalogue's CRC-32 made right
+// before the run, as anyone forging a catalogue would, so that the checks behind the
+// CRC and the extraction of what passes them are reached as often. What must hold
 // (a failure aborts, which libFuzzer reports as a crash):
 //   - no sanitizer report, no crash, no hang;
 //   - nothing held afterwards: no block of either heap, no open file;
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "archive/archive_actions.h"
+#include "archive/tree_records.h"
 #include "destination/progress_stack.h"
 #include "platform/kernel/drives.h"
 #include "platform/kernel/faults.h"
@@ -82,6 +86,23 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   }
   closedir(listing);
   return names;
+}
+
+constexpr std::uint8_t kResealFlag = 0x40;
+
+// Puts a tree's catalogue CRC-32 right again, when the trailer and header frame one.
+void ResealCatalogue(std::vector<std::uint8_t>& archive) {
+  if (archive.size() < kTreeTrailerSize + kCatalogueHeaderSize) return;
+  const std::size_t catalogueEnd = archive.size() - kTreeTrailerSize;
+  if (!IsTreeTrailer(archive.data() + catalogueEnd)) return;
+  const TreeTrailer trailer = DecodeTreeTrailer(archive.data() + catalogueEnd);
+  if (trailer.catalogueSize < kCatalogueHeaderSize || trailer.catalogueSize > catalogueEnd) return;
+  std::uint8_t* header = archive.data() + catalogueEnd - trailer.catalogueSize;
+  CatalogueHeader decoded = DecodeCatalogueHeader(header);
+  const std::size_t records = trailer.catalogueSize - kCatalogueHeaderSize;
+  decoded.crc = CatalogueCrc(CatalogueCrc(0, header, kCatalogueHeaderCheckedSize), header + kCatalogueHeaderSize,
+                             records);
+  EncodeCatalogueHeader(decoded, header);
 }
 
 void WriteArchive(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
@@ -152,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t passwordLength = std::min<std::size_t>(data[0] % kPasswordCapacity, size - 1);
   char password[kPasswordCapacity + 1] = {};
   std::copy(data + 1, data + 1 + passwordLength, password);
-  WriteArchive(place.archive, data + 1 + passwordLength, size - 1 - passwordLength);
+  std::vector<std::uint8_t> archive(data + 1 + passwordLength, data + size);
+  if (data[0] & kResealFlag) ResealCatalogue(archive);
+  WriteArchive(place.archive, archive.data(), archive.size());
 
   ArchiveSummary summary;
   TreeRunReport report;

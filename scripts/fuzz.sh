@@ -113,6 +113,26 @@ seeds() {
     done
   done
 
+  # Archives of many entries, as small as a tree gets: a directory holding a file and an
+  # empty directory, and a program beside it, in every combination again.
+  mkdir -p "$work/tree/docs/empty"
+  printf 'hello\n' >"$work/tree/docs/a.txt"
+  head -c 300 "$root/sample/welcome.txt" >"$work/tree/setup.sh"
+  chmod 755 "$work/tree/setup.sh"
+  for kind in both stored-encrypted compressed-plain stored-plain; do
+    case $kind in
+      both) flags=() ;;
+      stored-encrypted) flags=(--no-compress) ;;
+      compressed-plain) flags=(--no-encrypt) ;;
+      stored-plain) flags=(--no-compress --no-encrypt) ;;
+    esac
+    local extra=()
+    [[ $kind == *plain ]] || extra=(--password-file "$work/password")
+    "$builder" "${flags[@]}" "${extra[@]}" -o "$work/out.exe" "$work/tree/docs" "$work/tree/setup.sh"
+    { printf "\\x$(printf %02x ${#password})%s" "$password"; tail -c +$((stub_size + 1)) "$work/out.exe"; } \
+      >"$corpus/archive/tree-$kind"
+  done
+
   # The configuration target: whole slots for a few configurations, and resources alone.
   local config=0 offset
   while IFS= read -r line; do

@@ -95,21 +95,25 @@ seeds() {
 
   # The archive target: a length byte and the password, then the archive after its stub
   # (the records only point backwards, so the entry stands without the image).
-  local kind content flags
-  for kind in both stored-encrypted compressed-plain stored-plain; do
+  # seed NAME KIND PATH...: the archive of kind KIND made of the paths, as seed NAME.
+  seed() {
+    local name=$1 kind=$2 flags=()
+    shift 2
     case $kind in
-      both) flags=() ;;
       stored-encrypted) flags=(--no-compress) ;;
       compressed-plain) flags=(--no-encrypt) ;;
       stored-plain) flags=(--no-compress --no-encrypt) ;;
     esac
+    [[ $kind == *plain ]] || flags+=(--password-file "$work/password")
+    "$builder" "${flags[@]}" -o "$work/out.exe" "$@"
+    { printf "\\x$(printf %02x ${#password})%s" "$password"; tail -c +$((stub_size + 1)) "$work/out.exe"; } \
+      >"$corpus/archive/$name"
+  }
+  local kind content
+  for kind in both stored-encrypted compressed-plain stored-plain; do
     for content in empty one small blocks; do
       [[ $content == blocks && $kind == stored* ]] && continue
-      local extra=()
-      [[ $kind == *plain ]] || extra=(--password-file "$work/password")
-      "$builder" "${flags[@]}" "${extra[@]}" --name "$content.txt" -o "$work/out.exe" "$work/$content"
-      { printf "\\x$(printf %02x ${#password})%s" "$password"; tail -c +$((stub_size + 1)) "$work/out.exe"; } \
-        >"$corpus/archive/$kind-$content"
+      seed "$kind-$content" "$kind" --name "$content.txt" "$work/$content"
     done
   done
 
@@ -120,17 +124,7 @@ seeds() {
   head -c 300 "$root/sample/welcome.txt" >"$work/tree/setup.sh"
   chmod 755 "$work/tree/setup.sh"
   for kind in both stored-encrypted compressed-plain stored-plain; do
-    case $kind in
-      both) flags=() ;;
-      stored-encrypted) flags=(--no-compress) ;;
-      compressed-plain) flags=(--no-encrypt) ;;
-      stored-plain) flags=(--no-compress --no-encrypt) ;;
-    esac
-    local extra=()
-    [[ $kind == *plain ]] || extra=(--password-file "$work/password")
-    "$builder" "${flags[@]}" "${extra[@]}" -o "$work/out.exe" "$work/tree/docs" "$work/tree/setup.sh"
-    { printf "\\x$(printf %02x ${#password})%s" "$password"; tail -c +$((stub_size + 1)) "$work/out.exe"; } \
-      >"$corpus/archive/tree-$kind"
+    seed "tree-$kind" "$kind" "$work/tree/docs" "$work/tree/setup.sh"
   done
 
   # The configuration target: whole slots for a few configurations, and resources alone.

@@ -4,6 +4,9 @@
 // each file is read and written as it comes and only its record is kept until the
 // end. A file must still be what the collection saw: one that grows or shrinks while
 // it is read is refused rather than stored cut short or with a size that lies.
+// Small files are read whole and their payloads made on every core, taken back in
+// tree order (ordered_payloads.h); so are the directories' records between them, so
+// the catalogue keeps the tree's order and the archive is the same for any threads.
 #include "tools/build_tree.h"
 
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 
 #include "tools/build_files.h"
 #include "tools/catalogue_writer.h"
+#include "tools/ordered_payloads.h"
 #include "tools/tree_collection.h"
 
 namespace build {
@@ -29,7 +33,10 @@ struct OutputIdentity {
 class TreeWriter {
  public:
   TreeWriter(const Options& options, int output)
-      : options_(options), output_(output), catalogue_(options.entry.cipherKind, options.entry.keyBits) {
+      : options_(options),
+        output_(output),
+        catalogue_(options.entry.cipherKind, options.entry.keyBits),
+        payloads_(options.entry, FillRandom) {
     struct stat status {};
     ::fstat(output, &status);
     identity_ = {status.st_dev, status.st_ino};
@@ -39,8 +46,10 @@ class TreeWriter {
 
   std::string Add(const CollectedEntry& entry) {
     if (entry.directory) {
-      catalogue_.AddDirectory(entry.name, entry.mode, entry.modified);
-      return "";
+      return payloads_.AddStep([this, entry] {
+        catalogue_.AddDirectory(entry.name, entry.mode, entry.modified);
+        return std::string();
+      });
     }
     return AddFile(entry);
   }
@@ -48,6 +57,7 @@ class TreeWriter {
   std::uint64_t ContentSize() const { return contentSize_; }
 
   std::string Finish() {
+    if (std::string problem = payloads_.Drain(); !problem.empty()) return problem;
     if (files_ == 0) catalogue_.ForgetCipher();
     const std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
     return Write(catalogue.data(), catalogue.size()) ? "" : WriteProblem();
@@ -57,12 +67,18 @@ class TreeWriter {
   std::string AddFile(const CollectedEntry& entry) {
     std::string problem;
     const int content = OpenRegularFile("the file", entry.path.c_str(), problem);
-    if (content < 0) return problem;
+    // A problem of a file before this one, still being made, is the one to report.
+    if (content < 0) return Before(problem);
     struct stat status {};
     ::fstat(content, &status);
     if (status.st_dev == identity_.device && status.st_ino == identity_.inode) {
       ::close(content);
-      return "the output " + std::string(options_.output) + " would hold itself as " + entry.name;
+      return Before("the output " + std::string(options_.output) + " would hold itself as " + entry.name);
+    }
+    if (entry.size <= kSmallFileLimit) return QueueSmallFile(entry, content);
+    if (std::string earlier = payloads_.Drain(); !earlier.empty()) {
+      ::close(content);
+      return earlier;
     }
     WrittenPayload payload;
     payload.start = written_;
@@ -71,10 +87,46 @@ class TreeWriter {
         [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); }, FillRandom, payload.size);
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
+    Record(entry, payload);
+    return "";
+  }
+
+  // Reads the file whole (a byte more than it should hold, so that growth shows) and
+  // queues it; its payload is written and recorded in its turn.
+  std::string QueueSmallFile(const CollectedEntry& entry, int content) {
+    std::vector<std::uint8_t> bytes(entry.size + std::size_t{1});
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const long n = ReadSome(content, bytes.data() + got, bytes.size() - got);
+      if (n < 0) {
+        ::close(content);
+        return Before("cannot read the file: " + entry.path);
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(content);
+    bytes.resize(got);
+    return payloads_.AddFile(std::move(bytes), entry.size,
+                             [this, entry](const std::vector<std::uint8_t>& payload, const std::string& problem) {
+                               if (!problem.empty()) return problem + ": " + entry.path;
+                               const WrittenPayload written{written_, payload.size(), 0};
+                               if (!Write(payload.data(), payload.size())) return WriteProblem();
+                               Record(entry, written);
+                               return std::string();
+                             });
+  }
+
+  void Record(const CollectedEntry& entry, const WrittenPayload& payload) {
     catalogue_.AddFile(entry.name, options_.entry.compress, entry.mode, entry.modified, entry.size, payload);
     ++files_;
     contentSize_ += entry.size;
-    return "";
+  }
+
+  // The problem of a file queued before, when one had any, else this one.
+  std::string Before(const std::string& problem) {
+    std::string earlier = payloads_.Drain();
+    return earlier.empty() ? problem : earlier;
   }
 
   bool Write(const std::uint8_t* bytes, std::size_t size) {
@@ -92,6 +144,7 @@ class TreeWriter {
   std::uint64_t written_ = 0;
   unsigned long files_ = 0;
   std::uint64_t contentSize_ = 0;
+  OrderedPayloads payloads_;  // last: its workers stop before what they report to goes
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 // padding, which no flipped byte of a size stays in), so a changed size is damage.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/fixture_tree.h"
@@ -32,20 +34,39 @@ Bytes ArchiveOf(const Kind& kind) {
   return MakeArchive(options, kContent, FixtureStub(kStubSize));
 }
 
-class DamageSweepTest : public ::testing::TestWithParam<Kind> {
+// What both sweeps share: each damaged archive extracted in a child, the ways a case
+// can break before what it left is looked at, and the one change that may pass.
+class DamageSweep : public ::testing::TestWithParam<Kind> {
  protected:
-  // One damaged archive, extracted in a child; what it left is judged here.
-  void TryCase(const Bytes& damaged, const std::string& what) {
-    ++figures.cases;
-    WriteFileBytes(place.File("archive.exe"), damaged);
-    const std::string archive = place.File("archive.exe");
-    const CaseOutcome outcome = RunIsolated([&] {
-      const StatusCode status = ExtractAsTheStubDoes(archive, "secret");
-      const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
-      return holding ? StatusCode{0xFFFF} : status;
-    });
-    SCOPED_TRACE(what);
-    const std::vector<std::string> left = place.DestEntries();
+  // Every cut and every flipped byte of archive, each judged by judge(outcome) once
+  // the child has ended; dest/ is emptied after each.
+  void SweepEveryCutAndFlip(const Bytes& archive, const std::function<void(const CaseOutcome&)>& judge) {
+    const auto run = [&](const Bytes& damaged, const std::string& what) {
+      SCOPED_TRACE(what);
+      ++figures.cases;
+      WriteFileBytes(place.File("archive.exe"), damaged);
+      const std::string path = place.File("archive.exe");
+      const CaseOutcome outcome = RunIsolated([&] {
+        const StatusCode status = ExtractAsTheStubDoes(path, "secret");
+        const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
+        return holding ? StatusCode{0xFFFF} : status;
+      });
+      if (!CountedAsBroken(outcome)) judge(outcome);
+      place.ClearDest();
+    };
+    for (std::size_t length = 0; length < archive.size(); ++length) {
+      run(Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length)), "cut at " + std::to_string(length));
+    }
+    for (std::size_t at = 0; at < archive.size(); ++at) {
+      Bytes flipped = archive;
+      flipped[at] ^= 0xFF;
+      run(flipped, "byte " + std::to_string(at) + " flipped");
+    }
+    place.ExpectNothingOutsideChanged();
+  }
+
+  // A crash, a hang or something still held: counted, and nothing more to judge.
+  bool CountedAsBroken(const CaseOutcome& outcome) {
     if (outcome.kind == CaseOutcome::Crashed) {
       ++figures.crashes;
       ADD_FAILURE() << "crashed: " << outcome.detail;
@@ -55,33 +76,19 @@ class DamageSweepTest : public ::testing::TestWithParam<Kind> {
     } else if (outcome.status == 0xFFFF) {
       ++figures.leaks;
       ADD_FAILURE() << "blocks or files still held";
-    } else if (outcome.status == Ok) {
-      JudgeSuccess(left);
-    } else if (!left.empty()) {
-      ++figures.filesLost;
-      ADD_FAILURE() << "status " << outcome.status << " left " << left.front();
+    } else {
+      return false;
     }
-    place.ClearDest();
+    return true;
   }
 
-  void JudgeSuccess(const std::vector<std::string>& left) {
-    const Bytes written = left.size() == 1 ? ReadFileBytes(place.Dest(left.front())) : Bytes{};
-    if (left.size() == 1 && written == kContent) return;
-    if (left.size() == 1 && !GetParam().compress && ChangedOnlyNearOneByte(written)) {
-      ++figures.passedThrough;
-      return;
-    }
-    ++figures.wrongSuccess;
-    ADD_FAILURE() << "status 0 without the original content";
-  }
-
-  // Same size, and every difference within one byte (stored) or 16 (encrypted: the
-  // block flipped and the one after it).
-  bool ChangedOnlyNearOneByte(const Bytes& written) const {
-    if (written.size() != kContent.size()) return false;
+  // Content that is not compressed, the same size, every difference within one byte
+  // (stored) or 16 (encrypted: the block flipped and the one after it).
+  bool PassedThrough(const Bytes& written, const Bytes& original) const {
+    if (GetParam().compress || written.size() != original.size()) return false;
     std::size_t first = written.size(), last = 0;
     for (std::size_t i = 0; i < written.size(); ++i) {
-      if (written[i] == kContent[i]) continue;
+      if (written[i] == original[i]) continue;
       first = std::min(first, i);
       last = i;
     }
@@ -92,18 +99,33 @@ class DamageSweepTest : public ::testing::TestWithParam<Kind> {
   SweepFigures figures;
 };
 
+class DamageSweepTest : public DamageSweep {
+ protected:
+  // Success is one file with the original content; a failure leaves nothing.
+  void Judge(const CaseOutcome& outcome) {
+    const std::vector<std::string> left = place.DestEntries();
+    if (outcome.status == Ok) {
+      JudgeSuccess(left);
+    } else if (!left.empty()) {
+      ++figures.filesLost;
+      ADD_FAILURE() << "status " << outcome.status << " left " << left.front();
+    }
+  }
+
+  void JudgeSuccess(const std::vector<std::string>& left) {
+    const Bytes written = left.size() == 1 ? ReadFileBytes(place.Dest(left.front())) : Bytes{};
+    if (left.size() == 1 && written == kContent) return;
+    if (left.size() == 1 && PassedThrough(written, kContent)) {
+      ++figures.passedThrough;
+      return;
+    }
+    ++figures.wrongSuccess;
+    ADD_FAILURE() << "status 0 without the original content";
+  }
+};
+
 TEST_P(DamageSweepTest, EveryCutAndEveryFlippedByte) {
-  const Bytes archive = ArchiveOf(GetParam());
-  for (std::size_t length = 0; length < archive.size(); ++length) {
-    TryCase(Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length)),
-            "cut at " + std::to_string(length));
-  }
-  for (std::size_t at = 0; at < archive.size(); ++at) {
-    Bytes flipped = archive;
-    flipped[at] ^= 0xFF;
-    TryCase(flipped, "byte " + std::to_string(at) + " flipped");
-  }
-  place.ExpectNothingOutsideChanged();
+  SweepEveryCutAndFlip(ArchiveOf(GetParam()), [&](const CaseOutcome& outcome) { Judge(outcome); });
   ReportFigures(std::string("damage sweep, ") + GetParam().what, figures);
 }
 
@@ -125,31 +147,13 @@ const std::vector<FixtureTreeEntry> kTree = {{"docs", true, {}, 0755},
                                              {"docs/sub/b.bin", false, SampleContent(300, 5)},
                                              {"setup.sh", false, SampleContent(200, 9), 0755}};
 
-class TreeDamageSweepTest : public ::testing::TestWithParam<Kind> {
+class TreeDamageSweepTest : public DamageSweep {
  protected:
-  // One damaged tree extracted in a child. Success is the whole tree; after a failure
-  // only files of the tree, each whole, and its directories may stay.
-  void TryCase(const Bytes& damaged, const std::string& what) {
-    ++figures.cases;
-    WriteFileBytes(place.File("archive.exe"), damaged);
-    const std::string archive = place.File("archive.exe");
-    const CaseOutcome outcome = RunIsolated([&] {
-      const StatusCode status = ExtractAsTheStubDoes(archive, "secret");
-      const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
-      return holding ? StatusCode{0xFFFF} : status;
-    });
-    SCOPED_TRACE(what);
+  // Success is the whole tree; after a failure only files of the tree, each whole, and
+  // its directories may stay.
+  void Judge(const CaseOutcome& outcome) {
     const TreeLeft left = LookAtTreeLeft(place, kTree);
-    if (outcome.kind == CaseOutcome::Crashed) {
-      ++figures.crashes;
-      ADD_FAILURE() << "crashed: " << outcome.detail;
-    } else if (outcome.kind == CaseOutcome::Hung) {
-      ++figures.hangs;
-      ADD_FAILURE() << "hung";
-    } else if (outcome.status == 0xFFFF) {
-      ++figures.leaks;
-      ADD_FAILURE() << "blocks or files still held";
-    } else if (!left.strays.empty()) {
+    if (!left.strays.empty()) {
       ++figures.filesLost;
       ADD_FAILURE() << "status " << outcome.status << " left " << left.strays.front();
     } else if (!left.changed.empty()) {
@@ -158,7 +162,6 @@ class TreeDamageSweepTest : public ::testing::TestWithParam<Kind> {
       ++figures.wrongSuccess;
       ADD_FAILURE() << "status 0 without the whole tree";
     }
-    place.ClearDest();
   }
 
   // A file of other content: only a flipped byte of content kept without a check value,
@@ -166,8 +169,7 @@ class TreeDamageSweepTest : public ::testing::TestWithParam<Kind> {
   void JudgeChanged(const TreeLeft& left) {
     for (const FixtureTreeEntry& entry : kTree) {
       if (entry.name != left.changed.front()) continue;
-      const Bytes written = ReadFileBytes(place.Dest(entry.name));
-      if (left.changed.size() == 1 && !GetParam().compress && OneByteChanged(written, entry.content)) {
+      if (left.changed.size() == 1 && PassedThrough(ReadFileBytes(place.Dest(entry.name)), entry.content)) {
         ++figures.passedThrough;
         return;
       }
@@ -175,20 +177,6 @@ class TreeDamageSweepTest : public ::testing::TestWithParam<Kind> {
     ++figures.wrongSuccess;
     ADD_FAILURE() << "changed content in " << left.changed.front();
   }
-
-  bool OneByteChanged(const Bytes& written, const Bytes& original) const {
-    if (written.size() != original.size()) return false;
-    std::size_t first = written.size(), last = 0;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-      if (written[i] == original[i]) continue;
-      first = std::min(first, i);
-      last = i;
-    }
-    return last - first < (GetParam().encrypt ? 16u : 1u);
-  }
-
-  DestinationPlace place;
-  SweepFigures figures;
 };
 
 TEST_P(TreeDamageSweepTest, EveryCutAndEveryFlippedByte) {
@@ -200,16 +188,7 @@ TEST_P(TreeDamageSweepTest, EveryCutAndEveryFlippedByte) {
   ASSERT_EQ(ExtractAsTheStubDoes(place.File("archive.exe"), "secret"), Ok);
   ASSERT_TRUE(LookAtTreeLeft(place, kTree).complete) << "the archive undamaged gives the whole tree";
   place.ClearDest();
-  for (std::size_t length = 0; length < archive.size(); ++length) {
-    TryCase(Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length)),
-            "cut at " + std::to_string(length));
-  }
-  for (std::size_t at = 0; at < archive.size(); ++at) {
-    Bytes flipped = archive;
-    flipped[at] ^= 0xFF;
-    TryCase(flipped, "byte " + std::to_string(at) + " flipped");
-  }
-  place.ExpectNothingOutsideChanged();
+  SweepEveryCutAndFlip(archive, [&](const CaseOutcome& outcome) { Judge(outcome); });
   ReportFigures(std::string("damage sweep, tree, ") + GetParam().what, figures);
 }
 

@@ -7,6 +7,22 @@
 
 #include "platform/kernel/module.h"
 
+ContentReader ReaderOf(const Bytes& content) {
+  return [&content, readAt = std::size_t{0}](std::uint8_t* buffer, std::size_t size) mutable {
+    const std::size_t n = std::min(size, content.size() - readAt);
+    if (n > 0) std::memcpy(buffer, content.data() + readAt, n);
+    readAt += n;
+    return static_cast<long>(n);
+  };
+}
+
+OutputWriter AppenderTo(Bytes& bytes) {
+  return [&bytes](const std::uint8_t* written, std::size_t size) {
+    bytes.insert(bytes.end(), written, written + size);
+    return true;
+  };
+}
+
 Bytes FixtureStub(std::size_t size) {
   Bytes stub(size);
   for (std::size_t i = 0; i < size; ++i) stub[i] = static_cast<std::uint8_t>(i * 7 + 3);
@@ -15,21 +31,10 @@ Bytes FixtureStub(std::size_t size) {
 
 Bytes MakeArchive(const EntryOptions& options, const Bytes& content, const Bytes& stub, int skipCount) {
   Bytes archive = stub;
-  std::size_t readAt = 0;
   bool first = true;
   std::uint8_t next = 0x5A;
   const std::string problem = WriteEntry(
-      options, static_cast<std::uint32_t>(content.size()),
-      [&](std::uint8_t* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, content.size() - readAt);
-        if (n > 0) std::memcpy(buffer, content.data() + readAt, n);
-        readAt += n;
-        return static_cast<long>(n);
-      },
-      [&](const std::uint8_t* bytes, std::size_t size) {
-        archive.insert(archive.end(), bytes, bytes + size);
-        return true;
-      },
+      options, static_cast<std::uint32_t>(content.size()), ReaderOf(content), AppenderTo(archive),
       [&](std::uint8_t* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
           bytes[i] = first ? static_cast<std::uint8_t>(skipCount) : next;

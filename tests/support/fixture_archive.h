@@ -10,6 +10,11 @@
 
 inline constexpr std::size_t kFixtureStubSize = 4096;
 
+// Reads content from its first byte on, as the builder reads a file.
+ContentReader ReaderOf(const Bytes& content);
+// Appends what the writer is given to bytes.
+OutputWriter AppenderTo(Bytes& bytes);
+
 // A stand-in for the stub's image: bytes that hold no archive records.
 Bytes FixtureStub(std::size_t size = kFixtureStubSize);
 

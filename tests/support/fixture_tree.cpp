@@ -1,8 +1,6 @@
 // Archives of many entries for tests.
 #include "tests/support/fixture_tree.h"
 
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "tools/catalogue_writer.h"
@@ -13,22 +11,11 @@ constexpr TreeTime kFixtureTime{1700000000, 500};
 
 // Appends the payload of one file to archive and records it in the catalogue.
 void AddFile(const FixtureTreeEntry& entry, const EntryOptions& options, Bytes& archive, CatalogueWriter& catalogue) {
-  std::size_t readAt = 0;
   std::uint8_t next = 0x5A;
   WrittenPayload payload;
   payload.start = archive.size();
   const std::string problem = WritePayload(
-      options, static_cast<std::uint32_t>(entry.content.size()),
-      [&](std::uint8_t* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, entry.content.size() - readAt);
-        if (n > 0) std::memcpy(buffer, entry.content.data() + readAt, n);
-        readAt += n;
-        return static_cast<long>(n);
-      },
-      [&](const std::uint8_t* bytes, std::size_t size) {
-        archive.insert(archive.end(), bytes, bytes + size);
-        return true;
-      },
+      options, static_cast<std::uint32_t>(entry.content.size()), ReaderOf(entry.content), AppenderTo(archive),
       [&](std::uint8_t* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) bytes[i] = next = static_cast<std::uint8_t>(next * 5 + 1);
         return true;

@@ -206,6 +206,26 @@ TEST_F(BuildTreeTest, InterruptInTheThirdFileKeepsTheTwoBefore) {
   EXPECT_EQ(ReadFileBytes(scratch.File("out/b.txt")), Bytes{'b'});
 }
 
+// The payloads of small files are made on several threads and taken back in tree
+// order, so without encryption's random filler the archive is the same byte for byte
+// whatever the number of threads; the large file among them is deflated in pieces.
+TEST_F(BuildTreeTest, TheArchiveIsTheSameForAnyNumberOfThreads) {
+  for (int i = 0; i < 40; ++i) {
+    WriteFileBytes(scratch.File("src/docs/deep/n" + std::to_string(i)), SampleContent(100 + 997 * i, i));
+  }
+  WriteFileBytes(scratch.File("src/docs/large"), SampleContent(3 << 20, 11));
+  std::vector<Bytes> archives;
+  for (const char* threads : {"1", "2", "7"}) {
+    BuildTree({"--no-encrypt", "--threads", threads});
+    archives.push_back(ReadFileBytes(scratch.File("a.run")));
+  }
+  EXPECT_TRUE(archives[1] == archives[0]) << "2 threads";
+  EXPECT_TRUE(archives[2] == archives[0]) << "7 threads";
+  const ProgramRun run = Archive({"--target", scratch.File("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(TreeOf(scratch.File("out")) == TreeOf(scratch.File("src")));
+}
+
 // One file and no directory is still the single entry's layout.
 TEST_F(BuildTreeTest, OneFileIsStillASingleEntry) {
   const ProgramRun run = Build({"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("src/setup.sh")});

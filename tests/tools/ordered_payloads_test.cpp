@@ -1,0 +1,96 @@
+// The payloads of small files made on several threads: taken back in the order queued,
+// steps between them included, each as the serial writer makes it; the first problem
+// in that order ends the work.
+#include "tools/ordered_payloads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture_archive.h"
+
+namespace {
+
+EntryOptions Unencrypted(unsigned threads) {
+  EntryOptions options;
+  options.cipherKind = 0;  // no random filler: a payload is the same on any thread
+  options.level = 6;
+  options.threads = threads;
+  return options;
+}
+
+bool NoRandom(std::uint8_t*, std::size_t) { return false; }
+
+Bytes SerialPayload(const Bytes& content) {
+  Bytes payload;
+  std::uint64_t written = 0;
+  const std::string problem = WritePayload(Unencrypted(1), static_cast<std::uint32_t>(content.size()),
+                                           ReaderOf(content), AppenderTo(payload), NoRandom, written);
+  EXPECT_EQ(problem, "");
+  return payload;
+}
+
+TEST(OrderedPayloadsTest, TakenBackInTheOrderQueuedOnAnyNumberOfThreads) {
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 100; ++i) contents.push_back(SampleContent(37 * i * i, i));
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<std::string> taken;
+    build::OrderedPayloads payloads(Unencrypted(threads), NoRandom);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      const std::string file = "file " + std::to_string(i);
+      ASSERT_EQ(payloads.AddFile(contents[i], static_cast<std::uint32_t>(contents[i].size()),
+                                 [&, i, file](const Bytes& payload, const std::string& problem) {
+                                   EXPECT_EQ(problem, "");
+                                   EXPECT_TRUE(payload == SerialPayload(contents[i])) << file;
+                                   taken.push_back(file);
+                                   return std::string();
+                                 }),
+                "");
+      if (i % 10 == 0) {
+        const std::string step = "step " + std::to_string(i);
+        ASSERT_EQ(payloads.AddStep([&, step] {
+                    taken.push_back(step);
+                    return std::string();
+                  }),
+                  "");
+      }
+    }
+    ASSERT_EQ(payloads.Drain(), "");
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      wanted.push_back("file " + std::to_string(i));
+      if (i % 10 == 0) wanted.push_back("step " + std::to_string(i));
+    }
+    EXPECT_EQ(taken, wanted);
+  }
+}
+
+// A file that held less than it said: its problem comes in its turn, after the files
+// before it are taken back, and nothing after it is taken.
+TEST(OrderedPayloadsTest, TheFirstProblemInOrderEndsTheWork) {
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<int> taken;
+    std::string problem;
+    {
+      build::OrderedPayloads payloads(Unencrypted(threads), NoRandom);
+      for (int i = 0; i < 30 && problem.empty(); ++i) {
+        const Bytes content = SampleContent(5000, i);
+        const auto said = static_cast<std::uint32_t>(content.size() + (i == 12 ? 1 : 0));
+        problem = payloads.AddFile(content, said, [&, i](const Bytes&, const std::string& made) {
+          if (!made.empty()) return made + " (file " + std::to_string(i) + ")";
+          taken.push_back(i);
+          return std::string();
+        });
+      }
+      if (problem.empty()) problem = payloads.Drain();
+    }  // the workers stop with files still queued
+    EXPECT_EQ(problem, "the file changed while it was being read (file 12)");
+    ASSERT_EQ(taken.size(), 12u);
+    EXPECT_EQ(taken.back(), 11);
+  }
+}
+
+}  // namespace

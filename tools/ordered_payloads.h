@@ -1,0 +1,74 @@
+// The payloads of a tree's small files made on several threads, taken back in tree order.
+//
+// One small file's deflating cannot be shared among threads (a piece of
+// parallel_deflate.h is larger than most files of a tree), so a tree shares out its
+// files instead. The caller's thread reads each small file whole and queues it; the
+// workers make its payload (deflated, encrypted, as WritePayload writes it) in memory,
+// in any order; the caller takes the payloads back in the order they were queued, along
+// with the steps queued between them (a directory's record, a large file written by
+// the caller), so the archive is the same whatever the number of threads. At most a
+// few files per worker are held at once, each at most kSmallFileLimit bytes.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/archive_writer.h"
+
+namespace build {
+
+// Files up to this size are made on the workers; a larger one is written by the caller
+// (and deflated in pieces on every core itself).
+inline constexpr std::uint32_t kSmallFileLimit = 1u << 20;
+
+class OrderedPayloads {
+ public:
+  // What the caller does with a payload once its turn comes: problem is WritePayload's
+  // (empty on success). Its own empty text, or the problem that ends the work.
+  using PayloadTaker = std::function<std::string(const std::vector<std::uint8_t>& payload, const std::string& problem)>;
+  // A step with no payload, run on the caller's thread in its turn.
+  using Step = std::function<std::string()>;
+
+  // Payloads as options describe them (threads: the workers; 0, every core; 1 makes
+  // every payload on the caller's thread in its turn).
+  // random must serve several threads at once.
+  OrderedPayloads(const EntryOptions& options, RandomFill random);
+  ~OrderedPayloads();
+  OrderedPayloads(const OrderedPayloads&) = delete;
+  OrderedPayloads& operator=(const OrderedPayloads&) = delete;
+
+  // Queues a file's content, read whole (fileSize is what the file said it holds; the
+  // payload's making finds out if content differs). Takes back what is done meanwhile,
+  // waiting for the oldest when too many are held. The first problem, or an empty text.
+  std::string AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take);
+  // Queues a step; it runs once everything queued before it was taken back.
+  std::string AddStep(Step step);
+  // Takes back everything queued, in order. The first problem, or an empty text.
+  std::string Drain();
+
+ private:
+  struct Job;
+  std::string Queue(std::unique_ptr<Job> job);
+  std::string TakeBack(bool waitForAll);
+  void Work();
+  void Make(Job& job) const;
+
+  EntryOptions options_;
+  RandomFill random_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Job>> queue_;  // in the caller's order; workers take the first not started
+  std::size_t held_ = 0;                    // files queued and not yet taken back
+  std::size_t limit_ = 1;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace build

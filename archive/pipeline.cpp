@@ -20,10 +20,13 @@ namespace {
 // The creation step that serves the next flag still set, or null when none is left.
 using CreationStep = StatusCode (*)(PipelineParams& params);
 
-// Once the key check is through, decryption runs ahead of the layers above.
+// Once the key check is through, decryption runs ahead of the layers above. A payload
+// of one run or less has nothing to overlap, and a thread for each of a tree's many
+// small files would cost more than their decryption.
 StatusCode OpenDecryptingStep(PipelineParams& params) {
   const StatusCode status = OpenDecryptingLayer(params, params.source);
-  return status == Ok ? DecryptAheadUnder(params.source) : status;
+  if (status != Ok || params.payloadSize <= kDecryptAheadRun) return status;
+  return DecryptAheadUnder(params.source);
 }
 
 CreationStep NextStep(const PipelineParams& params) {

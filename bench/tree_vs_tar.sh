@@ -2,7 +2,10 @@
 # Many small files, side by side in one run: varkstone-build against tar -czf on the same
 # tree, and the archive's --target against tar -xzf. A tree of FILES files (10,000 by
 # default) of 1 KiB to 64 KiB, half of each text-like, half random, so that both
-# compress it alike. Usage: bench/tree_vs_tar.sh BUILD_DIR [FILES]
+# compress it alike. The builder runs at its default (level 8, every core), then at gzip's
+# own level 6 on one thread, which is what tar -czf runs. The extraction's time includes
+# its one flush of the file system at the end; tar's does not flush at all.
+# Usage: bench/tree_vs_tar.sh BUILD_DIR [FILES]
 set -euo pipefail
 bin=$(cd "${1:?usage: $0 BUILD_DIR [FILES]}" && pwd)/bin
 files=${2:-10000}
@@ -23,10 +26,13 @@ for i in range(count):
         out.write(text + os.urandom(size - len(text)))
 PY
 
-seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+# Each step starts with nothing left to write back, so that none pays for the one before
+# (the extraction's flush at its end would otherwise write the tree made above too).
+seconds() { local start end; sync; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
 export VARKSTONE_PASSWORD=bench
 cd "$work"
-build=$(seconds "$bin/varkstone-build" -o tree.run tree)
+build=$(seconds "$bin/varkstone-build" --quiet -o tree.run tree)
+build6=$(seconds "$bin/varkstone-build" --quiet --level 6 --threads 1 -o tree6.run tree)
 tarc=$(seconds tar -czf tree.tar.gz tree)
 mkdir out-v out-t
 extract=$(seconds ./tree.run --target out-v --quiet)
@@ -36,5 +42,6 @@ size=$(du -sb tree | cut -f1)
 printf '%d files, %d bytes\n' "$files" "$size"
 printf '%-28s %9s %9s %7s\n' "" varkstone tar ratio
 printf '%-28s %8.2fs %8.2fs %6.2fx\n' "make (build vs tar -czf)" "$build" "$tarc" "$(echo "$build / $tarc" | bc -l)"
+printf '%-28s %8.2fs %8.2fs %6.2fx\n' "make, level 6, one thread" "$build6" "$tarc" "$(echo "$build6 / $tarc" | bc -l)"
 printf '%-28s %8.2fs %8.2fs %6.2fx\n' "extract (--target vs -xzf)" "$extract" "$tarx" "$(echo "$extract / $tarx" | bc -l)"
 printf '%-28s %9d %9d\n' "archive bytes" "$(stat -c %s tree.run)" "$(stat -c %s tree.tar.gz)"

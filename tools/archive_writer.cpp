@@ -19,6 +19,7 @@
 #include "cipher/des.h"
 #include "cipher/digest.h"
 #include "platform/kernel/secrets.h"
+#include "tools/strong_writer.h"
 
 namespace {
 
@@ -94,6 +95,20 @@ class Encrypter : public Sink {
   std::size_t total_ = 0;  // bytes passed on so far
 };
 
+// A strong archive's chunks: what is put in, sealed as it comes, to the output.
+class Sealer : public Sink {
+ public:
+  Sealer(Sink& next, const std::uint8_t* payloadKey)
+      : sealer_(payloadKey, [&next](const std::uint8_t* bytes, std::size_t size) { return next.Put(bytes, size); }),
+        next_(next) {}
+  bool Put(const std::uint8_t* bytes, std::size_t size) override { return sealer_.Add(bytes, size); }
+  bool Finish() override { return sealer_.Finish() && next_.Finish(); }
+
+ private:
+  ChunkSealer sealer_;
+  Sink& next_;
+};
+
 // A zlib stream (header, deflate data, Adler-32) of everything put in.
 class Deflater : public Sink {
  public:
@@ -155,6 +170,14 @@ std::string PutContent(Sink& sink, std::uint32_t fileSize, const ContentReader& 
   return sink.Finish() ? "" : "cannot write the output";
 }
 
+// The content, deflated when the options say so, into top.
+std::string PutMaybeDeflated(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read, Sink& top) {
+  if (!options.compress) return PutContent(top, fileSize, read);
+  Deflater deflater(top, options.level);
+  if (!deflater.ready()) return "cannot start the compressor";
+  return PutContent(deflater, fileSize, read);
+}
+
 std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
                        Sink& output, const RandomFill& random) {
   Sink* top = &output;
@@ -171,10 +194,7 @@ std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, cons
     win::WipeSecret(digest);
     if (!problem.empty()) return problem;
   }
-  if (!options.compress) return PutContent(*top, fileSize, read);
-  Deflater deflater(*top, options.level);
-  if (!deflater.ready()) return "cannot start the compressor";
-  return PutContent(deflater, fileSize, read);
+  return PutMaybeDeflated(options, fileSize, read, *top);
 }
 
 }  // namespace
@@ -183,6 +203,15 @@ std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, co
                          const OutputWriter& write, const RandomFill& random, std::uint64_t& written) {
   CountingOutput output(write);
   std::string problem = PutPayload(options, fileSize, read, output, random);
+  written = output.count();
+  return problem;
+}
+
+std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written) {
+  CountingOutput output(write);
+  Sealer sealer(output, payloadKey);
+  std::string problem = PutMaybeDeflated(options, fileSize, read, sealer);
   written = output.count();
   return problem;
 }

@@ -33,6 +33,12 @@ using RandomFill = std::function<bool(std::uint8_t* bytes, std::size_t size)>;
 std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
                          const OutputWriter& write, const RandomFill& random, std::uint64_t& written);
 
+// Appends a strong archive's payload for fileSize bytes of content: deflated when
+// options say so, then sealed in chunks under payloadKey (32 bytes, the entry's
+// EntryPayload subkey); written tells its length. options' cipher and password are not read.
+std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written);
+
 // Appends the entry for fileSize bytes of content. Returns an empty text on success,
 // otherwise a one-line reason (the output is then incomplete and must be discarded).
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,

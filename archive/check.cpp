@@ -3,6 +3,7 @@
 
 #include "archive/content_end.h"
 #include "archive/memory.h"
+#include "archive/piece_reading.h"
 #include "archive/pipeline.h"
 
 namespace {
@@ -20,19 +21,35 @@ StatusCode ReadContent(ByteSource* top, std::uint8_t* buffer, std::uint32_t size
   return Ok;
 }
 
-}  // namespace
+// The pieces' content is only checked, never kept.
+StatusCode IgnorePiece(void*, const std::uint8_t*, std::uint32_t, std::uint64_t) { return Ok; }
 
-StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char*, void* password) {
-  ByteSource* top = nullptr;
-  if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
-  return CheckContent(header, top);
-}
-
-StatusCode CheckContent(const EntryHeader& header, ByteSource* top) {
+// Reads the whole content serially and then the stream's end.
+StatusCode CheckSerially(const EntryHeader& header, ByteSource* top) {
   auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kBlockSize));
   StatusCode status = buffer == nullptr ? NoMemory : ReadContent(top, buffer, header.fileSize);
   if (status == Ok) status = ExpectContentEnd(header, top, buffer);
   FreeBlock(buffer);
+  return status;
+}
+
+}  // namespace
+
+StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char*, void* password) {
+  const EntrySource entry = EntrySourceAt(file);
+  ByteSource* top = nullptr;
+  if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
+
+  // In pieces when the index allows; otherwise, or once they disagree, the stream decides.
+  StatusCode status = Ok;
+  const PieceOutcome outcome = ReadEntryInPieces(entry, header, IgnorePiece, nullptr, status);
+  if (outcome == PieceOutcome::ReadSerially) status = CheckSerially(header, top);
+  const StatusCode closed = top->Close(top);
+  return status != Ok ? status : closed;
+}
+
+StatusCode CheckContent(const EntryHeader& header, ByteSource* top) {
+  const StatusCode status = CheckSerially(header, top);
   const StatusCode closed = top->Close(top);
   return status != Ok ? status : closed;
 }

@@ -7,6 +7,7 @@
 #include "archive/entry_name.h"
 #include "archive/extraction_client.h"
 #include "archive/memory.h"
+#include "archive/piece_reading.h"
 #include "archive/pipeline.h"
 #include "platform/kernel/directories.h"
 #include "platform/kernel/files.h"
@@ -101,11 +102,52 @@ StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
   return status;
 }
 
+// The output as the pieces reach it.
+struct PieceOutput {
+  win::HFILE file = win::HFILE_ERROR;
+  std::uint64_t written = 0;
+};
+
+// Writes one piece's content where it belongs: pieces come in order, so at the end of
+// what is written, in copy blocks with their progress as the serial copy reports them.
+StatusCode WritePiece(void* context, const std::uint8_t* content, std::uint32_t size, std::uint64_t) {
+  auto& output = *static_cast<PieceOutput*>(context);
+  const win::HFILE file = output.file;
+  for (std::uint32_t done = 0; done < size;) {
+    const std::uint32_t left = size - done;
+    const auto count = static_cast<std::uint16_t>(left < kCopyBlockSize ? left : kCopyBlockSize);
+    if (StatusCode status = WriteFileExact(file, content + done, count)) return status;
+    done += count;
+    output.written += count;
+    if (StatusCode status = TheExtractionClient().AdvanceProgress(count)) return status;
+  }
+  return Ok;
+}
+
+// The content into the output: in pieces on every core when the archive's index allows,
+// otherwise (or once the pieces disagree with the stream) through the pipeline, whose
+// reading then starts again at the content's first byte and decides.
+StatusCode CopyContent(const EntryHeader& header, const EntrySource& entry, ByteSource* top, OutputFile& output) {
+  StatusCode status = Ok;
+  PieceOutput pieces{output.file};
+  const PieceOutcome outcome = ReadEntryInPieces(entry, header, WritePiece, &pieces, status);
+  if (outcome == PieceOutcome::Read) return Ok;
+  if (outcome == PieceOutcome::Failed) return status;
+  if (pieces.written > 0) {
+    // The serial reading writes it all again from the start, and its progress with it.
+    if (win::_llseek(output.file, 0, win::FILE_BEGIN) != 0) return DiskFull;
+    const ExtractionClient& client = TheExtractionClient();
+    client.PopProgress();
+    client.PushProgress(header.fileSize);
+  }
+  status = CopyToFile(top, output.file, header.fileSize);
+  return status == Ok ? VerifyEnd(header, top) : status;
+}
+
 // Copies and completes the output; on failure the temporary file is closed and deleted.
-StatusCode WriteEntry(const EntryHeader& header, const char* name, ByteSource* top, OutputFile& output,
-                      bool& pipelineClosed) {
-  StatusCode status = CopyToFile(top, output.file, header.fileSize);
-  if (status == Ok) status = VerifyEnd(header, top);
+StatusCode WriteEntry(const EntryHeader& header, const EntrySource& entry, const char* name, ByteSource* top,
+                      OutputFile& output, bool& pipelineClosed) {
+  StatusCode status = CopyContent(header, entry, top, output);
 
   bool outputClosed = false;
   if (status == Ok) {
@@ -168,20 +210,32 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output) {
   return status;
 }
 
-StatusCode WriteContentTo(const EntryHeader& header, const char* name, const char* shownName, ByteSource* top,
-                          OutputFile& output) {
+namespace {
+
+// The content through the output's temporary file, with its progress range and label.
+StatusCode WriteContentFrom(const EntryHeader& header, const EntrySource& entry, const char* name,
+                            const char* shownName, ByteSource* top, OutputFile& output) {
   const ExtractionClient& client = TheExtractionClient();
   client.PushProgress(header.fileSize);
   client.ShowDecrypting(shownName);
   bool pipelineClosed = false;
-  const StatusCode status = WriteEntry(header, name, top, output, pipelineClosed);
+  const StatusCode status = WriteEntry(header, entry, name, top, output, pipelineClosed);
   if (!pipelineClosed) top->Close(top);
   client.PopProgress();
   if (status == Ok) client.AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
   return status;
 }
 
+}  // namespace
+
+StatusCode WriteContentTo(const EntryHeader& header, const char* name, const char* shownName, ByteSource* top,
+                          OutputFile& output) {
+  // A tree's files keep no piece index where the reader of pieces looks: they are read serially.
+  return WriteContentFrom(header, EntrySource{}, name, shownName, top, output);
+}
+
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
+  const EntrySource entry = EntrySourceAt(file);
   ByteSource* top = nullptr;
   if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
 
@@ -190,7 +244,7 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
     top->Close(top);
     return status;
   }
-  const StatusCode status = WriteContentTo(header, name, name, top, output);
+  const StatusCode status = WriteContentFrom(header, entry, name, name, top, output);
   ReleaseOutputDirectory(output);
   return status;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/decrypt_ahead.h"
 #include "archive/file_source.h"
 #include "archive/inflate_source.h"
 #include "archive/records.h"
@@ -19,8 +20,10 @@ namespace {
 // The creation step that serves the next flag still set, or null when none is left.
 using CreationStep = StatusCode (*)(PipelineParams& params);
 
+// Once the key check is through, decryption runs ahead of the layers above.
 StatusCode OpenDecryptingStep(PipelineParams& params) {
-  return OpenDecryptingLayer(params, params.source);
+  const StatusCode status = OpenDecryptingLayer(params, params.source);
+  return status == Ok ? DecryptAheadUnder(params.source) : status;
 }
 
 CreationStep NextStep(const PipelineParams& params) {

@@ -13,20 +13,6 @@ constexpr int kWidestBar = 50;
 // change theirs ("100%  1023.9 MiB of 1023.9 MiB  1023.9 MiB/s  59:59 left" fits).
 constexpr std::size_t kTextWidth = 56;
 
-std::string Bytes(std::uint64_t count) {
-  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
-  char text[32];
-  if (count < 1024) {
-    std::snprintf(text, sizeof text, "%u B", static_cast<unsigned>(count));
-    return text;
-  }
-  double scaled = static_cast<double>(count) / 1024;
-  int unit = 0;
-  for (; scaled >= 1024 && unit < 2; ++unit) scaled /= 1024;
-  std::snprintf(text, sizeof text, "%.1f %s", scaled, kUnits[unit]);
-  return text;
-}
-
 std::string Duration(std::uint64_t seconds) {
   char text[32];
   if (seconds >= 3600) {
@@ -48,13 +34,14 @@ unsigned Percent(const ProgressFigures& figures) {
 std::string Text(const ProgressFigures& figures) {
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3u%%", Percent(figures));
-  std::string text = std::string(percent) + "  " + Bytes(figures.done) + " of " + Bytes(figures.total) + "  ";
+  std::string text =
+      std::string(percent) + "  " + FormatByteCount(figures.done) + " of " + FormatByteCount(figures.total) + "  ";
   const bool finished = figures.done >= figures.total;
   if (figures.elapsedMs < kSteadyAfterMs || figures.done == 0) {
     return text + (finished ? "done" : "--/s  --:-- left");
   }
   const double perSecond = static_cast<double>(figures.done) * 1000 / static_cast<double>(figures.elapsedMs);
-  text += Bytes(static_cast<std::uint64_t>(perSecond)) + "/s  ";
+  text += FormatByteCount(static_cast<std::uint64_t>(perSecond)) + "/s  ";
   if (finished) return text + "done in " + Duration(figures.elapsedMs / 1000);
   const auto secondsLeft = static_cast<std::uint64_t>(static_cast<double>(figures.total - figures.done) / perSecond + 0.5);
   return text + Duration(secondsLeft) + " left";
@@ -76,6 +63,20 @@ std::string Trimmed(std::string text) {
 }
 
 }  // namespace
+
+std::string FormatByteCount(std::uint64_t count) {
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
+  char text[32];
+  if (count < 1024) {
+    std::snprintf(text, sizeof text, "%u B", static_cast<unsigned>(count));
+    return text;
+  }
+  double scaled = static_cast<double>(count) / 1024;
+  int unit = 0;
+  for (; scaled >= 1024 && unit < 2; ++unit) scaled /= 1024;
+  std::snprintf(text, sizeof text, "%.1f %s", scaled, kUnits[unit]);
+  return text;
+}
 
 std::string FormatProgressLine(const ProgressFigures& figures, int columns) {
   std::string text = Text(figures);

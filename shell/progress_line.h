@@ -17,6 +17,9 @@ struct ProgressFigures {
 inline constexpr int kNarrowestBar = 10;
 std::string FormatProgressLine(const ProgressFigures& figures, int columns);
 
+// A byte count as the line shows it: "512 B", "48.8 KiB", "1.5 GiB".
+std::string FormatByteCount(std::uint64_t count);
+
 // Paces the drawing: at most 10 lines a second, but the first and the last always.
 class ProgressPacer {
  public:

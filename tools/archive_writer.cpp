@@ -1,9 +1,11 @@
 // Writing one archive entry after a stub.
 //
-// The payload flows through two stages, each a sink with Put and Finish: the
-// deflater (when compressing) feeds the encrypter (when encrypting), which feeds the
-// counting output. The record at the end needs the payload's length, which the
-// counting output knows by then.
+// The payload flows through sinks with Put and Finish: the encrypter (when encrypting)
+// feeds the counting output. Compressed content reaches them as a zlib stream put
+// together here from the pieces that the parallel deflater hands on in order: the zlib
+// header, each piece as it comes (its offsets noted for the index), and the Adler-32
+// combined from the pieces' own. The record at the end needs the payload's length,
+// which the counting output knows by then.
 #include "tools/archive_writer.h"
 
 #include <zlib.h>
@@ -15,10 +17,12 @@
 #include <vector>
 
 #include "archive/key_check.h"
+#include "archive/piece_index.h"
 #include "archive/records.h"
 #include "cipher/des.h"
 #include "cipher/digest.h"
 #include "platform/kernel/secrets.h"
+#include "tools/parallel_deflate.h"
 #include "tools/strong_writer.h"
 
 namespace {
@@ -49,7 +53,51 @@ class CountingOutput : public Sink {
   std::uint64_t count_ = 0;
 };
 
-// CBC encryption under the key in slot 0; whole blocks go on, a partial one waits.
+// The entry's key, as a schedule of our own rather than the engine's shared slots: the
+// payload is encrypted on the thread that hands the pieces on, the index afterwards on
+// the caller's. Wiped when done.
+class EntryKey {
+ public:
+  ~EntryKey() {
+    win::WipeSecret(&schedule_, sizeof schedule_);
+    win::WipeSecret(checkValue_);
+  }
+  // The key from the password's digest, whose first bytes are also the check value.
+  void Install(const std::string& password) {
+    std::uint8_t digest[kDigestSize];
+    PasswordDigest(reinterpret_cast<const std::uint8_t*>(password.data()), static_cast<std::uint16_t>(password.size()),
+                   digest);
+    BuildKeySchedule(digest, EncryptionSchedule, schedule_);
+    std::memcpy(checkValue_, digest, kKeyCheckValueSize);
+    win::WipeSecret(digest);
+  }
+  const KeySlot& schedule() const { return schedule_; }
+  const std::uint8_t* checkValue() const { return checkValue_; }
+
+ private:
+  KeySlot schedule_{};
+  std::uint8_t checkValue_[kKeyCheckValueSize] = {};
+};
+
+// One CBC chain under the key, from a zero initial value.
+class CbcChain {
+ public:
+  explicit CbcChain(const EntryKey& key) : key_(key) {}
+  ~CbcChain() { win::WipeSecret(chainingValue_); }
+  void Encrypt(std::uint8_t* blocks, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += kBlockSize) {
+      for (std::size_t i = 0; i < kBlockSize; ++i) blocks[at + i] ^= chainingValue_[i];
+      DesBlockUnder(key_.schedule(), blocks + at);
+      std::memcpy(chainingValue_, blocks + at, kBlockSize);
+    }
+  }
+
+ private:
+  const EntryKey& key_;
+  std::uint8_t chainingValue_[kBlockSize] = {};
+};
+
+// CBC encryption of the payload; whole blocks go on, a partial one waits.
 // Finish pads the last block with random bytes, which the stub never delivers.
 //
 // A small payload is padded further, to hold the longest key-check block: under a
@@ -59,7 +107,9 @@ class CountingOutput : public Sink {
 // a stored payload longer than it makes is damage.
 class Encrypter : public Sink {
  public:
-  Encrypter(Sink& next, const RandomFill& random) : next_(next), random_(random) { buffer_.reserve(kChunkSize); }
+  Encrypter(Sink& next, const EntryKey& key, const RandomFill& random) : next_(next), chain_(key), random_(random) {
+    buffer_.reserve(kChunkSize);
+  }
   bool Put(const std::uint8_t* bytes, std::size_t size) override {
     while (size > 0) {
       const std::size_t taken = std::min(size, kChunkSize - buffer_.size());
@@ -83,17 +133,63 @@ class Encrypter : public Sink {
 
  private:
   bool Flush(std::size_t size) {
-    for (std::size_t at = 0; at < size; at += kBlockSize) CbcEncryptStep(buffer_.data() + at);
+    chain_.Encrypt(buffer_.data(), size);
     const bool written = next_.Put(buffer_.data(), size);
     total_ += size;
     buffer_.clear();
     return written;
   }
   Sink& next_;
+  CbcChain chain_;
   const RandomFill& random_;
   std::vector<std::uint8_t> buffer_;
   std::size_t total_ = 0;  // bytes passed on so far
 };
+
+// The zlib header that zlib itself writes for level: window 32 KiB, the level's class.
+void ZlibHeader(int level, std::uint8_t header[kZlibHeaderSize]) {
+  const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned value = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | levelClass << 6;
+  value += 31 - value % 31;
+  header[0] = static_cast<std::uint8_t>(value >> 8);
+  header[1] = static_cast<std::uint8_t>(value);
+}
+
+// The compressed content: one zlib stream made of the pieces, and their index.
+struct PiecedStream {
+  std::vector<PieceEntry> pieces;
+  std::uint64_t size = kZlibHeaderSize;  // so far; the Adler-32 adds the last 4
+  std::uint64_t content = 0;
+  uLong adler = adler32(0, nullptr, 0);
+
+  // Notes where piece starts; the stream's Adler-32 takes in the piece's.
+  void Take(const DeflatedPiece& piece) {
+    pieces.push_back(PieceEntry{size, content, piece.adler32});
+    size += piece.size;
+    content += piece.contentSize;
+    adler = adler32_combine(adler, piece.adler32, static_cast<z_off_t>(piece.contentSize));
+  }
+};
+
+std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+                          const ContentProgress& progress, PiecedStream& stream) {
+  std::uint8_t header[kZlibHeaderSize];
+  ZlibHeader(options.level, header);
+  if (!sink.Put(header, sizeof header)) return "cannot write the output";
+  const PieceDeflation how{options.level, options.threads != 0 ? options.threads : AvailableCores()};
+  std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
+    stream.Take(piece);
+    if (progress) progress(stream.content);
+    return sink.Put(piece.data, piece.size);
+  });
+  if (!problem.empty()) return problem;
+  const std::uint8_t adler[kZlibTrailerSize] = {static_cast<std::uint8_t>(stream.adler >> 24),
+                                                static_cast<std::uint8_t>(stream.adler >> 16),
+                                                static_cast<std::uint8_t>(stream.adler >> 8),
+                                                static_cast<std::uint8_t>(stream.adler)};
+  stream.size += kZlibTrailerSize;
+  return sink.Put(adler, sizeof adler) && sink.Finish() ? "" : "cannot write the output";
+}
 
 // A strong archive's chunks: what is put in, sealed as it comes, to the output.
 class Sealer : public Sink {
@@ -109,53 +205,18 @@ class Sealer : public Sink {
   Sink& next_;
 };
 
-// A zlib stream (header, deflate data, Adler-32) of everything put in.
-class Deflater : public Sink {
- public:
-  Deflater(Sink& next, int level) : next_(next), output_(kChunkSize) {
-    ready_ = deflateInit(&stream_, level) == Z_OK;
-  }
-  ~Deflater() override { deflateEnd(&stream_); }
-  bool ready() const { return ready_; }
-  bool Put(const std::uint8_t* bytes, std::size_t size) override {
-    stream_.next_in = const_cast<std::uint8_t*>(bytes);
-    stream_.avail_in = static_cast<uInt>(size);
-    return Drain(Z_NO_FLUSH);
-  }
-  bool Finish() override { return Drain(Z_FINISH) && next_.Finish(); }
-
- private:
-  bool Drain(int flush) {
-    int result = Z_OK;
-    do {
-      stream_.next_out = output_.data();
-      stream_.avail_out = static_cast<uInt>(output_.size());
-      result = deflate(&stream_, flush);
-      if (result == Z_STREAM_ERROR) return false;
-      const std::size_t produced = output_.size() - stream_.avail_out;
-      if (produced > 0 && !next_.Put(output_.data(), produced)) return false;
-    } while (stream_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    return true;
-  }
-  Sink& next_;
-  z_stream stream_{};
-  std::vector<std::uint8_t> output_;
-  bool ready_ = false;
-};
-
 // The key-check block (archive/key_check.h) with random filler; the digest's first
 // four bytes prove the password to the stub.
-std::string PutKeyCheckBlock(Sink& sink, const EntryOptions& options, const std::uint8_t digest[kDigestSize],
-                             const RandomFill& random) {
+std::string PutKeyCheckBlock(Sink& sink, const EntryOptions& options, const EntryKey& key, const RandomFill& random) {
   std::uint8_t block[kMaxKeyCheckBlockSize];
   if (!random(block, 1)) return "the system's random source failed";
   const std::size_t filler = KeyCheckFillerSize(block[0], options.keyBits);
   if (!random(block + 1, filler)) return "the system's random source failed";
-  std::memcpy(block + 1 + filler, digest, kKeyCheckValueSize);
+  std::memcpy(block + 1 + filler, key.checkValue(), kKeyCheckValueSize);
   return sink.Put(block, KeyCheckBlockSize(block[0], options.keyBits)) ? "" : "cannot write the output";
 }
 
-std::string PutContent(Sink& sink, std::uint32_t fileSize, const ContentReader& read) {
+std::string PutStored(Sink& sink, std::uint32_t fileSize, const ContentReader& read, const ContentProgress& progress) {
   std::vector<std::uint8_t> chunk(kChunkSize);
   std::uint64_t total = 0;
   for (;;) {
@@ -165,44 +226,53 @@ std::string PutContent(Sink& sink, std::uint32_t fileSize, const ContentReader& 
     total += static_cast<std::uint64_t>(n);
     if (total > fileSize) break;
     if (!sink.Put(chunk.data(), static_cast<std::size_t>(n))) return "cannot write the output";
+    if (progress) progress(total);
   }
   if (total != fileSize) return "the file changed while it was being read";
   return sink.Finish() ? "" : "cannot write the output";
 }
 
-// The content, deflated when the options say so, into top.
-std::string PutMaybeDeflated(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read, Sink& top) {
-  if (!options.compress) return PutContent(top, fileSize, read);
-  Deflater deflater(top, options.level);
-  if (!deflater.ready()) return "cannot start the compressor";
-  return PutContent(deflater, fileSize, read);
-}
-
 std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
-                       Sink& output, const RandomFill& random) {
+                       const ContentProgress& progress, Sink& output, const EntryKey& key, const RandomFill& random,
+                       PiecedStream& stream) {
   Sink* top = &output;
   std::unique_ptr<Encrypter> encrypter;
   if (options.cipherKind != 0) {
-    std::uint8_t digest[kDigestSize];
-    PasswordDigest(reinterpret_cast<const std::uint8_t*>(options.password.data()),
-                   static_cast<std::uint16_t>(options.password.size()), digest);
-    InstallKey(digest, 8, EncryptionSchedule, 0);
-    if (!KeySlotsReady()) return "out of memory";
-    encrypter = std::make_unique<Encrypter>(output, random);
+    encrypter = std::make_unique<Encrypter>(output, key, random);
     top = encrypter.get();
-    std::string problem = PutKeyCheckBlock(*top, options, digest, random);
-    win::WipeSecret(digest);
-    if (!problem.empty()) return problem;
+    if (std::string problem = PutKeyCheckBlock(*top, options, key, random); !problem.empty()) return problem;
   }
-  return PutMaybeDeflated(options, fileSize, read, *top);
+  if (!options.compress) return PutStored(*top, fileSize, read, progress);
+  return PutCompressed(*top, options, fileSize, read, progress, stream);
+}
+
+// The index of the pieces and its footer, after the record; encrypted as a chain of its
+// own when the entry is encrypted. Nothing for an entry without pieces to find.
+std::string PutPieceIndex(const EntryOptions& options, std::uint32_t fileSize, const PiecedStream& stream,
+                          const EntryKey& key, const OutputWriter& write, std::uint32_t& blockSize) {
+  blockSize = 0;
+  if (!options.pieceIndex || !options.compress || fileSize == 0) return "";
+  const bool encrypted = options.cipherKind != 0;
+  const auto count = static_cast<std::uint32_t>(stream.pieces.size());
+  std::vector<std::uint8_t> body(PieceIndexStoredSize(count, encrypted));
+  EncodePieceIndex(MakePieceIndexHead(count, fileSize, stream.size), stream.pieces.data(), body.data(), encrypted);
+  if (encrypted) CbcChain(key).Encrypt(body.data(), body.size());
+  std::uint8_t footer[kBlockFooterSize];
+  EncodeBlockFooter(MakePieceIndexFooter(static_cast<std::uint32_t>(body.size()), encrypted), footer);
+  if (!write(body.data(), body.size()) || !write(footer, sizeof footer)) return "cannot write the output";
+  blockSize = static_cast<std::uint32_t>(body.size() + sizeof footer);
+  return "";
 }
 
 }  // namespace
 
 std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
                          const OutputWriter& write, const RandomFill& random, std::uint64_t& written) {
+  EntryKey key;
+  if (options.cipherKind != 0) key.Install(options.password);
   CountingOutput output(write);
-  std::string problem = PutPayload(options, fileSize, read, output, random);
+  PiecedStream stream;  // a tree's files are written without a piece index
+  std::string problem = PutPayload(options, fileSize, read, nullptr, output, key, random, stream);
   written = output.count();
   return problem;
 }
@@ -211,13 +281,15 @@ std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* 
                                const ContentReader& read, const OutputWriter& write, std::uint64_t& written) {
   CountingOutput output(write);
   Sealer sealer(output, payloadKey);
-  std::string problem = PutMaybeDeflated(options, fileSize, read, sealer);
+  PiecedStream stream;  // a strong file has no piece index
+  std::string problem = options.compress ? PutCompressed(sealer, options, fileSize, read, nullptr, stream)
+                                         : PutStored(sealer, fileSize, read, nullptr);
   written = output.count();
   return problem;
 }
 
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
-                       const OutputWriter& write, const RandomFill& random) {
+                       const OutputWriter& write, const RandomFill& random, const ContentProgress& progress) {
   if (options.name.size() > 254) return "the entry name is longer than 254 bytes";
   const auto nameLength = static_cast<std::uint8_t>(options.name.size() + 1);
   const auto entryFlags = static_cast<std::uint16_t>(options.cipherKind | (options.compress ? kCompressedFlag : 0));
@@ -229,8 +301,14 @@ std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, cons
     return "cannot write the output";
   }
 
+  EntryKey key;
+  if (options.cipherKind != 0) key.Install(options.password);
   CountingOutput output(write);
-  if (std::string problem = PutPayload(options, fileSize, read, output, random); !problem.empty()) return problem;
+  PiecedStream stream;
+  if (std::string problem = PutPayload(options, fileSize, read, progress, output, key, random, stream);
+      !problem.empty()) {
+    return problem;
+  }
 
   // The record finds the header with a signed 32-bit distance.
   const std::uint64_t entryLength = kEntryHeaderSize + nameLength + output.count();
@@ -238,11 +316,15 @@ std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, cons
     return "the archive would be larger than 2 GiB";
   }
   std::uint8_t record[kRecordSize];
-  std::uint8_t trailer[kTrailerSize];
   EncodeRecord(MakeArchiveRecord(-static_cast<std::int32_t>(entryLength)), record);
-  EncodeTrailer(MakeArchiveTrailer(), trailer);
-  if (!write(record, sizeof record) || !write(trailer, sizeof trailer)) {
-    return "cannot write the output";
+  if (!write(record, sizeof record)) return "cannot write the output";
+  std::uint32_t indexSize = 0;
+  if (std::string problem = PutPieceIndex(options, fileSize, stream, key, write, indexSize); !problem.empty()) {
+    return problem;
   }
-  return "";
+  ArchiveTrailer trailer = MakeArchiveTrailer();
+  trailer.recordOffset -= static_cast<std::int32_t>(indexSize);
+  std::uint8_t trailerBytes[kTrailerSize];
+  EncodeTrailer(trailer, trailerBytes);
+  return write(trailerBytes, sizeof trailerBytes) ? "" : "cannot write the output";
 }

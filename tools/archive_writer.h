@@ -1,9 +1,13 @@
-// Writing one archive entry after a stub: header, name, payload, record and trailer.
+// Writing one archive entry after a stub: header, name, payload, record, the piece index
+// when there is one, and trailer.
 //
-// The payload is made as the stub reads it: the content, deflated when compressed;
-// when encrypted, a key-check block in front, the whole padded to whole 8-byte blocks
-// and encrypted in CBC mode with a zero initialisation vector. Memory stays constant
-// whatever the content's size: everything streams through fixed buffers.
+// The payload is made as the stub reads it: the content, deflated when compressed (in
+// pieces on several threads, tools/parallel_deflate.h); when encrypted, a key-check block
+// in front, the whole padded to whole 8-byte blocks and encrypted in CBC mode with a zero
+// initialisation vector. A compressed entry of some content gets the index of its pieces
+// after the record (archive/piece_index.h), encrypted as the entry is. Memory stays
+// bounded whatever the content's size: a few pieces per thread, and the index's 20 bytes
+// a piece.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +20,10 @@ struct EntryOptions {
   bool compress = true;
   std::uint8_t cipherKind = 2;   // 0: not encrypted
   std::uint16_t keyBits = 40;    // 40 lengthens the key-check block by 8 bytes
-  int level = 9;                 // zlib level
+  int level = 8;                 // zlib level: within 0.5% of 9's size in pieces, at 1.1x to 1.5x its speed
   std::string password;          // only used when encrypted
+  unsigned threads = 0;          // deflating threads; 0: every core. The output is the same for any number
+  bool pieceIndex = true;        // false leaves the index out: an archive of the base layout alone
 };
 
 // Next bytes of the content: the number read, 0 at its end, negative on a read error.
@@ -26,6 +32,9 @@ using ContentReader = std::function<long(std::uint8_t* buffer, std::size_t size)
 using OutputWriter = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
 // Fills bytes with unpredictable values; false when the random source fails.
 using RandomFill = std::function<bool(std::uint8_t* bytes, std::size_t size)>;
+// Told the bytes of content written so far, now and then, from the thread that writes the
+// output (not the caller's when compressing).
+using ContentProgress = std::function<void(std::uint64_t contentDone)>;
 
 // Appends the payload alone for fileSize bytes of content, as WriteEntry writes it
 // after the header and name; written tells its length. For a file of a tree, whose
@@ -41,5 +50,6 @@ std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* 
 
 // Appends the entry for fileSize bytes of content. Returns an empty text on success,
 // otherwise a one-line reason (the output is then incomplete and must be discarded).
+// read is called on the caller's thread; write and random on one thread at a time.
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
-                       const OutputWriter& write, const RandomFill& random);
+                       const OutputWriter& write, const RandomFill& random, const ContentProgress& progress = nullptr);

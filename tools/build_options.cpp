@@ -181,6 +181,7 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
   if (option == "--no-compress") return options.entry.compress = false, Parsed::Run;
   if (option == "--no-encrypt") return given.encrypt = false, Parsed::Run;
   if (option == "--follow-links") return options.followLinks = true, Parsed::Run;
+  if (option == "--quiet" || option == "-q") return options.quiet = true, Parsed::Run;
   const char** path = option == "-o" || option == "--output" ? &options.output
                       : option == "--stub"                   ? &options.stub
                       : option == "--password-file"          ? &options.passwordFile
@@ -208,6 +209,11 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
   if (option == "--level") {
     if (!NumberOption(argc, argv, i, 0, 9, number)) return Parsed::Error;
     options.entry.level = static_cast<int>(number);
+    return Parsed::Run;
+  }
+  if (option == "--threads") {
+    if (!NumberOption(argc, argv, i, 1, 1024, number)) return Parsed::Error;
+    options.entry.threads = static_cast<unsigned>(number);
     return Parsed::Run;
   }
   UsageError("unknown option: " + option);

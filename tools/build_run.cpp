@@ -12,10 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/console.h"
 #include "platform/kernel/unfinished_files.h"
 #include "tools/archive_writer.h"
 #include "tools/build_inputs.h"
 #include "tools/build_output.h"
+#include "tools/build_progress.h"
 #include "tools/build_tree.h"
 
 namespace build {
@@ -61,22 +63,35 @@ bool CompleteOutput(int output) {
   return true;
 }
 
-bool WriteTreeArchive(const Options& options, const Bytes& stub, int output) {
+std::uint64_t OutputSize(int output) { return static_cast<std::uint64_t>(::lseek(output, 0, SEEK_CUR)); }
+
+bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, BuildFigures& figures) {
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
-  const std::string problem = WriteTree(options, output);
-  return problem.empty() ? CompleteOutput(output) : Fail(problem);
+  const BuildProgress clock(0, false, 0);
+  std::uint64_t contentSize = 0;
+  const std::string problem = WriteTree(options, output, contentSize);
+  if (!problem.empty()) return Fail(problem);
+  if (!CompleteOutput(output)) return false;
+  figures = BuildFigures{contentSize, OutputSize(output), clock.ElapsedMs()};
+  return true;
 }
 
-bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output) {
-  if (content < 0) return WriteTreeArchive(options, stub, output);
+bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output,
+                  BuildFigures& figures) {
+  if (content < 0) return WriteTreeArchive(options, stub, output, figures);
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  BuildProgress progress(size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   const std::string problem = WriteEntry(
       options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
-      [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom);
+      [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
+      [&](std::uint64_t done) { progress.Update(done); });
+  progress.Finish();
   if (!problem.empty()) return Fail(problem + (problem == "cannot read the file" ? std::string(" ") + options.file : ""));
   // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
   if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
-  return CompleteOutput(output);
+  if (!CompleteOutput(output)) return false;
+  figures = BuildFigures{size, OutputSize(output), progress.ElapsedMs()};
+  return true;
 }
 
 }  // namespace
@@ -114,7 +129,8 @@ bool Build(const Options& options, const Bytes& stub) {
     if (content >= 0) ::close(content);
     return Fail("cannot write " + output + ": " + std::strerror(errno));
   }
-  bool built = WriteArchive(options, stub, content, size, descriptor);
+  BuildFigures figures;
+  bool built = WriteArchive(options, stub, content, size, descriptor, figures);
   if (content >= 0) ::close(content);
   if (::close(descriptor) != 0 && built) built = Fail("cannot complete the output: " + std::string(std::strerror(errno)));
   if (built && ::rename(temporaryPath, output.c_str()) != 0) {
@@ -122,6 +138,7 @@ bool Build(const Options& options, const Bytes& stub) {
   }
   if (built) temporaryPath[0] = '\0';
   RemoveTemporary();
+  if (built && !options.quiet) std::fprintf(stderr, "%s\n", FormatBuildSummary(output, figures).c_str());
   return built;
 }
 

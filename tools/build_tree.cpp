@@ -63,6 +63,8 @@ class TreeWriter {
     return AddFile(entry);
   }
 
+  std::uint64_t ContentSize() const { return contentSize_; }
+
   std::string Finish() {
     if (files_ == 0) catalogue_.ForgetCipher();
     std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
@@ -91,6 +93,7 @@ class TreeWriter {
     catalogue_.AddFile(renamed ? options_.entry.name : entry.name, options_.entry.compress, entry.mode, entry.modified,
                        entry.size, payload);
     ++files_;
+    contentSize_ += entry.size;
     return "";
   }
 
@@ -122,6 +125,7 @@ class TreeWriter {
   unsigned long files_ = 0;
   std::uint64_t entries_ = 0;  // so far, directories too: a strong file's number is its place
   StrongKey key_;
+  std::uint64_t contentSize_ = 0;
 };
 
 }  // namespace
@@ -134,7 +138,7 @@ bool IsOneFile(const Options& options) {
 
 bool MakesTree(const Options& options) { return options.strong || !IsOneFile(options); }
 
-std::string WriteTree(const Options& options, int output) {
+std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize) {
   TreeWriter writer(options, output);
   if (std::string problem = writer.Start(); !problem.empty()) return problem;
   CollectOptions collect;
@@ -143,6 +147,7 @@ std::string WriteTree(const Options& options, int output) {
       !problem.empty()) {
     return problem;
   }
+  contentSize = writer.ContentSize();
   return writer.Finish();
 }
 

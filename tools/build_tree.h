@@ -1,6 +1,7 @@
 // Writing an archive of many entries: each file's payload in tree order, then the catalogue.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tools/build_options.h"
@@ -16,9 +17,9 @@ bool MakesTree(const Options& options);
 // --name may rename.
 bool IsOneFile(const Options& options);
 
-// Appends the tree of the paths to output, after the stub already written there.
-// An empty text on success, else the one line that says what stopped it; the output
-// is then incomplete and must be discarded.
-std::string WriteTree(const Options& options, int output);
+// Appends the tree of the paths to output, after the stub already written there, and
+// tells the bytes of the files' content. An empty text on success, else the one line
+// that says what stopped it; the output is then incomplete and must be discarded.
+std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize);
 
 }  // namespace build

@@ -44,12 +44,12 @@ _varkstone_build() {
     -o | --output | --stub | --password-file | --message-file) _varkstone_paths -f; return ;;
     --level) _varkstone_options "0 1 2 3 4 5 6 7 8 9"; return ;;
     --for) _varkstone_options "linux-x86_64 linux-aarch64 windows-x86_64"; return ;;
-    --name | --title | --message | --command | --cipher-kind | --key-bits | --flags) COMPREPLY=(); return ;;
+    --name | --title | --message | --command | --cipher-kind | --key-bits | --flags | --threads) COMPREPLY=(); return ;;
     --kdf-memory | --kdf-passes) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
     _varkstone_options "-o --output --stub --for --name --follow-links --password-file --no-compress --no-encrypt --cipher-kind
-      --key-bits --level --title --message --message-file --command --default-to-temp --no-overwrite-prompt
+      --key-bits --level --threads --quiet -q --title --message --message-file --command --default-to-temp --no-overwrite-prompt
       --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags
       --strong --kdf-memory --kdf-passes
       -h --help --version"

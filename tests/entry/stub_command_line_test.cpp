@@ -105,7 +105,7 @@ void FlipByteInPayload(const std::string& path) {
 // Records a larger size in the entry header than the content has: the data ends early.
 void EnlargeFileSize(const std::string& path) {
   Bytes bytes = ReadFileBytes(path);
-  const std::size_t record = bytes.size() - 28;
+  const std::size_t record = RecordPosition(bytes);
   std::int32_t entryOffset = 0;
   std::memcpy(&entryOffset, bytes.data() + record + 16, 4);
   const std::size_t fileSizeAt = record + static_cast<std::size_t>(entryOffset) + 24;

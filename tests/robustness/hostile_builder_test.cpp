@@ -167,7 +167,7 @@ TEST_F(HostileBuilderTest, AnArchiveAsTheStubGivesItsBareImage) {
   WriteFileBytes(scratch.File("first.txt"), SampleContent(5000, 1));
   ASSERT_EQ(Build({"-o", scratch.File("first.exe"), scratch.File("first.txt")}).exitCode, 0);
   const ProgramRun run =
-      Build({"--stub", scratch.File("first.exe"), "--name", "second.txt", "-o", scratch.File("second.exe"),
+      Build({"--quiet", "--stub", scratch.File("first.exe"), "--name", "second.txt", "-o", scratch.File("second.exe"),
              scratch.File("content.txt")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.ErrLines(), 2) << "the bare image, and the legacy encryption's note";

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/stub/stub_session.h"
+#include "tests/support/fixture_archive.h"
 
 namespace {
 
@@ -34,13 +35,10 @@ enum class After {
   Directory,  // dest/setup.exe alone, still an empty directory
 };
 
-// The records at the end of an archive: the record is 20 bytes, the trailer 8.
-constexpr std::size_t kRecordsSize = 28;
-
 // Adds delta to the entry's recorded fileSize.
 void ChangeFileSize(const std::string& archive, std::int32_t delta) {
   Bytes bytes = ReadFileBytes(archive);
-  const std::size_t record = bytes.size() - kRecordsSize;
+  const std::size_t record = RecordPosition(bytes);
   std::int32_t entryOffset = 0;
   std::memcpy(&entryOffset, bytes.data() + record + 16, 4);
   const std::size_t fileSizeAt = record + static_cast<std::size_t>(entryOffset) + 24;
@@ -51,10 +49,10 @@ void ChangeFileSize(const std::string& archive, std::int32_t delta) {
   WriteFileBytes(archive, bytes);
 }
 
-// Flips a bit of the byte that lies back bytes before the records.
+// Flips a bit of the byte that lies back bytes before the record (the payload's end).
 void FlipByteBeforeRecords(const std::string& archive, std::size_t back) {
   Bytes bytes = ReadFileBytes(archive);
-  bytes[bytes.size() - kRecordsSize - back] ^= 0x01;
+  bytes[RecordPosition(bytes) - back] ^= 0x01;
   WriteFileBytes(archive, bytes);
 }
 

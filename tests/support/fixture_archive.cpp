@@ -70,9 +70,14 @@ Bytes RawArchive::Assemble() const {
   return bytes;
 }
 
+std::size_t RecordPosition(const Bytes& archive) {
+  const std::size_t trailerAt = archive.size() - kTrailerSize;
+  return static_cast<std::size_t>(static_cast<long>(trailerAt) + DecodeTrailer(archive.data() + trailerAt).recordOffset);
+}
+
 Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize) {
   const std::size_t start = stubSize + kEntryHeaderSize + options.name.size() + 1;
-  return Bytes(archive.begin() + static_cast<long>(start), archive.end() - kRecordSize - kTrailerSize);
+  return Bytes(archive.begin() + static_cast<long>(start), archive.begin() + static_cast<long>(RecordPosition(archive)));
 }
 
 Bytes ArchiveWithPayload(const EntryOptions& options, std::uint32_t fileSize, const Bytes& payload) {

@@ -46,6 +46,10 @@ struct RawArchive {
   std::size_t PayloadPosition() const { return stub.size() + kEntryHeaderSize + name.size(); }
 };
 
+// Where the archive's record starts, as its trailer says: past the payload, before any
+// piece index.
+std::size_t RecordPosition(const Bytes& archive);
+
 // The payload of an archive that MakeArchive made over a stub of stubSize bytes.
 Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize = kFixtureStubSize);
 

@@ -36,13 +36,13 @@ Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end());
 class BuildConfigTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteFileBytes(scratch.File("content.txt"), SampleContent(5000)); }
-  // Builds OUT without encryption (no password needed) from CONTENT with the extra
-  // options; MESSAGE stands for the scratch file "message".
+  // Builds OUT quietly without encryption (no password needed) from CONTENT with the
+  // extra options; MESSAGE stands for the scratch file "message".
   ProgramRun Build(Args extra) {
     for (std::string& arg : extra) {
       if (arg == "MESSAGE") arg = scratch.File("message");
     }
-    Args args = {"--no-encrypt", "-o", Out()};
+    Args args = {"--quiet", "--no-encrypt", "-o", Out()};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(scratch.File("content.txt"));
     return RunProgram(ProgramDirectory() + "/varkstone-build", args);

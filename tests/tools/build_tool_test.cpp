@@ -53,11 +53,11 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
 
   const ProgramRun build = Build(args);
   ASSERT_EQ(build.exitCode, 0) << build.err;
+  // Not on a terminal: no progress line, only the summary, and for DES the note naming --strong.
   const bool encrypted = std::find(args.begin(), args.end(), "--no-encrypt") == args.end();
-  EXPECT_EQ(build.err, encrypted ? "varkstone-build: note: " + scratch.File("out.exe") +
-                                       " has the legacy encryption (DES, 40-bit key), which a key search breaks "
-                                       "within the hour; --strong gives strong encryption\n"
-                                 : "");
+  EXPECT_EQ(build.ErrLines(), encrypted ? 2 : 1) << build.err;
+  EXPECT_EQ(build.err.rfind(scratch.File("out.exe") + ": 48.8 KiB in ", 0), 0u) << build.err;
+  EXPECT_EQ(build.err.find("--strong gives strong encryption") != std::string::npos, encrypted) << build.err;
   struct stat status {};
   ASSERT_EQ(::stat(scratch.File("out.exe").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR) << "the archive is a program";
@@ -80,6 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodBuild{"explicit stub", {"--stub", ProgramDirectory() + "/varkstone-stub"}, "content.txt"},
                       GoodBuild{"for this system", {"--for", kOwnSystem}, "content.txt"}),
     [](const auto& info) { return CaseName(info.param.what); });
+
+// The pieces are deflated on as many threads as asked, and the archive is the same.
+TEST_F(BuildToolTest, ThreadsDoNotChangeTheArchive) {
+  WriteFileBytes(scratch.File("content.txt"), SampleContent((3 << 20) + 4321, 8));
+  for (const char* threads : {"1", "5"}) {
+    const ProgramRun build = Build({"--quiet", "--no-encrypt", "--threads", threads, "-o",
+                                    scratch.File(std::string("out") + threads), scratch.File("content.txt")});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    EXPECT_EQ(build.err, "") << "quiet";
+  }
+  EXPECT_TRUE(ReadFileBytes(scratch.File("out1")) == ReadFileBytes(scratch.File("out5")));
+  const ProgramRun check = Stub(scratch.File("out5"), {"--check"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
 
 TEST_F(BuildToolTest, TakesPasswordFromEnvironment) {
   const ProgramRun build = Build({"-o", scratch.File("out.exe"), scratch.File("content.txt")},
@@ -181,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"level not a number", {"--level", "nine", "-o", "OUT", "CONTENT"}, "0 to 9"},
         BadBuild{"level 10", {"--level", "10", "-o", "OUT", "CONTENT"}, "0 to 9"},
         BadBuild{"one file twice", {"--no-encrypt", "-o", "OUT", "CONTENT", "CONTENT"}, "content.txt"},
+        BadBuild{"no threads", {"--threads", "0", "-o", "OUT", "CONTENT"}, "1 to 1024"},
+        BadBuild{"threads in words", {"--threads", "all", "-o", "OUT", "CONTENT"}, "1 to 1024"},
         BadBuild{"password file with no-encrypt", {"--no-encrypt", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
                  "do not go together"},
         BadBuild{"empty name", {"--name", "", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"}, "empty"},
@@ -265,7 +281,7 @@ TEST_F(BuildToolTest, HelpDescribesEveryOption) {
                              "--message", "--message-file", "--command", "--default-to-temp",
                              "--no-overwrite-prompt", "--fixed-destination", "--show-contents", "--hide-contents",
                              "--run-command", "--no-run-command", "--auto-start", "--flags", "--strong",
-                             "--kdf-memory", "--kdf-passes"}) {
+                             "--kdf-memory", "--kdf-passes", "--threads", "--quiet"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }
@@ -284,6 +300,20 @@ TEST_F(BuildPromptTest, AsksTwiceWithoutEchoOnTheTerminal) {
   EXPECT_EQ(run.out.find("hunter2"), std::string::npos) << "the password was echoed: " << run.out;
   const ProgramRun check = RunProgram(scratch.File("out.exe"), {"--check"}, {"VARKSTONE_PASSWORD=hunter2"});
   EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+// On a terminal the builder draws its progress line over itself, then ends it with the
+// summary.
+TEST_F(BuildPromptTest, ShowsProgressThenTheSummaryOnTheTerminal) {
+  const ProgramRun run = RunOnTerminal(ProgramDirectory() + "/varkstone-build",
+                                      {"--no-encrypt", "-o", scratch.File("out.exe"), scratch.File("content.txt")}, {});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  const std::size_t bar = run.out.find("\r[##########");
+  const std::size_t summary = run.out.find(scratch.File("out.exe") + ": 48.8 KiB in ");
+  EXPECT_NE(bar, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("100%  48.8 KiB of 48.8 KiB"), std::string::npos) << run.out;
+  EXPECT_NE(summary, std::string::npos) << run.out;
+  EXPECT_LT(bar, summary);
 }
 
 // A password the archive would refuse is said so before it is typed a second time.

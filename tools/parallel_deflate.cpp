@@ -1,0 +1,235 @@
+// Deflating in pieces on every core.
+//
+// The pieces pass through a ring of slots. Piece n lives in slot n % capacity
+// from its reading until it has been handed on; three counters, under one lock,
+// say how far each kind of thread has come (read <= taken by a worker, handed
+// on <= read), and a slot's bytes belong to exactly one thread at a time: the
+// reader's until it counts the piece read, a worker's until it marks it
+// deflated, then the hand-on thread's until it counts it handed on, when the
+// reader may fill the slot again.
+#include "tools/parallel_deflate.h"
+
+#include <sched.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each worker's share of slots: one deflating, one done and waiting for its
+// turn, and the reader's one ahead, so that no worker waits for a slot while an
+// earlier piece is slow.
+constexpr unsigned kSlotsPerWorker = 2;
+constexpr unsigned kSpareSlots = 2;
+// A full flush adds an empty stored block (at most 5 bytes with its header's
+// bits) that deflateBound, which counts only a finished stream, leaves out.
+constexpr std::size_t kFlushRoom = 16;
+
+// A slot's buffers keep their storage from piece to piece: only the first
+// rounds allocate.
+bool Resize(std::vector<std::uint8_t>& bytes, std::size_t size) {
+  try {
+    bytes.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+struct Slot {
+  std::vector<std::uint8_t> input;
+  std::vector<std::uint8_t> output;
+  std::uint32_t adler32 = 0;
+  bool deflated = false;
+};
+
+// One worker's deflater: raw deflate (the zlib header and Adler-32 are the
+// whole stream's), reset for each piece.
+class PieceDeflater {
+ public:
+  explicit PieceDeflater(int level) {
+    ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~PieceDeflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  PieceDeflater(const PieceDeflater&) = delete;
+  PieceDeflater& operator=(const PieceDeflater&) = delete;
+  bool ready() const { return ready_; }
+
+  // Deflates slot.input into slot.output, ended with the final block when last.
+  bool Deflate(Slot& slot, bool last) {
+    if (deflateReset(&stream_) != Z_OK) return false;
+    const auto size = static_cast<uLong>(slot.input.size());
+    if (!Resize(slot.output, deflateBound(&stream_, size) + kFlushRoom)) return false;
+    stream_.next_in = slot.input.data();
+    stream_.avail_in = static_cast<uInt>(size);
+    std::size_t produced = 0;
+    const int flush = last ? Z_FINISH : Z_FULL_FLUSH;
+    for (;;) {
+      stream_.next_out = slot.output.data() + produced;
+      stream_.avail_out = static_cast<uInt>(slot.output.size() - produced);
+      const int result = deflate(&stream_, flush);
+      produced = slot.output.size() - stream_.avail_out;
+      if (result == Z_STREAM_ERROR) return false;
+      if (last ? result == Z_STREAM_END : stream_.avail_out > 0) break;
+      if (!Resize(slot.output, slot.output.size() * 2)) return false;  // not reached with deflateBound's room
+    }
+    slot.output.resize(produced);
+    slot.adler32 =
+        static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), slot.input.data(), static_cast<uInt>(size)));
+    return true;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+class PieceRing {
+ public:
+  PieceRing(const PieceDeflation& how, std::uint32_t fileSize)
+      : how_(how),
+        fileSize_(fileSize),
+        count_(PieceCount(fileSize, how.pieceSize)),
+        workers_(std::max(1u, std::min(how.threads, count_))),
+        slots_(workers_ * kSlotsPerWorker + kSpareSlots) {}
+
+  std::string Run(const ContentReader& read, const PieceConsumer& consume) {
+    std::vector<std::thread> threads;
+    try {
+      threads.emplace_back([this, &consume] { HandOn(consume); });
+      for (unsigned i = 0; i < workers_; ++i) threads.emplace_back([this] { Work(); });
+    } catch (const std::exception&) {
+      // Those started stop at their next wait; the reader does not begin.
+      Fail("cannot start the compressor's threads");
+    }
+    ReadAll(read);
+    for (std::thread& thread : threads) thread.join();
+    return problem_;
+  }
+
+ private:
+  Slot& SlotOf(std::uint32_t piece) { return slots_[piece % slots_.size()]; }
+
+  std::size_t PieceLength(std::uint32_t piece) const {
+    return std::min<std::size_t>(how_.pieceSize, fileSize_ - std::size_t{piece} * how_.pieceSize);
+  }
+
+  // The first problem is the one reported; every thread stops at its next wait.
+  void Fail(const char* problem) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (problem_.empty()) problem_ = problem;
+    changed_.notify_all();
+  }
+  bool Failed() const { return !problem_.empty(); }
+
+  // The caller's thread: each piece's bytes into its slot once the slot is
+  // free; then the content must end where the header says.
+  void ReadAll(const ContentReader& read) {
+    for (std::uint32_t piece = 0; piece < count_; ++piece) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return Failed() || piece - handedOn_ < slots_.size(); });
+        if (Failed()) return;
+      }
+      Slot& slot = SlotOf(piece);
+      if (!Resize(slot.input, PieceLength(piece))) return Fail("out of memory");
+      if (const char* problem = ReadExactly(read, slot.input)) return Fail(problem);
+      std::lock_guard<std::mutex> lock(mutex_);
+      read_ = piece + 1;
+      changed_.notify_all();
+    }
+    std::uint8_t more = 0;
+    const long n = read(&more, 1);
+    if (n != 0) Fail(n < 0 ? "cannot read the file" : "the file changed while it was being read");
+  }
+
+  static const char* ReadExactly(const ContentReader& read, std::vector<std::uint8_t>& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const long n = read(bytes.data() + at, bytes.size() - at);
+      if (n < 0) return "cannot read the file";
+      if (n == 0) return "the file changed while it was being read";
+      at += static_cast<std::size_t>(n);
+    }
+    return nullptr;
+  }
+
+  // A worker: the next piece read, deflated in its slot.
+  void Work() {
+    PieceDeflater deflater(how_.level);
+    if (!deflater.ready()) return Fail("cannot start the compressor");
+    for (;;) {
+      std::uint32_t piece = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return Failed() || taken_ == count_ || taken_ < read_; });
+        if (Failed() || taken_ == count_) return;
+        piece = taken_++;
+      }
+      Slot& slot = SlotOf(piece);
+      if (!deflater.Deflate(slot, piece + 1 == count_)) return Fail("out of memory");
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot.deflated = true;
+      changed_.notify_all();
+    }
+  }
+
+  // The hand-on thread: each piece in turn once deflated, its slot then freed.
+  void HandOn(const PieceConsumer& consume) {
+    for (std::uint32_t piece = 0; piece < count_; ++piece) {
+      Slot& slot = SlotOf(piece);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return Failed() || slot.deflated; });
+        if (Failed()) return;
+      }
+      const DeflatedPiece deflated{slot.output.data(), slot.output.size(),
+                                   static_cast<std::uint32_t>(slot.input.size()), slot.adler32};
+      if (!consume(deflated)) return Fail("cannot write the output");
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot.deflated = false;
+      handedOn_ = piece + 1;
+      changed_.notify_all();
+    }
+  }
+
+  const PieceDeflation how_;
+  const std::uint32_t fileSize_;
+  const std::uint32_t count_;
+  const unsigned workers_;
+  std::vector<Slot> slots_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint32_t read_ = 0;      // pieces whose bytes are in their slots
+  std::uint32_t taken_ = 0;     // pieces a worker has taken
+  std::uint32_t handedOn_ = 0;  // pieces consumed, their slots free again
+  std::string problem_;
+};
+
+}  // namespace
+
+std::uint32_t PieceCount(std::uint32_t fileSize, std::size_t pieceSize) {
+  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((std::size_t{fileSize} + pieceSize - 1) / pieceSize));
+}
+
+std::string DeflateInPieces(const PieceDeflation& how, std::uint32_t fileSize, const ContentReader& read,
+                            const PieceConsumer& consume) {
+  PieceRing ring(how, fileSize);
+  return ring.Run(read, consume);
+}
+
+unsigned AvailableCores() {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}

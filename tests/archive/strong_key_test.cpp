@@ -210,7 +210,9 @@ TEST_F(CatalogueTagTest, TheTreeReaderKnowsOnlyTheStrongKindItReads) {
     const std::uint8_t* trailer = changed.data() + changed.size() - kTreeTrailerSize;
     CatalogueCheck check;
     EXPECT_EQ(check.Begin(DecodeTreeTrailer(trailer), changed.size(), changed.data()), kind.status) << kind.cipherFlags;
-    if (kind.status == Ok) EXPECT_TRUE(check.ExpectsKeyRecord());
+    if (kind.status == Ok) {
+      EXPECT_TRUE(check.ExpectsKeyRecord());
+    }
   }
 }
 

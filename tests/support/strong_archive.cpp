@@ -49,7 +49,7 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
         options, payloadKey, static_cast<std::uint32_t>(entry.content.size()),
         [&](std::uint8_t* buffer, std::size_t size) {
           const std::size_t n = std::min(size, entry.content.size() - read);
-          std::memcpy(buffer, entry.content.data() + read, n);
+          if (n > 0) std::memcpy(buffer, entry.content.data() + read, n);
           read += n;
           return static_cast<long>(n);
         },

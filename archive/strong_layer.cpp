@@ -5,6 +5,7 @@
 
 #include "archive/memory.h"
 #include "archive/records.h"
+#include "archive/strong_ahead.h"
 #include "platform/kernel/secrets.h"
 
 namespace {
@@ -85,6 +86,11 @@ StatusCode CloseStrongLayer(ByteSource* base) {
 StatusCode OpenStrongLayer(PipelineParams& params) {
   ChunkLayout layout;
   if (!LayoutOfSealedStream(params.payloadSize, layout)) return kDamagedPayload;
+  if (OpenStrongAhead(params, params.payloadKey, layout)) {
+    params.payloadKey = nullptr;
+    params.flags &= static_cast<std::uint16_t>(~kCipherKindMask);
+    return Ok;
+  }
   auto* chunk = static_cast<std::uint8_t*>(AllocBlock(kSealedChunkSize));
   if (chunk == nullptr) return NoMemory;
 

@@ -45,7 +45,7 @@ function(varkstone_cross_stub system compiler toolchain output archive_directory
     INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/varkstone-stub${extension} ${stub}
     BUILD_BYPRODUCTS ${stub})
   # The stub's tests run it under an emulator.
-  foreach(tests stub_tests windows_stub_tests)
+  foreach(tests stub_tests windows_stub_tests platform_win32_tests)
     if(TARGET ${tests})
       add_dependencies(${tests} varkstone-stub-${system})
     endif()

@@ -2,6 +2,7 @@
 #include "platform/kernel/host_process.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/kernel/win32_host.h"
 
@@ -43,10 +44,21 @@ std::vector<std::string> EnvironmentStrings() {
   return strings;
 }
 
+// The C runtime's narrow copy, which getenv reads, is the program's own, made in UTF-8
+// at the start (utf8_main_windows.cpp): the variable leaves it here. _putenv would make
+// the copy again from the system's block, in the ANSI code page.
 void RemoveEnvironmentVariable(const char* name) {
   ::SetEnvironmentVariableW(win32::Wide(name).c_str(), nullptr);
-  // The C runtime keeps a copy of its own, which getenv reads.
-  ::_putenv((std::string(name) + "=").c_str());
+  const std::size_t length = std::strlen(name);
+  char** strings = _environ;
+  for (std::size_t i = 0; strings != nullptr && strings[i] != nullptr;) {
+    if (::_strnicmp(strings[i], name, length) != 0 || strings[i][length] != '=') {
+      ++i;
+      continue;
+    }
+    std::free(strings[i]);
+    for (std::size_t j = i; strings[j] != nullptr; ++j) strings[j] = strings[j + 1];
+  }
 }
 
 }  // namespace win

@@ -125,15 +125,79 @@ INSTANTIATE_TEST_SUITE_P(
                            "A file error occured during decryption.", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowsArchiveTest, AHeadlessScriptExtractsThroughTheDialogs) {
+// The script's path reaches the stub through the environment, in UTF-16 at the system's
+// boundary: one outside ASCII is found as well (Wine takes the Linux side's as UTF-8).
+struct ScriptPlace {
+  const char* name;
+  const char* folder;
+};
+
+class WindowsScriptTest : public WindowsArchiveTest, public ::testing::WithParamInterface<ScriptPlace> {};
+
+TEST_P(WindowsScriptTest, AHeadlessScriptExtractsThroughTheDialogs) {
   const std::string out = scratch.File("out");
   const std::string steps = "wait dialog 101\ntype 20 " + OnDriveZ(out) +
                             "\nclick 1\nwait message 2\nanswer yes\n"
                             "wait dialog 102\ntype 20 secret\nclick 1\nwait message 12\nanswer ok\n";
-  WriteFileBytes(scratch.File("extract.script"), Bytes(steps.begin(), steps.end()));
-  const ProgramRun run = UnderWine({}, {"VARKSTONE_SCRIPT=" + OnDriveZ(scratch.File("extract.script"))});
+  std::filesystem::create_directory(scratch.File(GetParam().folder));
+  const std::string script = scratch.File(std::string(GetParam().folder) + "/extract.script");
+  WriteFileBytes(script, Bytes(steps.begin(), steps.end()));
+  const ProgramRun run = UnderWine({}, {"VARKSTONE_SCRIPT=" + OnDriveZ(script), "LANG=C.UTF-8"});
   EXPECT_EQ(run.exitCode, 1) << run.err;  // the final message's OK
   EXPECT_EQ(ReadFileBytes(out + "/setup.exe"), kContent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, WindowsScriptTest,
+                         ::testing::Values(ScriptPlace{"Ascii", "scripts"},
+                                           ScriptPlace{"OutsideAscii", "Skripte f\xC3\xBCr \xC3\x9C \xE2\x9C\x93"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What is already at the entry's name under Wine: a read-only file is refused after the
+// question (--yes answers it) and stays as it was; a link is replaced, never followed, so
+// the file it leads to stays as it was; a plain file is replaced.
+struct ExistingName {
+  const char* name;
+  std::function<void(ScratchDirectory& scratch)> make;  // makes out/setup.exe
+  int exitCode;
+  bool replaced;
+};
+
+void ReadOnlyFile(ScratchDirectory& scratch) {
+  WriteFileBytes(scratch.File("out/setup.exe"), Bytes{'o', 'l', 'd'});
+  std::filesystem::permissions(scratch.File("out/setup.exe"), std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+}
+
+void LinkToAFileElsewhere(ScratchDirectory& scratch) {
+  WriteFileBytes(scratch.File("elsewhere"), Bytes{'o', 'l', 'd'});
+  std::filesystem::create_symlink(scratch.File("elsewhere"), scratch.File("out/setup.exe"));
+}
+
+void PlainFile(ScratchDirectory& scratch) { WriteFileBytes(scratch.File("out/setup.exe"), Bytes{'o', 'l', 'd'}); }
+
+class WindowsExistingNameTest : public WindowsArchiveTest, public ::testing::WithParamInterface<ExistingName> {};
+
+TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
+  const ExistingName& c = GetParam();
+  std::filesystem::create_directory(scratch.File("out"));
+  c.make(scratch);
+  const ProgramRun run = UnderWine({"--target", OnDriveZ(scratch.File("out")), "--yes"}, {"VARKSTONE_PASSWORD=secret"});
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(scratch.File("out/setup.exe")));
+  EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), c.replaced ? kContent : (Bytes{'o', 'l', 'd'}));
+  if (FileExists(scratch.File("elsewhere"))) EXPECT_EQ(ReadFileBytes(scratch.File("elsewhere")), (Bytes{'o', 'l', 'd'}));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.File("out"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"setup.exe"}) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WindowsExistingNameTest,
+                         ::testing::Values(ExistingName{"ReadOnlyFile", ReadOnlyFile, 127, false},
+                                           ExistingName{"LinkToAFileElsewhere", LinkToAFileElsewhere, 0, true},
+                                           ExistingName{"PlainFile", PlainFile, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

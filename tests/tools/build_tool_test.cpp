@@ -95,6 +95,45 @@ TEST_F(BuildToolTest, ThreadsDoNotChangeTheArchive) {
   EXPECT_EQ(check.exitCode, 0) << check.err;
 }
 
+// An archive for Windows not named .exe is made, with one line that says why it should be:
+// whether the stub comes by --for or by --stub, and only for a Windows stub.
+struct NameWarning {
+  const char* what;
+  Args options;
+  const char* output;
+  bool windowsStub;
+  bool warns;
+};
+
+class NameWarningTest : public BuildToolTest, public ::testing::WithParamInterface<NameWarning> {};
+
+std::string WindowsStub() { return ProgramDirectory() + "/varkstone-stub-windows-x86_64.exe"; }
+
+TEST_P(NameWarningTest, WarnsOfAWindowsArchiveNotNamedExe) {
+  const NameWarning& c = GetParam();
+  if (c.windowsStub && !FileExists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
+  Args args = c.options;
+  args.insert(args.end(), {"--quiet", "--password-file", scratch.File("password"), "-o", scratch.File(c.output),
+                           scratch.File("content.txt")});
+  const ProgramRun build = Build(args);
+  EXPECT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_TRUE(FileExists(scratch.File(c.output)));
+  const std::string warning = "varkstone-build: warning: " + scratch.File(c.output) +
+                              " is an archive for Windows, which runs only programs named .exe\n";
+  EXPECT_EQ(build.err, c.warns ? warning : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameWarningTest,
+    ::testing::Values(NameWarning{"for windows named run", {"--for", "windows-x86_64"}, "out.run", true, true},
+                      NameWarning{"windows stub without extension", {"--stub", WindowsStub()}, "out", true, true},
+                      NameWarning{"for windows named exe", {"--for", "windows-x86_64"}, "out.exe", true, false},
+                      NameWarning{"windows stub named EXE", {"--stub", WindowsStub()}, "OUT.EXE", true, false},
+                      NameWarning{"linux stub named run", {"--for", kOwnSystem}, "out.run", false, false},
+                      NameWarning{"linux stub by path without extension",
+                                  {"--stub", ProgramDirectory() + "/varkstone-stub"}, "out", false, false}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 TEST_F(BuildToolTest, TakesPasswordFromEnvironment) {
   const ProgramRun build = Build({"-o", scratch.File("out.exe"), scratch.File("content.txt")},
                                  {"VARKSTONE_PASSWORD=open sesame"});

@@ -158,21 +158,27 @@ class Win32Driver final : public driver::Driver {
     return true;
   }
 
+  // A named key, with Shift as it is held: Shift-Tab, and Shift with the arrows, Home and
+  // End selecting in an edit field, as in the X driver.
   bool Key(::WPARAM key) {
-    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const std::optional<driver::Key> named = NamedKey(key);
+    return named && Post(driver::InputEvent::Press(*named, ::GetKeyState(VK_SHIFT) < 0));
+  }
+
+  static std::optional<driver::Key> NamedKey(::WPARAM key) {
     switch (key) {
-      case VK_RETURN: return Post(driver::InputEvent::Press(driver::Key::Enter));
-      case VK_ESCAPE: return Post(driver::InputEvent::Press(driver::Key::Escape));
-      case VK_TAB: return Post(driver::InputEvent::Press(driver::Key::Tab, shift));
-      case VK_BACK: return Post(driver::InputEvent::Press(driver::Key::Backspace));
-      case VK_DELETE: return Post(driver::InputEvent::Press(driver::Key::Delete));
-      case VK_LEFT: return Post(driver::InputEvent::Press(driver::Key::Left));
-      case VK_RIGHT: return Post(driver::InputEvent::Press(driver::Key::Right));
-      case VK_UP: return Post(driver::InputEvent::Press(driver::Key::Up));
-      case VK_DOWN: return Post(driver::InputEvent::Press(driver::Key::Down));
-      case VK_HOME: return Post(driver::InputEvent::Press(driver::Key::Home));
-      case VK_END: return Post(driver::InputEvent::Press(driver::Key::End));
-      default: return false;
+      case VK_RETURN: return driver::Key::Enter;
+      case VK_ESCAPE: return driver::Key::Escape;
+      case VK_TAB: return driver::Key::Tab;
+      case VK_BACK: return driver::Key::Backspace;
+      case VK_DELETE: return driver::Key::Delete;
+      case VK_LEFT: return driver::Key::Left;
+      case VK_RIGHT: return driver::Key::Right;
+      case VK_UP: return driver::Key::Up;
+      case VK_DOWN: return driver::Key::Down;
+      case VK_HOME: return driver::Key::Home;
+      case VK_END: return driver::Key::End;
+      default: return std::nullopt;
     }
   }
 

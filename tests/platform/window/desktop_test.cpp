@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -20,8 +21,8 @@
 #include "platform/gdi/system_colours.h"
 #include "platform/gdi/text.h"
 #include "platform/user/window.h"
-#include "resources/dialogs.h"
 #include "tests/platform/painting/png_file.h"
+#include "tests/platform/window/dialog_on_screen.h"
 #include "tests/platform/window/x_session.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/scratch.h"
@@ -43,22 +44,10 @@ constexpr int kBrowseButton = 30;
 constexpr int kChooserTemplate = 1536;
 constexpr int kDirectoryList = 1121;
 
-int CountNear(const win::gdi::Surface& shot, const RECT& area, COLORREF colour, int tolerance = 40) {
-  int count = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    for (int x = area.left; x < area.right; ++x) {
-      const COLORREF pixel = shot.Pixel(x, y);
-      count += std::abs(win::GetRValue(pixel) - win::GetRValue(colour)) <= tolerance &&
-                       std::abs(win::GetGValue(pixel) - win::GetGValue(colour)) <= tolerance &&
-                       std::abs(win::GetBValue(pixel) - win::GetBValue(colour)) <= tolerance
-                   ? 1
-                   : 0;
-    }
-  }
-  return count;
-}
-
-RECT Inset(RECT r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+using screen::CaptionBar;
+using screen::ControlOnScreen;
+using screen::CountNear;
+using screen::Inset;
 
 class DesktopStubTest : public ::testing::Test {
  protected:
@@ -96,56 +85,15 @@ class DesktopStubTest : public ::testing::Test {
     return shot;
   }
 
-  // Polls screenshots until the predicate holds or a minute has passed.
-  template <typename Predicate>
-  win::gdi::Surface ShotWhen(Predicate holds, const std::string& keepAs) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    win::gdi::Surface shot = Shot();
-    while (!holds(shot) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      shot = Shot();
-    }
-    painting::WritePng(shot, (artefacts / (keepAs + ".png")).string());
-    return shot;
+  win::gdi::Surface ShotWhen(const std::function<bool(const win::gdi::Surface&)>& holds, const std::string& keepAs) {
+    return screen::ShotWhen(x, holds, (artefacts / (keepAs + ".png")).string());
   }
 
-  // A control of a template's dialog on the screen, the dialog's window at place.
-  static RECT ControlOnScreen(unsigned dialogId, int controlId, const XSession::Geometry& place) {
-    const win::DialogTemplate* dialog = resources::FindDialogTemplate(dialogId);
-    const win::DWORD units = win::GetDialogBaseUnits();
-    const auto across = [&](int u) { return win::MulDiv(u, win::LOWORD(units), 4); };
-    const auto down = [&](int u) { return win::MulDiv(u, win::HIWORD(units), 8); };
-    for (std::size_t i = 0; i < dialog->itemCount; ++i) {
-      const win::DialogItemTemplate& item = dialog->items[i];
-      if (item.id != controlId) continue;
-      const int left = place.x + win::kDialogFrame + across(item.x);
-      const int top = place.y + win::kDialogFrame + win::CaptionHeight() + down(item.y);
-      return {left, top, left + across(item.cx), top + down(item.cy)};
-    }
-    ADD_FAILURE() << "no control " << controlId << " in dialog " << dialogId;
-    return {};
-  }
-
-  void ClickAt(int px, int py) {
-    const ProgramRun run = x.Xdotool({"mousemove", "--sync", std::to_string(px), std::to_string(py), "click", "1"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-  }
-  void ClickOn(const RECT& r) { ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-  // Keys go to the window under the pointer (no window manager): point into it first.
-  void PointInto(const XSession::Geometry& place) {
-    x.Xdotool({"mousemove", "--sync", std::to_string(place.x + place.width / 2), std::to_string(place.y + 10)});
-  }
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"key", "--delay", "30"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    EXPECT_EQ(x.Xdotool(args).exitCode, 0);
-  }
-  void Type(const std::string& text) { EXPECT_EQ(x.Xdotool({"type", "--delay", "30", text}).exitCode, 0); }
-
-  static RECT CaptionBar(const XSession::Geometry& place) {
-    const int frame = win::kDialogFrame;
-    return {place.x + frame, place.y + frame, place.x + place.width - frame, place.y + frame + win::CaptionHeight() - 1};
-  }
+  void ClickAt(int px, int py) { person.ClickAt(px, py); }
+  void ClickOn(const RECT& r) { person.ClickOn(r); }
+  void PointInto(const XSession::Geometry& place) { person.PointInto(place); }
+  void Keys(const std::vector<std::string>& keys) { person.Keys(keys); }
+  void Type(const std::string& text) { person.Type(text); }
 
   // The progress bar's blocks along its middle row: runs of the highlight colour.
   static int Blocks(const win::gdi::Surface& shot, const RECT& bar) {
@@ -161,6 +109,7 @@ class DesktopStubTest : public ::testing::Test {
   }
 
   XSession x;
+  screen::Person person{x};
   ScratchDirectory scratch;
   std::filesystem::path artefacts;
 };

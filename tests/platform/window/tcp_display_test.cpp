@@ -28,7 +28,7 @@ class TcpDisplayTest : public ::testing::Test {
     WriteFileBytes(scratch.File("server.auth"), AuthorityFile(kFamilyWild, "", "", cookie));
     std::string error;
     ASSERT_TRUE(x.Start(640, 480, error, {true, scratch.File("server.auth")})) << error;
-    // xdotool and xwd find the server on its unix socket, with the server's own file.
+    // xdotool and the screenshots find the server on its unix socket, with the server's own file.
     display.emplace("DISPLAY", x.Display().c_str());
     authority.emplace("XAUTHORITY", scratch.File("server.auth").c_str());
   }

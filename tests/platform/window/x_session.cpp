@@ -1,4 +1,4 @@
-// Xvfb, xwd and xdotool for the window driver's tests.
+// Xvfb and xdotool for the window driver's tests, and screenshots read from the server.
 #include "tests/platform/window/x_session.h"
 
 #include <fcntl.h>
@@ -23,11 +23,6 @@ namespace {
 // The X server's answer to "how long may the start take": a fresh 2-core machine is slow.
 constexpr int kStartTimeoutMilliseconds = 30000;
 
-std::uint32_t BigEndian32(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
-}
-
 int LowestBit(std::uint32_t mask) {
   int shift = 0;
   while (mask != 0 && (mask & 1) == 0) {
@@ -37,41 +32,68 @@ int LowestBit(std::uint32_t mask) {
   return shift;
 }
 
-// An XWD file of a ZPixmap of 3 or 4 bytes a pixel: a header of 25 big-endian words (then the
-// window's name), the colour map, and the pixels row by row.
-bool DecodeXwd(const Bytes& file, win::gdi::Surface& shot, std::string& error) {
-  if (file.size() < 100) {
-    error = "the screenshot is too short";
+// The root window's visual, whose masks say where each channel is in a pixel.
+const xcb_visualtype_t* RootVisual(const xcb_screen_t* screen) {
+  for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem != 0; xcb_depth_next(&depths)) {
+    for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem != 0; xcb_visualtype_next(&visuals)) {
+      if (visuals.data->visual_id == screen->root_visual) return visuals.data;
+    }
+  }
+  return nullptr;
+}
+
+// The bits a pixel of the root's depth takes in a ZPixmap image.
+int BitsPerPixel(const xcb_setup_t* setup, std::uint8_t depth) {
+  for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem != 0; xcb_format_next(&formats)) {
+    if (formats.data->depth == depth) return formats.data->bits_per_pixel;
+  }
+  return 0;
+}
+
+// The root window's pixels as the server holds them, in its image format: 3 or 4 bytes a
+// pixel, rows padded to 32 bits. (xwd -root is no help here: when a window has a colour
+// map of its own, as Wine's have, it puts the screen together window by window, as
+// packed 24-bit pixels, and leaves a window that lies wholly inside another black.)
+bool ReadRoot(xcb_connection_t* connection, win::gdi::Surface& shot, std::string& error) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  const xcb_visualtype_t* visual = RootVisual(screen);
+  const int bytesPerPixel = BitsPerPixel(setup, screen->root_depth) / 8;
+  if (visual == nullptr || (bytesPerPixel != 3 && bytesPerPixel != 4)) {
+    error = "the screen's pixels are not of 3 or 4 bytes";
     return false;
   }
-  const auto word = [&](int index) { return BigEndian32(file, static_cast<std::size_t>(index) * 4); };
-  const std::uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5);
-  const std::uint32_t byteOrder = word(7), bitsPerPixel = word(11), bytesPerLine = word(12);
-  const std::uint32_t redMask = word(14), greenMask = word(15), blueMask = word(16), colours = word(19);
-  const std::size_t pixelsAt = headerSize + static_cast<std::size_t>(colours) * 12;
-  const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
-  if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < width * bytesPerPixel ||
-      pixelsAt + static_cast<std::size_t>(bytesPerLine) * height > file.size()) {
-    error = "the screenshot is not a ZPixmap of 3 or 4 bytes a pixel";
+  const int width = screen->width_in_pixels;
+  const int height = screen->height_in_pixels;
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      connection,
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height), ~0u),
+      nullptr);
+  const std::size_t stride = (static_cast<std::size_t>(width) * bytesPerPixel + 3) / 4 * 4;
+  if (image == nullptr || static_cast<std::size_t>(xcb_get_image_data_length(image)) < stride * height) {
+    std::free(image);
+    error = "the server gave no image of the screen";
     return false;
   }
-  shot.Resize(static_cast<int>(width), static_cast<int>(height));
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::size_t at = pixelsAt + static_cast<std::size_t>(y) * bytesPerLine + x * bytesPerPixel;
+  const std::uint8_t* data = xcb_get_image_data(image);
+  const bool mostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+  shot.Resize(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = data + y * stride + static_cast<std::size_t>(x) * bytesPerPixel;
       std::uint32_t value = 0;
-      for (std::uint32_t i = 0; i < bytesPerPixel; ++i) {
-        const std::uint32_t byte = file[at + i];
-        value |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (bytesPerPixel - 1 - i));
+      for (int i = 0; i < bytesPerPixel; ++i) {
+        value |= static_cast<std::uint32_t>(pixel[i]) << (8 * (mostSignificantFirst ? bytesPerPixel - 1 - i : i));
       }
       const auto channel = [value](std::uint32_t mask) {
         return static_cast<win::BYTE>((value & mask) >> LowestBit(mask));
       };
-      const int ix = static_cast<int>(x);
-      const int iy = static_cast<int>(y);
-      shot.Fill({ix, iy, ix + 1, iy + 1}, win::RGB(channel(redMask), channel(greenMask), channel(blueMask)));
+      shot.Fill({x, y, x + 1, y + 1},
+                win::RGB(channel(visual->red_mask), channel(visual->green_mask), channel(visual->blue_mask)));
     }
   }
+  std::free(image);
   return true;
 }
 
@@ -171,9 +193,7 @@ void GiveKeysToExtraCharacters(const std::string& display) {
 bool XSession::Start(int width, int height, std::string& error, const XAccess& access) {
   const std::string xvfb = FindOnPath("Xvfb");
   xdotool_ = FindOnPath("xdotool");
-  xwd_ = FindOnPath("xwd");
-  for (const auto& [program, package] : {std::pair{xvfb, "Xvfb (package xvfb)"}, std::pair{xdotool_, "xdotool"},
-                                         std::pair{xwd_, "xwd (package x11-apps)"}}) {
+  for (const auto& [program, package] : {std::pair{xvfb, "Xvfb (package xvfb)"}, std::pair{xdotool_, "xdotool"}}) {
     if (program.empty()) {
       error = std::string(package) + " is not installed; scripts/setup.sh installs it";
       return false;
@@ -213,12 +233,11 @@ bool XSession::Start(int width, int height, std::string& error, const XAccess& a
 }
 
 bool XSession::Screenshot(win::gdi::Surface& shot, std::string& error) const {
-  const ProgramRun run = RunProgram(xwd_, {"-root", "-silent", "-display", display_});
-  if (run.exitCode != 0) {
-    error = "xwd failed: " + run.err;
-    return false;
-  }
-  return DecodeXwd(Bytes(run.out.begin(), run.out.end()), shot, error);
+  xcb_connection_t* connection = xcb_connect(display_.c_str(), nullptr);
+  const bool taken = xcb_connection_has_error(connection) == 0 && ReadRoot(connection, shot, error);
+  if (xcb_connection_has_error(connection) != 0) error = "cannot connect to " + display_ + " for a screenshot";
+  xcb_disconnect(connection);
+  return taken;
 }
 
 ProgramRun XSession::Xdotool(const std::vector<std::string>& args) const {

@@ -1,4 +1,4 @@
-// Test helper: a virtual X display of the test's own (Xvfb), screenshots of it (xwd) and a person's mouse and keys (xdotool).
+// Test helper: a virtual X display of the test's own (Xvfb), screenshots of it and a person's mouse and keys (xdotool).
 #pragma once
 
 #include <chrono>
@@ -56,7 +56,7 @@ class XSession {
   ~XSession();
 
   // Starts Xvfb on a display number it picks itself (-displayfd) and waits until it
-  // serves; false with the reason when Xvfb, xdotool or xwd is missing or Xvfb fails.
+  // serves; false with the reason when Xvfb or xdotool is missing or Xvfb fails.
   bool Start(int width, int height, std::string& error, const XAccess& access = {});
 
   // Ends the server, as a display that goes away; its clients' connections break.
@@ -68,7 +68,7 @@ class XSession {
   // ":N", for DISPLAY.
   const std::string& Display() const { return display_; }
 
-  // The whole screen as it is now.
+  // The whole screen as it is now, as the server holds it.
   bool Screenshot(win::gdi::Surface& shot, std::string& error) const;
 
   // Runs xdotool with the arguments on this display.
@@ -86,5 +86,4 @@ class XSession {
   int server_ = -1;
   std::string display_;
   std::string xdotool_;
-  std::string xwd_;
 };

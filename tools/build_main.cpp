@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
   }
   const bool built = Build(options, stub);
   win::WipeSecret(options.entry.password);
-  if (built && options.entry.cipherKind != 0 && !options.strong) NoteLegacyEncryption(options.output);
+  if (built && !options.quiet && options.entry.cipherKind != 0 && !options.strong) NoteLegacyEncryption(options.output);
   return built ? 0 : kFailure;
 }

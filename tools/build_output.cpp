@@ -59,7 +59,7 @@ void PrintHelp() {
       "  --level N              zlib compression level, 0 to 9 (default 8)\n"
       "  --threads N            compress on N threads, 1 to 1024 (default: every core);\n"
       "                         the archive is the same for any N\n"
-      "  -q, --quiet            no progress line and no summary line on stderr\n"
+      "  -q, --quiet            no progress line, summary line or legacy note on stderr\n"
       "  --strong               strong encryption: XChaCha20-Poly1305 under a key from the\n"
       "                         password by Argon2id, every byte authenticated, passwords\n"
       "                         up to 255 bytes; always an archive of many entries, which\n"

@@ -170,7 +170,7 @@ TEST_F(HostileBuilderTest, AnArchiveAsTheStubGivesItsBareImage) {
       Build({"--quiet", "--stub", scratch.File("first.exe"), "--name", "second.txt", "-o", scratch.File("second.exe"),
              scratch.File("content.txt")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.ErrLines(), 2) << "the bare image, and the legacy encryption's note";
+  EXPECT_EQ(run.ErrLines(), 1);
   EXPECT_NE(run.err.find("already carries an archive"), std::string::npos) << run.err;
 
   const Bytes stub = ReadFileBytes(Stub());

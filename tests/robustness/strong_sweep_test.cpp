@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/strong_archive.h"
 
@@ -42,24 +41,9 @@ class StrongSweepTest : public ::testing::TestWithParam<Kind> {
     const std::string first = GetParam().entries.front().name;
     WriteFileBytes(place.Dest(first), kOld);
     const std::string archive = place.File("archive.exe");
-    const CaseOutcome outcome = RunIsolated([&] {
-      const StatusCode status = ExtractAsTheStubDoes(archive, "pw");
-      const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
-      return holding ? StatusCode{0xFFFF} : status;
-    });
+    const CaseOutcome outcome = ExtractIsolated(archive, "pw");
     SCOPED_TRACE(what);
-    if (outcome.kind == CaseOutcome::Crashed) {
-      ++figures.crashes;
-      ADD_FAILURE() << "crashed: " << outcome.detail;
-    } else if (outcome.kind == CaseOutcome::Hung) {
-      ++figures.hangs;
-      ADD_FAILURE() << "hung";
-    } else if (outcome.status == 0xFFFF) {
-      ++figures.leaks;
-      ADD_FAILURE() << "blocks or files still held";
-    } else {
-      Judge(outcome.status == Ok);
-    }
+    if (!CountedAsBroken(outcome, figures)) Judge(outcome.status == Ok);
     place.ClearDest();
   }
 

@@ -50,7 +50,8 @@ bool PieceInflatesAlone(const std::uint8_t* data, std::size_t size, const PieceS
   // still open; a final block there would end the serial reading early.
   if (!span.last) {
     const bool flushed = result == Z_OK && (stream.data_type & kBoundaryBits) == kAtBlockBoundary;
-    result = flushed ? InflateInto(stream, kPieceEnding, sizeof kPieceEnding, Z_NO_FLUSH, produced, adler) : Z_DATA_ERROR;
+    result = flushed ? InflateInto(stream, kPieceEnding, sizeof kPieceEnding, Z_NO_FLUSH, produced, adler)
+                     : Z_DATA_ERROR;
   }
   const bool ended = result == Z_STREAM_END && stream.avail_in == 0;
   inflateEnd(&stream);

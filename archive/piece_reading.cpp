@@ -136,8 +136,11 @@ StatusCode MakePlan(win::HFILE file, const EntryHeader& header, std::uint32_t pa
   if (hold.body == nullptr) return NoMemory;
   if (StatusCode status = ReadAt(file, block.bodyStart, hold.body, block.bodySize)) return status;
   if (encrypted) {
-    // The body is a chain of its own, from a zero initial value.
-    std::uint8_t chain[kBlockSize] = {};
+    // The body continues the payload's chain: its initial value is the payload's last
+    // ciphertext block, which differs from archive to archive.
+    if (payloadSize < kBlockSize || payloadSize % kBlockSize != 0) return Ok;
+    std::uint8_t chain[kBlockSize];
+    if (StatusCode status = ReadAt(file, payloadStart + payloadSize - kBlockSize, chain, kBlockSize)) return status;
     CbcDecryptBlocksUnder(*hold.key, hold.body, block.bodySize / kBlockSize, chain);
   }
   if (!PieceIndexIsSound(hold.body, block.bodySize, encrypted, header.fileSize)) return Ok;

@@ -23,6 +23,7 @@
 #include "cipher/digest.h"
 #include "platform/kernel/secrets.h"
 #include "tools/parallel_deflate.h"
+#include "tools/strong_writer.h"
 
 namespace {
 
@@ -36,20 +37,27 @@ class Sink {
   virtual bool Finish() = 0;
 };
 
-// The end of the chain: the output itself, counting what it carries.
+// The end of the chain: the output itself, counting what it carries and keeping its
+// last block (an encrypted piece index continues the payload's chain from there).
 class CountingOutput : public Sink {
  public:
   explicit CountingOutput(const OutputWriter& write) : write_(write) {}
   bool Put(const std::uint8_t* bytes, std::size_t size) override {
+    for (std::size_t i = size > kBlockSize ? size - kBlockSize : 0; i < size; ++i) {
+      std::memmove(lastBlock_, lastBlock_ + 1, kBlockSize - 1);
+      lastBlock_[kBlockSize - 1] = bytes[i];
+    }
     count_ += size;
     return write_(bytes, size);
   }
   bool Finish() override { return true; }
   std::uint64_t count() const { return count_; }
+  const std::uint8_t* lastBlock() const { return lastBlock_; }
 
  private:
   const OutputWriter& write_;
   std::uint64_t count_ = 0;
+  std::uint8_t lastBlock_[kBlockSize] = {};
 };
 
 // The entry's key, as a schedule of our own rather than the engine's shared slots: the
@@ -78,10 +86,12 @@ class EntryKey {
   std::uint8_t checkValue_[kKeyCheckValueSize] = {};
 };
 
-// One CBC chain under the key, from a zero initial value.
+// One CBC chain under the key, from a zero initial value unless given another.
 class CbcChain {
  public:
-  explicit CbcChain(const EntryKey& key) : key_(key) {}
+  explicit CbcChain(const EntryKey& key, const std::uint8_t* initialValue = nullptr) : key_(key) {
+    if (initialValue != nullptr) std::memcpy(chainingValue_, initialValue, kBlockSize);
+  }
   ~CbcChain() { win::WipeSecret(chainingValue_); }
   void Encrypt(std::uint8_t* blocks, std::size_t size) {
     for (std::size_t at = 0; at < size; at += kBlockSize) {
@@ -190,6 +200,20 @@ std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint32_t
   return sink.Put(adler, sizeof adler) && sink.Finish() ? "" : "cannot write the output";
 }
 
+// A strong archive's chunks: what is put in, sealed as it comes, to the output.
+class Sealer : public Sink {
+ public:
+  Sealer(Sink& next, const std::uint8_t* payloadKey)
+      : sealer_(payloadKey, [&next](const std::uint8_t* bytes, std::size_t size) { return next.Put(bytes, size); }),
+        next_(next) {}
+  bool Put(const std::uint8_t* bytes, std::size_t size) override { return sealer_.Add(bytes, size); }
+  bool Finish() override { return sealer_.Finish() && next_.Finish(); }
+
+ private:
+  ChunkSealer sealer_;
+  Sink& next_;
+};
+
 // The key-check block (archive/key_check.h) with random filler; the digest's first
 // four bytes prove the password to the stub.
 std::string PutKeyCheckBlock(Sink& sink, const EntryOptions& options, const EntryKey& key, const RandomFill& random) {
@@ -231,17 +255,19 @@ std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, cons
   return PutCompressed(*top, options, fileSize, read, progress, stream);
 }
 
-// The index of the pieces and its footer, after the record; encrypted as a chain of its
-// own when the entry is encrypted. Nothing for an entry without pieces to find.
+// The index of the pieces and its footer, after the record; when the entry is encrypted,
+// encrypted as the payload's chain continued from its last block, so that its fixed first
+// block never gives the same ciphertext twice. Nothing for an entry without pieces to find.
 std::string PutPieceIndex(const EntryOptions& options, std::uint32_t fileSize, const PiecedStream& stream,
-                          const EntryKey& key, const OutputWriter& write, std::uint32_t& blockSize) {
+                          const EntryKey& key, const std::uint8_t* payloadEnd, const OutputWriter& write,
+                          std::uint32_t& blockSize) {
   blockSize = 0;
   if (!options.pieceIndex || !options.compress || fileSize == 0) return "";
   const bool encrypted = options.cipherKind != 0;
   const auto count = static_cast<std::uint32_t>(stream.pieces.size());
   std::vector<std::uint8_t> body(PieceIndexStoredSize(count, encrypted));
   EncodePieceIndex(MakePieceIndexHead(count, fileSize, stream.size), stream.pieces.data(), body.data(), encrypted);
-  if (encrypted) CbcChain(key).Encrypt(body.data(), body.size());
+  if (encrypted) CbcChain(key, payloadEnd).Encrypt(body.data(), body.size());
   std::uint8_t footer[kBlockFooterSize];
   EncodeBlockFooter(MakePieceIndexFooter(static_cast<std::uint32_t>(body.size()), encrypted), footer);
   if (!write(body.data(), body.size()) || !write(footer, sizeof footer)) return "cannot write the output";
@@ -258,6 +284,17 @@ std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, co
   CountingOutput output(write);
   PiecedStream stream;  // a tree's files are written without a piece index
   std::string problem = PutPayload(options, fileSize, read, nullptr, output, key, random, stream);
+  written = output.count();
+  return problem;
+}
+
+std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written) {
+  CountingOutput output(write);
+  Sealer sealer(output, payloadKey);
+  PiecedStream stream;  // a strong file has no piece index
+  std::string problem = options.compress ? PutCompressed(sealer, options, fileSize, read, nullptr, stream)
+                                         : PutStored(sealer, fileSize, read, nullptr);
   written = output.count();
   return problem;
 }
@@ -293,9 +330,8 @@ std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, cons
   EncodeRecord(MakeArchiveRecord(-static_cast<std::int32_t>(entryLength)), record);
   if (!write(record, sizeof record)) return "cannot write the output";
   std::uint32_t indexSize = 0;
-  if (std::string problem = PutPieceIndex(options, fileSize, stream, key, write, indexSize); !problem.empty()) {
-    return problem;
-  }
+  std::string problem = PutPieceIndex(options, fileSize, stream, key, output.lastBlock(), write, indexSize);
+  if (!problem.empty()) return problem;
   ArchiveTrailer trailer = MakeArchiveTrailer();
   trailer.recordOffset -= static_cast<std::int32_t>(indexSize);
   std::uint8_t trailerBytes[kTrailerSize];

@@ -25,7 +25,9 @@ Bytes ExampleBody(bool encrypted = false) {
 }
 
 void StoreLittle(Bytes& bytes, std::size_t at, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i, value >>= 8) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+  for (int i = 0; i < size; ++i, value >>= 8) {
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+  }
 }
 
 // The body's own check value, recomputed after a change, so that only the change is judged.

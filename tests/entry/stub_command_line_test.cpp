@@ -103,18 +103,7 @@ void FlipByteInPayload(const std::string& path) {
 }
 
 // Records a larger size in the entry header than the content has: the data ends early.
-void EnlargeFileSize(const std::string& path) {
-  Bytes bytes = ReadFileBytes(path);
-  const std::size_t record = RecordPosition(bytes);
-  std::int32_t entryOffset = 0;
-  std::memcpy(&entryOffset, bytes.data() + record + 16, 4);
-  const std::size_t fileSizeAt = record + static_cast<std::size_t>(entryOffset) + 24;
-  std::uint32_t fileSize = 0;
-  std::memcpy(&fileSize, bytes.data() + fileSizeAt, 4);
-  fileSize += 1000;
-  std::memcpy(bytes.data() + fileSizeAt, &fileSize, 4);
-  WriteFileBytes(path, bytes);
-}
+void EnlargeFileSize(const std::string& path) { ChangeRecordedFileSize(path, 1000); }
 
 INSTANTIATE_TEST_SUITE_P(
     Stub, StubFailureTest,

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-#include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 #include "tests/support/fixture_tree.h"
 
@@ -46,12 +45,8 @@ class DamageSweep : public ::testing::TestWithParam<Kind> {
       ++figures.cases;
       WriteFileBytes(place.File("archive.exe"), damaged);
       const std::string path = place.File("archive.exe");
-      const CaseOutcome outcome = RunIsolated([&] {
-        const StatusCode status = ExtractAsTheStubDoes(path, "secret");
-        const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
-        return holding ? StatusCode{0xFFFF} : status;
-      });
-      if (!CountedAsBroken(outcome)) judge(outcome);
+      const CaseOutcome outcome = ExtractIsolated(path, "secret");
+      if (!CountedAsBroken(outcome, figures)) judge(outcome);
       place.ClearDest();
     };
     for (std::size_t length = 0; length < archive.size(); ++length) {
@@ -63,23 +58,6 @@ class DamageSweep : public ::testing::TestWithParam<Kind> {
       run(flipped, "byte " + std::to_string(at) + " flipped");
     }
     place.ExpectNothingOutsideChanged();
-  }
-
-  // A crash, a hang or something still held: counted, and nothing more to judge.
-  bool CountedAsBroken(const CaseOutcome& outcome) {
-    if (outcome.kind == CaseOutcome::Crashed) {
-      ++figures.crashes;
-      ADD_FAILURE() << "crashed: " << outcome.detail;
-    } else if (outcome.kind == CaseOutcome::Hung) {
-      ++figures.hangs;
-      ADD_FAILURE() << "hung";
-    } else if (outcome.status == 0xFFFF) {
-      ++figures.leaks;
-      ADD_FAILURE() << "blocks or files still held";
-    } else {
-      return false;
-    }
-    return true;
   }
 
   // Content that is not compressed, the same size, every difference within one byte

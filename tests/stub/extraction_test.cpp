@@ -35,20 +35,6 @@ enum class After {
   Directory,  // dest/setup.exe alone, still an empty directory
 };
 
-// Adds delta to the entry's recorded fileSize.
-void ChangeFileSize(const std::string& archive, std::int32_t delta) {
-  Bytes bytes = ReadFileBytes(archive);
-  const std::size_t record = RecordPosition(bytes);
-  std::int32_t entryOffset = 0;
-  std::memcpy(&entryOffset, bytes.data() + record + 16, 4);
-  const std::size_t fileSizeAt = record + static_cast<std::size_t>(entryOffset) + 24;
-  std::uint32_t fileSize = 0;
-  std::memcpy(&fileSize, bytes.data() + fileSizeAt, 4);
-  fileSize += static_cast<std::uint32_t>(delta);
-  std::memcpy(bytes.data() + fileSizeAt, &fileSize, 4);
-  WriteFileBytes(archive, bytes);
-}
-
 // Flips a bit of the byte that lies back bytes before the record (the payload's end).
 void FlipByteBeforeRecords(const std::string& archive, std::size_t back) {
   Bytes bytes = ReadFileBytes(archive);
@@ -199,13 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The last request asks for 100 bytes more than the stream has: a short last block.
         ExtractionCase{"data ending inside the last block", {"--no-overwrite-prompt"}, Before::OldFile,
                        kStart + kGivePassword + "wait message 8\nanswer ok\n", 1, After::OldFile,
-                       [](const std::string& archive) { ChangeFileSize(archive, 100); }},
+                       [](const std::string& archive) { ChangeRecordedFileSize(archive, 100); }},
         ExtractionCase{"data ending inside the last block with no file before", {}, Before::Nothing,
                        kStart + kGivePassword + "wait message 8\nanswer ok\n", 1, After::Nothing,
-                       [](const std::string& archive) { ChangeFileSize(archive, 100); }},
+                       [](const std::string& archive) { ChangeRecordedFileSize(archive, 100); }},
         ExtractionCase{"content beyond the recorded size", {"--no-overwrite-prompt"}, Before::OldFile,
                        kStart + kGivePassword + "wait message 11\nanswer ok\n", 1, After::OldFile,
-                       [](const std::string& archive) { ChangeFileSize(archive, -100); }},
+                       [](const std::string& archive) { ChangeRecordedFileSize(archive, -100); }},
         // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes;
         // no password is asked. Stored blocks of 32759 bytes make a stream of 32770: its
         // check value lies beyond the first block read.

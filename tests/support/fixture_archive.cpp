@@ -80,6 +80,17 @@ std::size_t RecordPosition(const Bytes& archive) {
   return static_cast<std::size_t>(static_cast<long>(trailerAt) + DecodeTrailer(archive.data() + trailerAt).recordOffset);
 }
 
+void ChangeRecordedFileSize(const std::string& path, std::int32_t delta) {
+  Bytes bytes = ReadFileBytes(path);
+  const std::size_t record = RecordPosition(bytes);
+  const std::int32_t entryOffset = DecodeRecord(bytes.data() + record).entryOffset;
+  const std::size_t header = record + static_cast<std::size_t>(static_cast<long>(entryOffset));
+  EntryHeader entry = DecodeEntryHeader(bytes.data() + header);
+  entry.fileSize += static_cast<std::uint32_t>(delta);
+  EncodeEntryHeader(entry, bytes.data() + header);
+  WriteFileBytes(path, bytes);
+}
+
 Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize) {
   const std::size_t start = stubSize + kEntryHeaderSize + options.name.size() + 1;
   return Bytes(archive.begin() + static_cast<long>(start), archive.begin() + static_cast<long>(RecordPosition(archive)));

@@ -55,6 +55,9 @@ struct RawArchive {
 // piece index.
 std::size_t RecordPosition(const Bytes& archive);
 
+// Adds delta to the fileSize recorded in the entry header of the archive file at path.
+void ChangeRecordedFileSize(const std::string& path, std::int32_t delta);
+
 // The payload of an archive that MakeArchive made over a stub of stubSize bytes.
 Bytes PayloadOf(const Bytes& archive, const EntryOptions& options, std::size_t stubSize = kFixtureStubSize);
 

@@ -34,13 +34,15 @@ bool InflateSerially(const Bytes& bytes, std::size_t& streamSize, Bytes& content
 
 }  // namespace
 
-void DecryptWithPassword(const std::string& password, std::uint8_t* blocks, std::size_t size) {
+void DecryptWithPassword(const std::string& password, std::uint8_t* blocks, std::size_t size,
+                         const std::uint8_t* initialValue) {
   std::uint8_t digest[kDigestSize];
   PasswordDigest(reinterpret_cast<const std::uint8_t*>(password.data()), static_cast<std::uint16_t>(password.size()),
                  digest);
   KeySlot schedule;
   BuildKeySchedule(digest, DecryptionSchedule, schedule);
   std::uint8_t chain[8] = {};
+  if (initialValue != nullptr) std::memcpy(chain, initialValue, 8);
   for (std::size_t at = 0; at + 8 <= size; at += 8) {
     std::uint8_t cipher[8];
     std::memcpy(cipher, blocks + at, 8);
@@ -69,7 +71,11 @@ std::string ReadIndexedEntry(const Bytes& archive, const std::string& password, 
       entry.indexAt = recordAt + kRecordSize;
       entry.indexBody.assign(archive.begin() + static_cast<long>(entry.indexAt),
                              archive.begin() + static_cast<long>(entry.indexAt + footer.bodySize));
-      if (encrypted) DecryptWithPassword(password, entry.indexBody.data(), entry.indexBody.size());
+      // The index continues the payload's chain from its last ciphertext block.
+      if (encrypted) {
+        const std::uint8_t* payloadEnd = payload.data() + payload.size() - 8;
+        DecryptWithPassword(password, entry.indexBody.data(), entry.indexBody.size(), payloadEnd);
+      }
     }
   } else if (gap != 0) {
     return "a gap of " + std::to_string(gap) + " bytes before the trailer";

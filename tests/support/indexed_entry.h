@@ -23,5 +23,7 @@ struct IndexedEntry {
 // text, or what was wrong (a serial reading that fails included).
 std::string ReadIndexedEntry(const Bytes& archive, const std::string& password, IndexedEntry& entry);
 
-// CBC with a zero initial value under the password's key, in place, over whole blocks.
-void DecryptWithPassword(const std::string& password, std::uint8_t* blocks, std::size_t size);
+// CBC decryption under the password's key, in place, over whole blocks, from the initial
+// value given (8 bytes) or zero.
+void DecryptWithPassword(const std::string& password, std::uint8_t* blocks, std::size_t size,
+                         const std::uint8_t* initialValue = nullptr);

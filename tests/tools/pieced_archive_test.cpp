@@ -128,6 +128,25 @@ TEST(PiecedArchiveTest, WithoutTheIndexTheArchiveIsTheBaseLayoutAlone) {
   EXPECT_EQ(indexed.size(), plain.size() + PieceIndexStoredSize(3, true) + kBlockFooterSize);
 }
 
+// An encrypted index continues the payload's chain: its first block, the same bytes in
+// every index, never gives the same ciphertext in two archives under one password.
+TEST(PiecedArchiveTest, EncryptedIndexesDifferUnderOnePassword) {
+  const Bytes content = SampleContent(kPiece + 1, 6);
+  const Bytes first = MakeArchive(OptionsFor(kKinds[4]), content, FixtureStub(), 17);
+  const Bytes second = MakeArchive(OptionsFor(kKinds[4]), content, FixtureStub(), 18);
+  IndexedEntry one;
+  IndexedEntry other;
+  ASSERT_EQ(ReadIndexedEntry(first, kPassword, one), "");
+  ASSERT_EQ(ReadIndexedEntry(second, kPassword, other), "");
+  ASSERT_TRUE(one.hasIndex && other.hasIndex);
+  EXPECT_TRUE(one.indexBody == other.indexBody) << "the same index, decrypted";
+  const auto cipherBlock = [](const Bytes& archive, const IndexedEntry& entry) {
+    const auto at = archive.begin() + static_cast<long>(entry.indexAt);
+    return Bytes(at, at + 8);
+  };
+  EXPECT_FALSE(cipherBlock(first, one) == cipherBlock(second, other));
+}
+
 // The check that a reader makes before it trusts an index: each kind of disagreement
 // between a sound body and the stream is found.
 struct Disagreement {
@@ -136,20 +155,20 @@ struct Disagreement {
   IndexVerdict verdict = IndexVerdict::Disagrees;
 };
 
-void StoreLittle(Bytes& bytes, std::size_t at, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i, value >>= 8) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
-}
+enum class Field { Stream, Content, Adler };
 
-// Rewrites piece i's field at offset (0 stream, 8 content, 16 Adler-32) and reseals the body.
-void ChangePiece(IndexedEntry& entry, std::uint32_t i, std::size_t field, std::int64_t delta) {
+// Moves one field of piece i by delta and reseals the body, so that only the stream can
+// tell.
+void ChangePiece(IndexedEntry& entry, std::uint32_t i, Field field, std::int64_t delta) {
   Bytes& body = entry.indexBody;
-  const PieceEntry piece = DecodePieceEntry(body.data(), i);
-  const std::uint64_t values[] = {piece.streamOffset, piece.contentOffset, piece.adler32};
-  StoreLittle(body, kPieceIndexHeadSize + kPieceEntrySize * i + field,
-              values[field / 8] + static_cast<std::uint64_t>(delta), field == 16 ? 4 : 8);
   const PieceIndexHead head = DecodePieceIndexHead(body.data());
   std::vector<PieceEntry> pieces;
   for (std::uint32_t p = 0; p < head.pieceCount; ++p) pieces.push_back(DecodePieceEntry(body.data(), p));
+  PieceEntry& piece = pieces[i];
+  const auto change = static_cast<std::uint64_t>(delta);
+  if (field == Field::Stream) piece.streamOffset += change;
+  if (field == Field::Content) piece.contentOffset += change;
+  if (field == Field::Adler) piece.adler32 += static_cast<std::uint32_t>(change);
   EncodePieceIndex(head, pieces.data(), body.data(), false);
 }
 
@@ -172,10 +191,10 @@ TEST_P(DisagreementTest, IsFoundBeforeTheIndexIsTrusted) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, DisagreementTest,
     ::testing::Values(
-        Disagreement{"a piece's Adler-32", [](IndexedEntry& e) { ChangePiece(e, 2, 16, 1); }},
-        Disagreement{"a piece starting a byte late", [](IndexedEntry& e) { ChangePiece(e, 1, 0, 1); }},
-        Disagreement{"a piece starting a byte early", [](IndexedEntry& e) { ChangePiece(e, 1, 0, -1); }},
-        Disagreement{"a piece's content a byte long", [](IndexedEntry& e) { ChangePiece(e, 3, 8, -1); }},
+        Disagreement{"a piece's Adler-32", [](IndexedEntry& e) { ChangePiece(e, 2, Field::Adler, 1); }},
+        Disagreement{"a piece starting a byte late", [](IndexedEntry& e) { ChangePiece(e, 1, Field::Stream, 1); }},
+        Disagreement{"a piece starting a byte early", [](IndexedEntry& e) { ChangePiece(e, 1, Field::Stream, -1); }},
+        Disagreement{"a piece's content a byte long", [](IndexedEntry& e) { ChangePiece(e, 3, Field::Content, -1); }},
         Disagreement{"a byte of a middle piece's data", [](IndexedEntry& e) { e.stream[kPiece / 4] ^= 0x10; }},
         Disagreement{"the stream's own Adler-32", [](IndexedEntry& e) { e.stream.back() ^= 0x01; }},
         Disagreement{"a stream longer than the index says", [](IndexedEntry& e) { e.stream.push_back(0); }},

@@ -48,6 +48,7 @@ class Win32WindowTest : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
     if (std::string(VARKSTONE_WINE).empty()) GTEST_SKIP() << "no wine64 to run the Windows stub";
+    EndWine();  // whatever of the prefix's Wine still runs (its making) knows no display
     std::string error;
     ASSERT_TRUE(x.Start(800, 600, error)) << error;
     setenv("DISPLAY", x.Display().c_str(), 1);
@@ -58,9 +59,15 @@ class Win32WindowTest : public ::testing::Test {
     WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
     WriteFileBytes(scratch.File("content"), content);
   }
-  // The prefix's Wine ends with the test: the next one's windows go to its own display.
+  // The prefix's Wine ends with the test, and is waited for: a Wine still ending would take
+  // the next test's program in, and with it that program's windows to this test's display.
+  static void EndWine() {
+    if (std::string(VARKSTONE_WINESERVER).empty()) return;
+    RunProgram(VARKSTONE_WINESERVER, {"-k"});
+    RunProgram(VARKSTONE_WINESERVER, {"-w"});
+  }
   void TearDown() override {
-    if (!std::string(VARKSTONE_WINESERVER).empty()) RunProgram(VARKSTONE_WINESERVER, {"-k"});
+    EndWine();
     win::gdi::UseCellFont();
     setenv("DISPLAY", "", 1);
   }
@@ -83,6 +90,20 @@ class Win32WindowTest : public ::testing::Test {
 
   std::unique_ptr<StartedProgram> StartUnderWine(const std::string& archive) {
     return std::make_unique<StartedProgram>(VARKSTONE_WINE, std::vector<std::string>{archive});
+  }
+
+  // The archive started under Wine until its main dialog shows. On a busy machine Wine's
+  // X driver now and then fails to load in a Wine that has just started ("no driver could
+  // be loaded"), and the program then runs without windows: such a start is tried again.
+  std::unique_ptr<StartedProgram> StartShownUnderWine(const std::string& archive,
+                                                      std::optional<XSession::Geometry>& place) {
+    for (int attempt = 1;; ++attempt) {
+      std::unique_ptr<StartedProgram> stub = StartUnderWine(archive);
+      place = x.WaitForWindow(kMainCaption, std::chrono::seconds(attempt < 3 ? 20 : 60));
+      if (place.has_value() || attempt == 3) return stub;
+      Ended(*stub);
+      EndWine();
+    }
   }
 
   win::gdi::Surface Shot() {
@@ -123,8 +144,8 @@ TEST_F(Win32WindowTest, TheMainDialogShowsTheSamePixelsAsTheLinuxWindow) {
   ShotWhen([&](const auto& s) { return CountNear(s, area, kBlack, 0) == linuxPlace->width * linuxPlace->height; },
            "linux-gone");
 
-  const std::unique_ptr<StartedProgram> stub = StartUnderWine(BuildArchive("windows-x86_64", "archive.exe"));
-  const std::optional<XSession::Geometry> place = x.WaitForWindow(kMainCaption);
+  std::optional<XSession::Geometry> place;
+  const std::unique_ptr<StartedProgram> stub = StartShownUnderWine(BuildArchive("windows-x86_64", "archive.exe"), place);
   ASSERT_TRUE(place.has_value()) << "no main dialog under Wine: " << Ended(*stub).err;
   EXPECT_EQ(place->x, linuxPlace->x);
   EXPECT_EQ(place->y, linuxPlace->y);
@@ -146,8 +167,8 @@ TEST_F(Win32WindowTest, TheMainDialogShowsTheSamePixelsAsTheLinuxWindow) {
 // about the new directory answered with Enter, the password typed, and the final
 // message's OK clicked: the file comes out.
 TEST_F(Win32WindowTest, APersonExtractsThroughTheWindows) {
-  const std::unique_ptr<StartedProgram> stub = StartUnderWine(BuildArchive("windows-x86_64", "archive.exe"));
-  const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
+  std::optional<XSession::Geometry> main;
+  const std::unique_ptr<StartedProgram> stub = StartShownUnderWine(BuildArchive("windows-x86_64", "archive.exe"), main);
   ASSERT_TRUE(main.has_value()) << "no main dialog: " << Ended(*stub).err;
   const RECT field = screen::ControlOnScreen(101, kDestinationField, *main);
   const RECT startFace = Inset(screen::ControlOnScreen(101, kStartButton, *main), 4);

@@ -102,6 +102,7 @@ class PieceRing {
         slots_(workers_ * kSlotsPerWorker + kSpareSlots) {}
 
   std::string Run(const ContentReader& read, const PieceConsumer& consume) {
+    if (count_ == 1) return RunAlone(read, consume);
     std::vector<std::thread> threads;
     try {
       threads.emplace_back([this, &consume] { HandOn(consume); });
@@ -117,6 +118,24 @@ class PieceRing {
 
  private:
   Slot& SlotOf(std::uint32_t piece) { return slots_[piece % slots_.size()]; }
+
+  // One piece has nothing to overlap: read, deflated and handed on by the caller's
+  // thread, the same bytes as the threads would make. Most files of a tree are one piece,
+  // and two threads started for each would cost more than deflating it.
+  std::string RunAlone(const ContentReader& read, const PieceConsumer& consume) {
+    Slot& slot = slots_.front();
+    PieceDeflater deflater(how_.level);
+    if (!deflater.ready()) return "cannot start the compressor";
+    if (!Resize(slot.input, PieceLength(0))) return "out of memory";
+    if (const char* problem = ReadExactly(read, slot.input)) return problem;
+    std::uint8_t more = 0;
+    const long n = read(&more, 1);
+    if (n != 0) return n < 0 ? "cannot read the file" : "the file changed while it was being read";
+    if (!deflater.Deflate(slot, true)) return "out of memory";
+    const DeflatedPiece deflated{slot.output.data(), slot.output.size(), static_cast<std::uint32_t>(slot.input.size()),
+                                 slot.adler32};
+    return consume(deflated) ? "" : "cannot write the output";
+  }
 
   std::size_t PieceLength(std::uint32_t piece) const {
     return std::min<std::size_t>(how_.pieceSize, fileSize_ - std::size_t{piece} * how_.pieceSize);

@@ -42,6 +42,7 @@ StatusCode NoteEntry(win::HFILE file, const EntryHeader& header, const char*, vo
   summary.entries = summary.files = 1;
   summary.totalSize = header.fileSize;
   summary.encrypted = CipherKindOf(header) != 0;
+  summary.keyBits = header.keyBits;
   const win::LONG payload = win::_llseek(file, 0, win::FILE_CURRENT);
   const std::int64_t entryStart = std::int64_t{payload} - kEntryHeaderSize - header.nameLength;
   summary.imageEnd = payload != win::HFILE_ERROR && entryStart >= 0 ? static_cast<std::uint64_t>(entryStart) : 0;
@@ -57,6 +58,9 @@ StatusCode SummarizeTree(win::HFILE file, ArchiveSummary& summary, std::string& 
   summary.totalSize = tree.header.totalSize;
   summary.encrypted = CipherKindOf(tree.header) != 0;
   summary.imageEnd = tree.imageEnd;
+  summary.keyBits = tree.header.keyBits;
+  summary.strong = tree.strong;
+  summary.kdfLimits = tree.keyRecord.limits;
   return Ok;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "archive/tree_extract.h"
+#include "cipher/password_key.h"
 #include "common/status.h"
 
 // The archive as a whole.
@@ -21,7 +22,18 @@ struct ArchiveSummary {
   std::uint64_t totalSize = 0;  // of the files: the progress bar's whole
   bool encrypted = false;
   std::uint64_t imageEnd = 0;   // where the stub's image ends and the archive begins
+  std::uint16_t keyBits = 0;    // as recorded: a legacy key has 40 effective bits whatever it says
+  bool strong = false;          // XChaCha20-Poly1305 under an Argon2id key with these limits
+  Argon2idLimits kdfLimits;
 };
+
+// The bytes of a password that every front keeps: the password box's 31 for a legacy
+// archive (DES digests no more of what its maker typed), 255 for a strong one.
+inline constexpr std::size_t kLegacyPasswordBytes = 31;
+inline constexpr std::size_t kStrongPasswordBytes = 255;
+constexpr std::size_t PasswordBytesKept(const ArchiveSummary& summary) {
+  return summary.strong ? kStrongPasswordBytes : kLegacyPasswordBytes;
+}
 
 // 0 with the summary filled; otherwise the status the walk or the catalogue's check
 // gives (126 no archive, 38, 127 a name that cannot be created), problem saying why

@@ -75,13 +75,15 @@ constexpr int kFromStart = 0;
 // The pipeline over a payload of payloadSize bytes at position (or the file position),
 // under one password.
 StatusCode OpenContentUnder(win::HFILE file, const EntryHeader& header, const char* password,
-                            std::uint64_t position, std::uint64_t payloadSize, ByteSource*& top) {
+                            std::uint64_t position, std::uint64_t payloadSize, ByteSource*& top,
+                            const std::uint8_t* payloadKey = nullptr) {
   PipelineParams params = EntryPipelineParams(file, header, password);
   params.payloadSize = payloadSize;
   params.position = position;
+  params.payloadKey = payloadKey;
   ByteSource* built = nullptr;
   if (StatusCode status = BuildPipeline(params, built)) return status;
-  if (!IsCompressed(header) && !StoredPayloadFits(header, params)) {
+  if (payloadKey == nullptr && !IsCompressed(header) && !StoredPayloadFits(header, params)) {
     built->Close(built);
     return EndOfData;
   }
@@ -118,6 +120,11 @@ StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const ch
 StatusCode OpenPayloadAt(win::HFILE file, const EntryHeader& header, const char* password, std::uint64_t position,
                          std::uint64_t size, ByteSource*& top) {
   return OpenContentUnder(file, header, password, position, size, top);
+}
+
+StatusCode OpenSealedPayloadAt(win::HFILE file, const EntryHeader& header, const std::uint8_t* payloadKey,
+                               std::uint64_t position, std::uint64_t size, ByteSource*& top) {
+  return OpenContentUnder(file, header, nullptr, position, size, top, payloadKey);
 }
 
 bool OtherPasswordForm(const char* password, std::string& legacy) {

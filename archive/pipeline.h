@@ -36,6 +36,12 @@ StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const ch
 StatusCode OpenPayloadAt(win::HFILE file, const EntryHeader& header, const char* password, std::uint64_t position,
                          std::uint64_t size, ByteSource*& top);
 
+// The pipeline over a strong archive's sealed payload of size bytes at position, opened
+// under payloadKey (32 bytes, copied) instead of a password. A stored entry's size was
+// held to the sealed stream's by the catalogue's check already.
+StatusCode OpenSealedPayloadAt(win::HFILE file, const EntryHeader& header, const std::uint8_t* payloadKey,
+                               std::uint64_t position, std::uint64_t size, ByteSource*& top);
+
 // The password's other form, as an archive made on Windows digested it (its characters
 // as Windows-1252 bytes), when it has one that differs from the typed one.
 bool OtherPasswordForm(const char* password, std::string& legacy);

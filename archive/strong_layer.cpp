@@ -5,6 +5,7 @@
 
 #include "archive/memory.h"
 #include "archive/records.h"
+#include "archive/strong_ahead.h"
 #include "platform/kernel/secrets.h"
 
 namespace {
@@ -35,6 +36,15 @@ StatusCode OpenNextChunk(StrongLayer& self) {
   return Ok;
 }
 
+// An empty last chunk is opened as soon as everything before it is delivered, so that
+// a reader of the whole content, even of none, has authenticated the whole payload: it
+// would otherwise never ask for the bytes that are nothing but that chunk's tag.
+StatusCode OpenEmptyLastChunk(StrongLayer& self) {
+  const bool emptyLastNext = self.openedCount == 0 && self.nextChunk + 1 == self.layout.chunkCount &&
+                             self.layout.lastSealedSize == kChunkTagSize;
+  return emptyLastNext ? OpenNextChunk(self) : Ok;
+}
+
 // Delivers opened content, opening chunks as it runs out, until count bytes or the
 // last chunk's end.
 StatusCode ReadOpened(ByteSource* base, std::uint8_t* destination, std::uint16_t& count) {
@@ -54,6 +64,7 @@ StatusCode ReadOpened(ByteSource* base, std::uint8_t* destination, std::uint16_t
     self.openedOffset += taken;
     self.openedCount -= taken;
   }
+  if ((self.failure = OpenEmptyLastChunk(self)) != Ok) return self.failure;
   count = delivered;
   return Ok;
 }
@@ -75,6 +86,11 @@ StatusCode CloseStrongLayer(ByteSource* base) {
 StatusCode OpenStrongLayer(PipelineParams& params) {
   ChunkLayout layout;
   if (!LayoutOfSealedStream(params.payloadSize, layout)) return kDamagedPayload;
+  if (OpenStrongAhead(params, params.payloadKey, layout)) {
+    params.payloadKey = nullptr;
+    params.flags &= static_cast<std::uint16_t>(~kCipherKindMask);
+    return Ok;
+  }
   auto* chunk = static_cast<std::uint8_t*>(AllocBlock(kSealedChunkSize));
   if (chunk == nullptr) return NoMemory;
 
@@ -89,6 +105,12 @@ StatusCode OpenStrongLayer(PipelineParams& params) {
   self.openedCount = 0;
   self.openedOffset = 0;
   self.failure = Ok;
+  if (StatusCode status = OpenEmptyLastChunk(self)) {
+    win::WipeSecret(self.key);
+    FreeBlock(chunk);
+    self.chunk = nullptr;
+    return status;
+  }
 
   params.payloadKey = nullptr;
   params.flags &= static_cast<std::uint16_t>(~kCipherKindMask);

@@ -26,6 +26,8 @@ struct StrongLayer : ByteSource {
 // it. The pipeline reports it as it reports any damaged payload (the stub's "damaged").
 inline constexpr StatusCode kDamagedPayload = EndOfData;
 
+// A payload of many chunks is opened ahead on several cores when the program may run
+// them (strong_ahead.h), in the strong layer's place and answering as it does.
 // Re-initialises the one strong layer over params.source, for a sealed payload of
 // params.payloadSize bytes under the key params.payloadKey points at, which it copies.
 // It clears params.payloadKey and the cipher kind in params.flags, and becomes

@@ -8,6 +8,7 @@
 
 #include "archive/records.h"
 #include "archive/tree_names.h"
+#include "cipher/sealed_chunks.h"
 
 namespace {
 
@@ -38,17 +39,34 @@ StatusCode CatalogueCheck::Begin(const TreeTrailer& trailer, std::uint64_t fileL
   }
   catalogueStart_ = fileLength - kTreeTrailerSize - trailer.catalogueSize;
   header_ = DecodeCatalogueHeader(header);
+  strong_ = IsStrongCatalogue(header_.cipherFlags);
   if (header_.magic != kCatalogueMagic || header_.version != kTreeVersion || header_.reserved10 != 0 ||
-      header_.reserved36 != 0 || (header_.cipherFlags & 0xFF00) != 0) {
+      header_.reserved36 != 0) {
     return Stop("the catalogue's header is damaged");
+  }
+  if (strong_ && (header_.cipherFlags != kStrongCipherFlags || header_.keyBits != kStrongKeyBits)) {
+    return Stop("the archive's encryption is of a kind this program does not know");
   }
   if (CipherKindOf(header_) == 0 && header_.keyBits != 0) return Stop("the catalogue's header is damaged");
   if (header_.recordsSize != trailer.catalogueSize - kCatalogueHeaderSize) {
     return Stop("the catalogue's records do not fill it");
   }
+  if (strong_ && header_.recordsSize < kKeyRecordSize) return Stop("the catalogue has no room for its key record");
   if (header_.entryCount == 0) return Stop("the catalogue holds no entry");
   crc_ = CatalogueCrc(0, header, kCatalogueHeaderCheckedSize);
+  trailer_ = trailer;
+  if (strong_) digest_.AddHeader(header);
   return Ok;
+}
+
+void CatalogueCheck::TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]) {
+  keyRecordTaken_ = true;
+  recordsRead_ += kKeyRecordSize;
+  crc_ = CatalogueCrc(crc_, bytes, kKeyRecordSize);
+  digest_.AddKeyRecord(bytes);
+  keyRecord_ = DecodeKeyRecord(bytes);
+  const char* problem = nullptr;
+  if (CheckKeyRecord(keyRecord_, problem) != Ok) Remember(BadArchive, "the key record", problem);
 }
 
 bool CatalogueCheck::AtEnd() const { return recordsRead_ == header_.recordsSize; }
@@ -75,6 +93,10 @@ StatusCode CatalogueCheck::Next(const std::uint8_t record[kTreeEntryRecordSize],
   recordsRead_ += kTreeEntryRecordSize + nameLength;
   crc_ = CatalogueCrc(crc_, record, kTreeEntryRecordSize);
   crc_ = CatalogueCrc(crc_, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  if (strong_) {
+    digest_.AddRecordBytes(record, kTreeEntryRecordSize);
+    digest_.AddRecordBytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  }
   if (++entriesRead_ > header_.entryCount) Remember(BadArchive, name, "more entries than the catalogue counts");
 
   if (const char* problem = TreeNameProblem(name)) Remember(CreateFailed, name, problem);
@@ -116,13 +138,32 @@ void CatalogueCheck::CheckPayload(std::string_view name) {
   }
   payloadStart_ = catalogueStart_ - entry_.payloadDistance;
   if (payloadStart_ < payloadsEnd_) Remember(BadArchive, name, "its payload overlaps the one before");
+  if (strong_ && payloadSeen_ && payloadStart_ > payloadsEnd_) {
+    Remember(BadArchive, name, "bytes lie between its payload and the one before");
+  }
+  payloadSeen_ = true;
   payloadsEnd_ = payloadStart_ + entry_.payloadSize + entry_.pieceIndexSize;  // at most catalogueStart_
-  if (CipherKindOf(header_) != 0) {
+  if (strong_) {
+    CheckSealedPayload(name);
+  } else if (CipherKindOf(header_) != 0) {
     if (entry_.payloadSize % kCipherBlockSize != 0 || entry_.payloadSize < kShortestEncryptedPayload ||
         entry_.pieceIndexSize % kCipherBlockSize != 0) {
       Remember(BadArchive, name, "its encrypted payload is not whole blocks");
     }
   } else if (!IsCompressed(entry_) && entry_.payloadSize != entry_.fileSize) {
+    Remember(BadArchive, name, "its stored payload is not the file's size");
+  }
+}
+
+// A strong file's payload: a sealed stream (sealed_chunks.h), the content's size when
+// stored; no piece index, which this reader would leave unread and so unauthenticated.
+void CatalogueCheck::CheckSealedPayload(std::string_view name) {
+  ChunkLayout layout;
+  if (entry_.pieceIndexSize != 0) {
+    Remember(BadArchive, name, "a piece index, which a strong archive's files do not have");
+  } else if (!LayoutOfSealedStream(entry_.payloadSize, layout)) {
+    Remember(BadArchive, name, "its sealed payload has a size no sealed stream has");
+  } else if (!IsCompressed(entry_) && layout.contentSize != entry_.fileSize) {
     Remember(BadArchive, name, "its stored payload is not the file's size");
   }
 }
@@ -152,9 +193,23 @@ void CatalogueCheck::CheckPlace(std::string_view name) {
   previousIsDirectory_ = IsDirectory(entry_);
 }
 
+// The digest of a strong catalogue ends with the trailer; the payloads lie back to back
+// up to the catalogue, so that no byte between them goes unauthenticated.
+StatusCode CatalogueCheck::FinishDigest() {
+  std::uint8_t trailer[kTreeTrailerSize];
+  EncodeTreeTrailer(trailer_, trailer);
+  digest_.AddTrailer(trailer);
+  digest_.Finish(digestValue_);
+  if (payloadSeen_ && payloadsEnd_ != catalogueStart_) return Stop("bytes lie between the last payload and the catalogue");
+  return Ok;
+}
+
 StatusCode CatalogueCheck::Finish() {
   if (crc_ != header_.crc) return Stop("the catalogue is damaged (its CRC-32 differs)");
   if (firstStatus_ != Ok) return firstStatus_;
+  if (strong_) {
+    if (StatusCode status = FinishDigest()) return status;
+  }
   if (entriesRead_ != header_.entryCount) return Stop("the catalogue counts " + std::to_string(header_.entryCount) +
                                                       " entries and holds " + std::to_string(entriesRead_));
   if (sizesRead_ != header_.totalSize) return Stop("the files' sizes do not add up to the catalogue's total");

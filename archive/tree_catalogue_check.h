@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/catalogue_tag.h"
+#include "archive/strong_records.h"
 #include "archive/tree_records.h"
 #include "common/status.h"
 
@@ -22,6 +24,13 @@ class CatalogueCheck {
   // The trailer (the last 16 bytes of a file of fileLength bytes) and the catalogue's
   // header. 126 when either is wrong in itself or the catalogue cannot lie in the file.
   StatusCode Begin(const TreeTrailer& trailer, std::uint64_t fileLength, const std::uint8_t header[kCatalogueHeaderSize]);
+
+  // Whether the catalogue is a strong archive's, whose key record the reader hands to
+  // TakeKeyRecord straight after Begin, before any entry's record.
+  bool ExpectsKeyRecord() const { return strong_ && !keyRecordTaken_; }
+  // The key record: counted among the records, in the CRC-32 and the digest; limits or
+  // kinds it does not know are remembered as damage (126).
+  void TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]);
 
   // Whether every record has been handed in: the reader stops asking for more then.
   bool AtEnd() const;
@@ -44,6 +53,12 @@ class CatalogueCheck {
   const CatalogueHeader& header() const { return header_; }
   std::uint64_t catalogueStart() const { return catalogueStart_; }
 
+  // A strong catalogue's key record and, after Finish, its digest (catalogue_tag.h),
+  // which the tag is compared with once the password gives the key.
+  bool strong() const { return strong_; }
+  const KeyRecord& keyRecord() const { return keyRecord_; }
+  const std::uint8_t* digest() const { return digestValue_; }
+
   // Why the pass failed, naming the entry where there is one.
   const std::string& problem() const { return problem_; }
 
@@ -53,6 +68,8 @@ class CatalogueCheck {
   void CheckFields(std::string_view name);
   void CheckPayload(std::string_view name);
   void CheckPlace(std::string_view name);
+  void CheckSealedPayload(std::string_view name);
+  StatusCode FinishDigest();
 
   CatalogueHeader header_;
   std::uint64_t catalogueStart_ = 0;
@@ -64,6 +81,15 @@ class CatalogueCheck {
   std::uint64_t payloadsEnd_ = 0;  // where the last file's payload (and index) ended
   TreeEntry entry_;
   std::uint64_t payloadStart_ = 0;
+  bool payloadSeen_ = false;
+
+  // A strong catalogue's: its key record and the digest of the catalogue and trailer.
+  bool strong_ = false;
+  bool keyRecordTaken_ = false;
+  TreeTrailer trailer_;
+  KeyRecord keyRecord_;
+  CatalogueDigest digest_;
+  std::uint8_t digestValue_[kBlake2bSize] = {};
 
   // The previous name, and the directories above the next entry: each a prefix of
   // openDirectories_ of the length given, shortest first.

@@ -15,6 +15,8 @@
 #include "archive/extract.h"
 #include "archive/extraction_client.h"
 #include "archive/pipeline.h"
+#include "archive/catalogue_tag.h"
+#include "archive/strong_key.h"
 #include "archive/tree_names.h"
 #include "archive/tree_walk.h"
 #include "platform/kernel/directories.h"
@@ -35,6 +37,8 @@ struct HeldDirectory {
 struct TreeRun {
   TreeRunReport* report = nullptr;
   std::string password;  // the form that opened the first file
+  bool strong = false;   // a strong archive's files open under subkeys of its key instead
+  StrongKey key;
   win::HDIR destination = win::HDIR_ERROR;
   bool ownsDestination = false;
   std::vector<HeldDirectory> above;  // outermost first
@@ -95,12 +99,32 @@ StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
 }
 
 // The pipeline over one file's payload under the password the first file took; a
-// key-check block that disagrees now is damage.
-StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const std::string& password, ByteSource*& top) {
+// key-check block that disagrees now is damage. A strong file opens under its own key.
+StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRun& run, ByteSource*& top) {
   const EntryHeader header = TreeFileAsEntry(visit.header, visit.entry);
+  if (run.strong) {
+    std::uint8_t payloadKey[kArchiveKeySize];
+    StatusCode status = EntryPayloadKey(run.key, visit.index, payloadKey) ? Ok : BadArchive;
+    if (status == Ok) {
+      status = OpenSealedPayloadAt(file, header, payloadKey, visit.payloadStart, visit.entry.payloadSize, top);
+    }
+    win::WipeSecret(payloadKey);
+    return status;
+  }
   const StatusCode status =
-      OpenPayloadAt(file, header, password.c_str(), visit.payloadStart, visit.entry.payloadSize, top);
+      OpenPayloadAt(file, header, run.password.c_str(), visit.payloadStart, visit.entry.payloadSize, top);
   return status == BadPassword ? BadArchive : status;
+}
+
+// A strong archive's key from the password as typed (its bytes are the key's, with no
+// second form), then the catalogue's tag under it: 86, or 126 for a changed catalogue.
+StatusCode OpenTreeKey(const TreeSummary& summary, const char* typed, TreeRun& run) {
+  run.strong = true;
+  const std::string_view password = typed != nullptr ? typed : "";
+  StatusCode status = OpenStrongKey(summary.keyRecord, reinterpret_cast<const std::uint8_t*>(password.data()),
+                                    password.size(), run.key);
+  if (status == Ok) status = CheckCatalogueTag(run.key, summary.digest, summary.keyRecord);
+  return status;
 }
 
 // Tries the password on the first file, as typed and then in its other form; the form
@@ -126,6 +150,7 @@ StatusCode BeginRun(win::HFILE file, const char* password, TreeRun& run) {
   TreeSummary summary;
   if (StatusCode status = CheckTree(file, summary, run.report->problem)) return status;
   run.report->files = summary.files;
+  if (summary.strong) return OpenTreeKey(summary, password, run);
   return ChoosePassword(file, summary, password, run.password);
 }
 
@@ -136,7 +161,7 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
 
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   ByteSource* top = nullptr;
-  if (StatusCode status = OpenFileContent(file, visit, run.password, top)) return status;
+  if (StatusCode status = OpenFileContent(file, visit, run, top)) return status;
   const std::string name(visit.name);
   const std::string last(LastComponentOf(visit.name));
   const win::FileTimes modified = TimesOf(visit.entry);
@@ -167,7 +192,7 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   if (IsDirectory(visit.entry)) return Ok;
   run.report->entry.assign(visit.name);
   ByteSource* top = nullptr;
-  StatusCode status = OpenFileContent(file, visit, run.password, top);
+  StatusCode status = OpenFileContent(file, visit, run, top);
   if (status == Ok) status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), top);
   if (status == Ok) Counted(run, visit);
   return status;
@@ -189,6 +214,7 @@ StatusCode EndRun(TreeRun& run, StatusCode status) {
   }
   if (run.ownsDestination) win::CloseDirectory(run.destination);
   win::WipeSecret(run.password);
+  WipeStrongKey(run.key);
   if (status == Ok) run.report->entry.clear();
   return status;
 }

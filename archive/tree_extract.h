@@ -3,7 +3,10 @@
 // Both begin the same way: the whole catalogue checked (tree_walk.h), then the
 // password tried once, on the first file's key-check block, before anything is made.
 // A later file whose key-check block then disagrees is damage (126), never a second
-// question. The extraction makes the tree below the run's destination one component
+// question. A strong archive's password is checked against its key record instead
+// (Argon2id, paid once here), and the key then authenticates the catalogue before
+// anything is made; each file opens under its own subkey, and a chunk that fails is
+// damage (38). The extraction makes the tree below the run's destination one component
 // at a time through held directories (tree_creation.h), never through a link; each
 // file goes through its own temporary file, as a single entry does, and gets its mode
 // and time once its content is in; a directory it made gets them when everything

@@ -2,6 +2,9 @@
 #include "archive/tree_walk.h"
 
 #include "archive/tree_catalogue_check.h"
+
+#include <cstring>
+
 #include "platform/kernel/files.h"
 
 namespace {
@@ -26,7 +29,13 @@ StatusCode BeginCatalogue(win::HFILE file, CatalogueCheck& check, std::uint64_t&
     if (StatusCode status = ReadExactAt(file, position, header, kCatalogueHeaderSize)) return status;
   }
   position += kCatalogueHeaderSize;
-  return check.Begin(trailer, length, header);
+  if (StatusCode status = check.Begin(trailer, length, header)) return status;
+  if (!check.ExpectsKeyRecord()) return Ok;
+  std::uint8_t keyRecord[kKeyRecordSize];
+  if (StatusCode status = ReadExactAt(file, position, keyRecord, kKeyRecordSize)) return status;
+  position += kKeyRecordSize;
+  check.TakeKeyRecord(keyRecord);
+  return Ok;
 }
 
 // Frames the record at position and hands it to check; position moves past it.
@@ -65,6 +74,11 @@ StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem
     summary.firstFile = check.entry();
   }
   if (status == Ok) status = check.Finish();
+  if (status == Ok && check.strong()) {
+    summary.strong = true;
+    summary.keyRecord = check.keyRecord();
+    std::memcpy(summary.digest, check.digest(), kBlake2bSize);
+  }
   problem = check.problem();
   if (status == EndOfData && problem.empty()) problem = "the catalogue cannot be read";
   summary.header = check.header();
@@ -85,6 +99,7 @@ StatusCode VisitTree(win::HFILE file, TreeVisitor visitor, void* context) {
 }
 
 EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entry) {
+  // A strong file's kind stands for "encrypted" only: its payload key picks the strong layer (pipeline.h).
   const auto flags = static_cast<std::uint16_t>(CipherKindOf(header) | (IsCompressed(entry) ? kCompressedFlag : 0));
   return MakeEntryHeader(header.keyBits, flags, entry.fileSize, 0);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "archive/records.h"
+#include "archive/strong_records.h"
 #include "archive/tree_records.h"
 #include "common/status.h"
 #include "platform/kernel/types.h"
@@ -27,6 +28,10 @@ struct TreeSummary {
   std::uint64_t imageEnd = 0;  // where the stub's image ends: the first payload, or the catalogue
   TreeEntry firstFile;         // the first file's record and payload, for the password check
   std::uint64_t firstFileStart = 0;
+  // A strong archive's key record, and the digest its catalogue tag is compared with.
+  bool strong = false;
+  KeyRecord keyRecord;
+  std::uint8_t digest[kBlake2bSize] = {};
 };
 
 // One entry as pass 2 hands it over; valid only during the visit.

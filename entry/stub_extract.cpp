@@ -90,16 +90,16 @@ bool EnterDestination(const Options& options, StubFlags flags) {
 
 // The extraction walk with the password taken; a wrong one typed at the prompt is
 // asked for again. noPassword is set when a new one could not be had.
-StatusCode ExtractWithPassword(const Options& options, bool encrypted, std::string& password, bool& noPassword,
-                               TreeRunReport& report) {
-  const int attempts = PasswordAttempts(options, encrypted);
+StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& archive, std::string& password,
+                               bool& noPassword, TreeRunReport& report) {
+  const int attempts = PasswordAttempts(options, archive.encrypted);
   StatusCode status = Ok;
   for (int attempt = 1;; ++attempt) {
     status = ExtractArchive(password.data(), report);
     win::WipeSecret(password);
     if (status != BadPassword || attempt == attempts) break;
     ReportFailure(status);
-    if (!TakePassword(options, encrypted, password)) {
+    if (!TakePassword(options, archive, password)) {
       noPassword = true;
       break;
     }
@@ -161,9 +161,8 @@ int Extract(const Options& options) {
   if (!entry.summary.tree && EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
-  const bool encrypted = entry.summary.encrypted;
   std::string password;
-  if (!TakePassword(options, encrypted, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
+  if (!TakePassword(options, entry.summary, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
   if (!EnterDestination(options, copy.config.flags)) {
     win::WipeSecret(password);
     return CreateFailed & 0xFF;
@@ -171,7 +170,7 @@ int Extract(const Options& options) {
   bool noPassword = false;
   PushProgress(entry.summary.totalSize);
   TreeRunReport report;
-  StatusCode status = ExtractWithPassword(options, encrypted, password, noPassword, report);
+  StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report);
   PopProgress();
   EndProgressLine();
   if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report);

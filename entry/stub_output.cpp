@@ -136,6 +136,24 @@ void PrintEntryCount(const ArchiveSummary& summary) {
               static_cast<unsigned long long>(summary.totalSize));
 }
 
+std::string EncryptionText(const ArchiveSummary& summary) {
+  if (!summary.encrypted) return "none";
+  if (summary.strong) {
+    const std::uint32_t memory = summary.kdfLimits.memoryKiB;
+    const std::string amount = memory % kKiBPerMiB == 0 ? std::to_string(memory / kKiBPerMiB) + " MiB"
+                                                        : std::to_string(memory) + " KiB";
+    return "XChaCha20-Poly1305, Argon2id m=" + amount + " t=" + std::to_string(summary.kdfLimits.passes);
+  }
+  // The recorded length only sizes the key-check block: the key has 40 effective bits whatever it says.
+  const std::string recorded =
+      summary.keyBits == 40 ? "" : "; the archive records " + std::to_string(summary.keyBits) + " bits";
+  return "DES, 40-bit key (legacy" + recorded + ")";
+}
+
+void PrintEncryption(const ArchiveSummary& summary) {
+  std::printf("Encryption: %s\n", EncryptionText(summary).c_str());
+}
+
 void PrintConfiguration(const StubConfig& config) {
   PrintFlags(config.storedFlags);
   std::printf("Title:   ");

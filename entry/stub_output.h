@@ -44,6 +44,12 @@ void PrintEntry(const ListedEntry& entry, void* longForm);
 // The line of --info for a tree: how many entries, files and bytes.
 void PrintEntryCount(const ArchiveSummary& summary);
 
+// How the archive's content is encrypted, as --info and --list --long name it: "none",
+// "DES, 40-bit key (legacy)" or "XChaCha20-Poly1305, Argon2id m=64 MiB t=2".
+std::string EncryptionText(const ArchiveSummary& summary);
+// Its line: "Encryption: " and the text.
+void PrintEncryption(const ArchiveSummary& summary);
+
 // The configuration of --info: the flags, each by name, the title, the command and the message.
 void PrintConfiguration(const StubConfig& config);
 

@@ -13,7 +13,6 @@
 namespace command_line {
 namespace {
 
-constexpr std::size_t kPasswordCapacity = 31;  // what the password box keeps of a longer text
 constexpr int kPasswordAttempts = 3;  // at a prompt; any other source has one
 
 // A key given instead of a password, from --key or the first line of --key-file; the
@@ -43,16 +42,16 @@ bool PasswordFromPrompt(const Options& options) {
 
 }  // namespace
 
-bool TakePassword(const Options& options, bool encrypted, std::string& password) {
+bool TakePassword(const Options& options, const ArchiveSummary& archive, std::string& password) {
   password.clear();
-  if (!encrypted) return true;
+  if (!archive.encrypted) return true;
   if (KeyGiven(options)) return TakeKey(options);
   std::string error;
   if (!host::ObtainPassword({options.passwordFile, false, nullptr}, password, error)) {
     if (!host::InterruptArrived()) std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
     return false;
   }
-  if (password.size() > kPasswordCapacity) password.resize(kPasswordCapacity);
+  if (password.size() > PasswordBytesKept(archive)) password.resize(PasswordBytesKept(archive));
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "archive/archive_actions.h"
 #include "entry/stub_options.h"
 
 namespace command_line {
@@ -11,9 +12,10 @@ namespace command_line {
 // The exit code when no password could be had.
 inline constexpr int kNoPassword = 1;
 
-// The password from its source, cut as the password box cuts it, or none for an
-// unencrypted entry; false, once the reason is told, when there is none to be had.
-bool TakePassword(const Options& options, bool encrypted, std::string& password);
+// The password from its source, cut as the password box cuts it for this archive (31
+// bytes, 255 for a strong one), or none for an unencrypted archive; false, once the
+// reason is told, when there is none to be had.
+bool TakePassword(const Options& options, const ArchiveSummary& archive, std::string& password);
 
 // How many passwords a run may try: 3 typed at a prompt, else the one of its source.
 int PasswordAttempts(const Options& options, bool encrypted);

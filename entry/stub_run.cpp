@@ -57,7 +57,7 @@ int Check(const Options& options) {
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
 
   std::string password;
-  if (!TakePassword(options, entry.summary.encrypted, password)) return kNoPassword;
+  if (!TakePassword(options, entry.summary, password)) return kNoPassword;
   TreeRunReport report;
   const StatusCode status = CheckArchive(password.data(), report);
   win::WipeSecret(password);
@@ -77,17 +77,21 @@ int List(const Options& options) {
   bool longForm = options.longListing;
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
+  if (longForm) PrintEncryption(entry.summary);
   const StatusCode status = ListArchive(PrintEntry, &longForm);
   return status == Ok ? 0 : ReportFailure(status);
 }
 
 // The configuration as the dialogs would use it, read from the file as the builder
-// left it; for a tree, how many entries it holds.
+// left it; for a tree, how many entries it holds; for any archive, its encryption.
 int Info() {
   StubConfigCopy copy;
   if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
   ArchiveSummary summary;
-  if (SummarizeArchive(summary) == Ok && summary.tree) PrintEntryCount(summary);
+  if (SummarizeArchive(summary) == Ok) {
+    if (summary.tree) PrintEntryCount(summary);
+    PrintEncryption(summary);
+  }
   PrintConfiguration(copy.config);
   return 0;
 }

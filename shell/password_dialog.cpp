@@ -19,13 +19,21 @@ void FollowPasswordLength(win::HWND dialog) {
   SetDefaultButton(dialog, length != 0 ? kStartButton : kCancelButton);
 }
 
+// What the box keeps of the typed text, its zero included: 31 bytes for a legacy
+// archive, as it always has, 255 for a strong one.
+int PasswordBoxKeeps() {
+  ArchiveSummary summary;
+  SummarizeArchive(summary);
+  return static_cast<int>(PasswordBytesKept(summary) + 1);
+}
+
 win::BOOL OnPasswordCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
   switch (win::CommandId(wParam)) {
     case kPasswordField:
       if (win::CommandNotification(lParam) == win::EN_CHANGE) FollowPasswordLength(dialog);
       return 1;
     case kStartButton:
-      win::GetDlgItemText(dialog, kPasswordField, PasswordBuffer, kPasswordBufferSize);
+      win::GetDlgItemText(dialog, kPasswordField, PasswordBuffer, PasswordBoxKeeps());
       win::EndDialog(dialog, 1);
       return 1;
     case kCancelButton:

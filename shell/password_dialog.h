@@ -4,7 +4,7 @@
 #include "archive/walk.h"
 #include "platform/user/types.h"
 
-// Asks for the password and leaves it in PasswordBuffer (31 characters at most); ends
+// Asks for the password and leaves it in PasswordBuffer (31 bytes at most, 255 for a strong archive); ends
 // with 1 (OK) or 0 (Cancel). OK is enabled and the default only while the field holds text.
 win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 

@@ -8,12 +8,13 @@
 #include "platform/user/types.h"
 #include "shell/stub_config.h"
 
-inline constexpr std::size_t kPasswordBufferSize = 32;  // 31 characters and the zero
+// A strong archive's 255 bytes and the zero; a legacy archive's box keeps 31 of them.
+inline constexpr std::size_t kPasswordBufferSize = 256;
 
 extern win::HINSTANCE InstanceHandle;       // set once at task start
 extern const StubConfig* LoadedConfig;      // the configuration, read once at start-up
 extern StubFlags ActiveFlags;               // the configuration's flags, copied when the main dialog starts
 extern win::HWND MainDialogWindow;          // owner of the overwrite question; holds the progress bar
-extern char* PasswordBuffer;                // the extraction's 32-byte password buffer
+extern char* PasswordBuffer;                // the extraction's password buffer, kPasswordBufferSize bytes
 extern std::uint8_t CancelRequested;        // non-zero once the user has confirmed Cancel
 extern std::uint8_t BusyCount;              // Start handlers running

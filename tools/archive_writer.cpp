@@ -23,6 +23,7 @@
 #include "cipher/digest.h"
 #include "platform/kernel/secrets.h"
 #include "tools/parallel_deflate.h"
+#include "tools/strong_writer.h"
 
 namespace {
 
@@ -199,6 +200,20 @@ std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint32_t
   return sink.Put(adler, sizeof adler) && sink.Finish() ? "" : "cannot write the output";
 }
 
+// A strong archive's chunks: what is put in, sealed as it comes, to the output.
+class Sealer : public Sink {
+ public:
+  Sealer(Sink& next, const std::uint8_t* payloadKey)
+      : sealer_(payloadKey, [&next](const std::uint8_t* bytes, std::size_t size) { return next.Put(bytes, size); }),
+        next_(next) {}
+  bool Put(const std::uint8_t* bytes, std::size_t size) override { return sealer_.Add(bytes, size); }
+  bool Finish() override { return sealer_.Finish() && next_.Finish(); }
+
+ private:
+  ChunkSealer sealer_;
+  Sink& next_;
+};
+
 // The key-check block (archive/key_check.h) with random filler; the digest's first
 // four bytes prove the password to the stub.
 std::string PutKeyCheckBlock(Sink& sink, const EntryOptions& options, const EntryKey& key, const RandomFill& random) {
@@ -269,6 +284,17 @@ std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, co
   CountingOutput output(write);
   PiecedStream stream;  // a tree's files are written without a piece index
   std::string problem = PutPayload(options, fileSize, read, nullptr, output, key, random, stream);
+  written = output.count();
+  return problem;
+}
+
+std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written) {
+  CountingOutput output(write);
+  Sealer sealer(output, payloadKey);
+  PiecedStream stream;  // a strong file has no piece index
+  std::string problem = options.compress ? PutCompressed(sealer, options, fileSize, read, nullptr, stream)
+                                         : PutStored(sealer, fileSize, read, nullptr);
   written = output.count();
   return problem;
 }

@@ -42,6 +42,12 @@ using ContentProgress = std::function<void(std::uint64_t contentDone)>;
 std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
                          const OutputWriter& write, const RandomFill& random, std::uint64_t& written);
 
+// Appends a strong archive's payload for fileSize bytes of content: deflated when
+// options say so, then sealed in chunks under payloadKey (32 bytes, the entry's
+// EntryPayload subkey); written tells its length. options' cipher and password are not read.
+std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written);
+
 // Appends the entry for fileSize bytes of content. Returns an empty text on success,
 // otherwise a one-line reason (the output is then incomplete and must be discarded).
 // read is called on the caller's thread; write and random on one thread at a time.

@@ -20,17 +20,18 @@ namespace build {
 namespace {
 
 constexpr std::size_t kMaxPassword = 31;  // the stub's password box keeps no more
+constexpr std::size_t kMaxStrongPassword = 255;  // what it keeps for a strong archive
 constexpr std::size_t kMaxNameBytes = 254;
 
 // A password that no one could type into the archive's password box, which keeps 31
 // bytes and ends the password at a zero byte, would make an archive that nothing opens.
-std::string PasswordProblem(const std::string& password) {
+std::string PasswordProblem(const std::string& password, std::size_t most) {
   if (password.empty()) return "the password is empty";
   if (password.find('\0') != std::string::npos) {
     return "the password contains a zero byte, where the archive's password box would end it";
   }
-  if (password.size() > kMaxPassword) {
-    return "the password is longer than 31 bytes, more than the archive's password box takes";
+  if (password.size() > most) {
+    return "the password is longer than " + std::to_string(most) + " bytes, more than the archive's password box takes";
   }
   return "";
 }
@@ -62,7 +63,7 @@ std::string StubPath(const Options& options) {
 }
 
 bool CheckName(Options& options) {
-  if (MakesTree(options)) return true;  // the collection checks every name of a tree
+  if (!IsOneFile(options)) return true;  // the collection checks every name of a tree
   const std::string name = options.name.value_or(BaseName(options.file));
   if (const char* problem = EntryNameProblem(name.c_str())) {
     return Fail("cannot store the file as \"" + name + "\": " + problem);
@@ -75,7 +76,9 @@ bool CheckName(Options& options) {
 bool TakePassword(Options& options) {
   if (options.entry.cipherKind == 0) return true;
   std::string error;
-  if (!host::ObtainPassword({options.passwordFile, true, PasswordProblem}, options.entry.password, error)) {
+  const std::size_t most = options.strong ? kMaxStrongPassword : kMaxPassword;
+  const host::PasswordCheck check = [most](const std::string& password) { return PasswordProblem(password, most); };
+  if (!host::ObtainPassword({options.passwordFile, true, check}, options.entry.password, error)) {
     return Fail(error);
   }
   return true;

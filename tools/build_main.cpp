@@ -26,13 +26,12 @@ int main(int argc, char** argv) {
     case Parsed::Error: return kUsageError;
     case Parsed::Run: break;
   }
-  // Strong archives are archives of many entries, whose writer this builder does not have yet.
-  if (options.strong) return Fail("--strong: this builder cannot write strong archives yet"), kFailure;
   Bytes stub;
   if (!CheckName(options) || !CheckOutput(options) || !PrepareStub(options, stub) || !TakePassword(options)) {
     return kFailure;
   }
   const bool built = Build(options, stub);
   win::WipeSecret(options.entry.password);
+  if (built && !options.quiet && options.entry.cipherKind != 0 && !options.strong) NoteLegacyEncryption(options.output);
   return built ? 0 : kFailure;
 }

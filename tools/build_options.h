@@ -28,7 +28,7 @@ struct Options {
   Argon2idLimits kdfLimits = kInteractiveArgon2idLimits;
   ConfigChanges config;
   std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
-  bool quiet = false;                    // no summary line, no progress
+  bool quiet = false;                    // no summary line, no progress, no note of the legacy encryption
 };
 
 // What the options leave to do: build, end at once (--help, --version), or end with a usage error.

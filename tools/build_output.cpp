@@ -19,6 +19,13 @@ bool Fail(const std::string& message) {
   return false;
 }
 
+void NoteLegacyEncryption(const char* output) {
+  std::fprintf(stderr,
+               "%s: note: %s has the legacy encryption (DES, 40-bit key), which a key search breaks within "
+               "the hour; --strong gives strong encryption\n",
+               kProgram, output);
+}
+
 bool UsageError(const std::string& message) { return Fail(message + " (see --help)"); }
 
 void PrintHelp() {
@@ -42,8 +49,8 @@ void PrintHelp() {
       "                         is refused, naming it)\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
       "                         from the environment variable VARKSTONE_PASSWORD, or is asked\n"
-      "                         twice on the terminal. At most 31 bytes, not empty, no\n"
-      "                         zero byte\n"
+      "                         twice on the terminal. At most 31 bytes (255 with\n"
+      "                         --strong), not empty, no zero byte\n"
       "  --no-compress          store FILE without compressing it\n"
       "  --no-encrypt           store FILE without encryption (no password is asked)\n"
       "  --cipher-kind N        the cipher kind recorded in the entry, 1 to 255 (default 2)\n"
@@ -52,10 +59,12 @@ void PrintHelp() {
       "  --level N              zlib compression level, 0 to 9 (default 8)\n"
       "  --threads N            compress on N threads, 1 to 1024 (default: every core);\n"
       "                         the archive is the same for any N\n"
-      "  -q, --quiet            no progress line and no summary line on stderr\n"
+      "  -q, --quiet            no progress line, summary line or legacy note on stderr\n"
       "  --strong               strong encryption: XChaCha20-Poly1305 under a key from the\n"
-      "                         password by Argon2id, every byte authenticated (without it,\n"
-      "                         DES with a 40-bit key, which a key search breaks)\n"
+      "                         password by Argon2id, every byte authenticated, passwords\n"
+      "                         up to 255 bytes; always an archive of many entries, which\n"
+      "                         stubs from before it call no archive. Without it: DES with\n"
+      "                         a 40-bit key (legacy), which a key search breaks\n"
       "  --kdf-memory MiB       Argon2id's memory, 64 to 1024 (default 64)\n"
       "  --kdf-passes N         Argon2id's passes, 2 to 16 (default 2)\n\n"
       "The configuration the archive shows; whatever is not given stays as the stub has it:\n"

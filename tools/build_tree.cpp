@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/kernel/secrets.h"
 #include "tools/build_files.h"
 #include "tools/catalogue_writer.h"
+#include "tools/strong_writer.h"
 #include "tools/tree_collection.h"
 
 namespace build {
@@ -36,8 +38,24 @@ class TreeWriter {
     const off_t start = ::lseek(output, 0, SEEK_CUR);
     written_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
   }
+  ~TreeWriter() { WipeStrongKey(key_); }
+  TreeWriter(const TreeWriter&) = delete;
+  TreeWriter& operator=(const TreeWriter&) = delete;
+
+  // A strong archive's key, made once before any payload: Argon2id is paid here.
+  std::string Start() {
+    if (!options_.strong) return "";
+    KeyRecord record;
+    if (std::string problem = MakeKeyRecord(options_.entry.password, options_.kdfLimits, FillRandom, record, key_);
+        !problem.empty()) {
+      return problem;
+    }
+    catalogue_.MakeStrong(record);
+    return "";
+  }
 
   std::string Add(const CollectedEntry& entry) {
+    ++entries_;
     if (entry.directory) {
       catalogue_.AddDirectory(entry.name, entry.mode, entry.modified);
       return "";
@@ -49,7 +67,8 @@ class TreeWriter {
 
   std::string Finish() {
     if (files_ == 0) catalogue_.ForgetCipher();
-    const std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
+    std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
+    if (options_.strong && files_ != 0 && !SealCatalogue(catalogue, key_)) return "the catalogue's tag cannot be made";
     return Write(catalogue.data(), catalogue.size()) ? "" : WriteProblem();
   }
 
@@ -66,15 +85,28 @@ class TreeWriter {
     }
     WrittenPayload payload;
     payload.start = written_;
-    problem = WritePayload(
-        options_.entry, entry.size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
-        [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); }, FillRandom, payload.size);
+    problem = WriteFilePayload(content, entry.size, payload.size);
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
-    catalogue_.AddFile(entry.name, options_.entry.compress, entry.mode, entry.modified, entry.size, payload);
+    // One FILE may be stored under --name, as a single entry would.
+    const bool renamed = options_.paths.size() == 1 && !options_.entry.name.empty();
+    catalogue_.AddFile(renamed ? options_.entry.name : entry.name, options_.entry.compress, entry.mode, entry.modified,
+                       entry.size, payload);
     ++files_;
     contentSize_ += entry.size;
     return "";
+  }
+
+  // The payload as a single entry's (DES or none), or sealed under the entry's own key.
+  std::string WriteFilePayload(int content, std::uint32_t size, std::uint64_t& written) {
+    const ContentReader read = [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); };
+    const OutputWriter write = [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); };
+    if (!options_.strong) return WritePayload(options_.entry, size, read, write, FillRandom, written);
+    std::uint8_t payloadKey[kArchiveKeySize];
+    if (!EntryPayloadKey(key_, entries_ - 1, payloadKey)) return "the payload's key cannot be made";
+    std::string problem = WriteSealedPayload(options_.entry, payloadKey, size, read, write, written);
+    win::WipeSecret(payloadKey);
+    return problem;
   }
 
   bool Write(const std::uint8_t* bytes, std::size_t size) {
@@ -91,19 +123,24 @@ class TreeWriter {
   OutputIdentity identity_;
   std::uint64_t written_ = 0;
   unsigned long files_ = 0;
+  std::uint64_t entries_ = 0;  // so far, directories too: a strong file's number is its place
+  StrongKey key_;
   std::uint64_t contentSize_ = 0;
 };
 
 }  // namespace
 
-bool MakesTree(const Options& options) {
-  if (options.paths.size() != 1) return true;
+bool IsOneFile(const Options& options) {
+  if (options.paths.size() != 1) return false;
   struct stat status {};
-  return ::stat(options.file, &status) == 0 && S_ISDIR(status.st_mode);
+  return !(::stat(options.file, &status) == 0 && S_ISDIR(status.st_mode));
 }
+
+bool MakesTree(const Options& options) { return options.strong || !IsOneFile(options); }
 
 std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize) {
   TreeWriter writer(options, output);
+  if (std::string problem = writer.Start(); !problem.empty()) return problem;
   CollectOptions collect;
   collect.followLinks = options.followLinks;
   if (std::string problem = CollectTree(options.paths, collect, [&](const CollectedEntry& entry) { return writer.Add(entry); });

@@ -10,7 +10,12 @@ namespace build {
 
 // Whether the paths make a tree rather than a single entry: more than one of them, or
 // a directory. One regular file keeps the single entry's layout, byte for byte.
+// A strong archive is always a tree, even of one file.
 bool MakesTree(const Options& options);
+
+// Whether the paths are one, and not a directory: what a single entry holds, and what
+// --name may rename.
+bool IsOneFile(const Options& options);
 
 // Appends the tree of the paths to output, after the stub already written there, and
 // tells the bytes of the files' content. An empty text on success, else the one line

@@ -17,7 +17,17 @@ void CatalogueWriter::Add(TreeEntry entry, const std::string& name, TreeTime mod
   pending_.push_back({entry, name, payloadStart});
 }
 
-void CatalogueWriter::ForgetCipher() { header_.cipherFlags = header_.keyBits = 0; }
+void CatalogueWriter::MakeStrong(const KeyRecord& record) {
+  strong_ = true;
+  keyRecord_ = record;
+  header_.cipherFlags = kStrongCipherFlags;
+  header_.keyBits = kStrongKeyBits;
+}
+
+void CatalogueWriter::ForgetCipher() {
+  header_.cipherFlags = header_.keyBits = 0;
+  strong_ = false;
+}
 
 void CatalogueWriter::AddDirectory(const std::string& name, std::uint16_t mode, TreeTime modified) {
   Add(MakeTreeDirectoryEntry(static_cast<std::uint16_t>(name.size()), mode), name, modified, 0);
@@ -33,9 +43,15 @@ void CatalogueWriter::AddFile(const std::string& name, bool compressed, std::uin
 }
 
 std::vector<std::uint8_t> CatalogueWriter::Finish(std::uint64_t catalogueStart) const {
-  const std::uint64_t catalogueSize = kCatalogueHeaderSize + header_.recordsSize;
+  CatalogueHeader header = header_;
+  if (strong_) header.recordsSize += kKeyRecordSize;
+  const std::uint64_t catalogueSize = kCatalogueHeaderSize + header.recordsSize;
   std::vector<std::uint8_t> bytes(catalogueSize + kTreeTrailerSize);
   std::uint8_t* at = bytes.data() + kCatalogueHeaderSize;
+  if (strong_) {
+    EncodeKeyRecord(keyRecord_, at);
+    at += kKeyRecordSize;
+  }
   for (const Pending& item : pending_) {
     TreeEntry entry = item.entry;
     if (!IsDirectory(entry)) entry.payloadDistance = catalogueStart - item.payloadStart;
@@ -43,10 +59,9 @@ std::vector<std::uint8_t> CatalogueWriter::Finish(std::uint64_t catalogueStart) 
     item.name.copy(reinterpret_cast<char*>(at + kTreeEntryRecordSize), item.name.size());
     at += kTreeEntryRecordSize + item.name.size();
   }
-  CatalogueHeader header = header_;
   EncodeCatalogueHeader(header, bytes.data());
   header.crc = CatalogueCrc(CatalogueCrc(0, bytes.data(), kCatalogueHeaderCheckedSize),
-                            bytes.data() + kCatalogueHeaderSize, header_.recordsSize);
+                            bytes.data() + kCatalogueHeaderSize, header.recordsSize);
   EncodeCatalogueHeader(header, bytes.data());
   EncodeTreeTrailer(MakeTreeTrailer(catalogueSize), at);
   return bytes;

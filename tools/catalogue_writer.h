@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/strong_records.h"
 #include "archive/tree_records.h"
 
 struct TreeTime {
@@ -34,8 +35,13 @@ class CatalogueWriter {
   void AddFile(const std::string& name, bool compressed, std::uint16_t mode, TreeTime modified, std::uint32_t fileSize,
                const WrittenPayload& payload);
 
+  // A strong archive's catalogue: its header says so, and the key record (its tag still
+  // zero) comes right after it. SealCatalogue (strong_writer.h) then fills in the tag
+  // and the CRC-32 of what Finish gives.
+  void MakeStrong(const KeyRecord& record);
+
   // Records that nothing is encrypted: for a tree that turned out to hold no file,
-  // which has no key-check block to test a password on.
+  // which has no key-check block to test a password on (a strong one's key record goes too).
   void ForgetCipher();
 
   // The catalogue's header and records and the trailer, for a catalogue that begins at
@@ -52,4 +58,6 @@ class CatalogueWriter {
 
   CatalogueHeader header_;
   std::vector<Pending> pending_;
+  bool strong_ = false;
+  KeyRecord keyRecord_;
 };

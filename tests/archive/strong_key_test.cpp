@@ -192,12 +192,28 @@ TEST_F(CatalogueTagTest, EveryChangedByteFailsTheTagOrTheCrc) {
   }
 }
 
-// A reader of archives of many entries that knows no strong one refuses it, rather than
-// reading the key record as an entry or the payloads as DES.
-TEST_F(CatalogueTagTest, ATreeReaderWithoutStrongEncryptionCallsItNoArchive) {
-  const std::uint8_t* trailer = catalogue_.data() + catalogue_.size() - kTreeTrailerSize;
-  CatalogueCheck check;
-  EXPECT_EQ(check.Begin(DecodeTreeTrailer(trailer), catalogue_.size(), catalogue_.data()), BadArchive);
+// The tree's reader takes the key record after a strong header, and refuses a strong
+// family, algorithm or key length it does not know rather than read the key record as
+// an entry or the payloads as DES.
+TEST_F(CatalogueTagTest, TheTreeReaderKnowsOnlyTheStrongKindItReads) {
+  struct Kind {
+    std::uint16_t cipherFlags;
+    std::uint16_t keyBits;
+    StatusCode status;
+  };
+  for (const Kind kind : {Kind{kStrongCipherFlags, kStrongKeyBits, Ok}, Kind{0x0201, kStrongKeyBits, BadArchive},
+                          Kind{0x0102, kStrongKeyBits, BadArchive}, Kind{kStrongCipherFlags, 40, BadArchive}}) {
+    Bytes changed = catalogue_;
+    LittleEndianWriter fields(changed.data() + 6);
+    fields.U16(kind.cipherFlags);
+    fields.U16(kind.keyBits);
+    const std::uint8_t* trailer = changed.data() + changed.size() - kTreeTrailerSize;
+    CatalogueCheck check;
+    EXPECT_EQ(check.Begin(DecodeTreeTrailer(trailer), changed.size(), changed.data()), kind.status) << kind.cipherFlags;
+    if (kind.status == Ok) {
+      EXPECT_TRUE(check.ExpectsKeyRecord());
+    }
+  }
 }
 
 TEST_F(CatalogueTagTest, AnotherArchivesKeyDoesNotMakeTheTag) {

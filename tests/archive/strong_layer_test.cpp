@@ -3,9 +3,13 @@
 #include "archive/strong_layer.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <array>
 #include <string>
+
+#include "archive/strong_ahead.h"
+#include "platform/kernel/threads.h"
 
 #include "archive/pipeline.h"
 #include "archive/records.h"
@@ -215,5 +219,51 @@ TEST_F(StrongLayerTest, AReadErrorBelowPassesThrough) {
   EXPECT_EQ(ReadAll(top, out), DiskFull) << "a read error is not damage";
   top->Close(top);
 }
+
+// Payloads of many runs of chunks, opened ahead by workers (or serially on one thread):
+// the same content, the same damage at the same place, nothing of a failed chunk given.
+struct AheadCase {
+  const char* what;
+  std::size_t size;
+  const char* threads;
+};
+
+class StrongAheadTest : public StrongLayerTest, public ::testing::WithParamInterface<AheadCase> {
+ protected:
+  void SetUp() override {
+    StrongLayerTest::SetUp();
+    ::setenv(win::kThreadsVariable, GetParam().threads, 1);
+  }
+  void TearDown() override {
+    ::unsetenv(win::kThreadsVariable);
+    StrongLayerTest::TearDown();
+  }
+};
+
+TEST_P(StrongAheadTest, OpensAsTheSerialLayerDoes) {
+  const Bytes content = SampleContent(GetParam().size, 8);
+  const Bytes sealed = Sealed(content);
+  Bytes out;
+  EXPECT_EQ(Outcome(sealed, false, out), Ok);
+  EXPECT_EQ(out, content);
+  const std::size_t failing = 40;
+  for (std::size_t chunk : {std::size_t{0}, failing, sealed.size() / kSealedChunkSize}) {
+    Bytes changed = sealed;
+    changed[std::min(changed.size() - 1, chunk * kSealedChunkSize + 5)] ^= 0x01;
+    EXPECT_EQ(Outcome(changed, false, out), kDamagedPayload) << "chunk " << chunk;
+    EXPECT_LE(out.size(), std::min(content.size(), chunk * kChunkContentSize)) << "chunk " << chunk;
+  }
+  Bytes cut(sealed.begin(), sealed.end() - 1);
+  EXPECT_EQ(Outcome(cut, false, out), kDamagedPayload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strong, StrongAheadTest,
+    ::testing::Values(AheadCase{"SeventyChunksOnFourThreads", 70 * kChunkContentSize + 17, "4"},
+                      AheadCase{"SeventyChunksOnOneThread", 70 * kChunkContentSize + 17, "1"},
+                      // An empty last chunk after two full runs and one, and after two runs exactly.
+                      AheadCase{"EmptyLastAfterARunAndOne", (2 * kChunksPerRun + 1) * kChunkContentSize, "4"},
+                      AheadCase{"EmptyLastAfterTwoRuns", 2 * kChunksPerRun * kChunkContentSize, "4"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -8,7 +8,6 @@
 // padding, which no flipped byte of a size stays in), so a changed size is damage.
 #include <gtest/gtest.h>
 
-#include "platform/kernel/faults.h"
 #include "tests/robustness/sweep.h"
 
 namespace {
@@ -38,25 +37,13 @@ class DamageSweepTest : public ::testing::TestWithParam<Kind> {
     ++figures.cases;
     WriteFileBytes(place.File("archive.exe"), damaged);
     const std::string archive = place.File("archive.exe");
-    const CaseOutcome outcome = RunIsolated([&] {
-      const StatusCode status = ExtractAsTheStubDoes(archive, "secret");
-      const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
-      return holding ? StatusCode{0xFFFF} : status;
-    });
+    const CaseOutcome outcome = ExtractIsolated(archive, "secret");
     SCOPED_TRACE(what);
     const std::vector<std::string> left = place.DestEntries();
-    if (outcome.kind == CaseOutcome::Crashed) {
-      ++figures.crashes;
-      ADD_FAILURE() << "crashed: " << outcome.detail;
-    } else if (outcome.kind == CaseOutcome::Hung) {
-      ++figures.hangs;
-      ADD_FAILURE() << "hung";
-    } else if (outcome.status == 0xFFFF) {
-      ++figures.leaks;
-      ADD_FAILURE() << "blocks or files still held";
-    } else if (outcome.status == Ok) {
+    const bool broken = CountedAsBroken(outcome, figures);
+    if (!broken && outcome.status == Ok) {
       JudgeSuccess(left);
-    } else if (!left.empty()) {
+    } else if (!broken && !left.empty()) {
       ++figures.filesLost;
       ADD_FAILURE() << "status " << outcome.status << " left " << left.front();
     }

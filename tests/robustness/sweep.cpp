@@ -97,6 +97,30 @@ bool ReadStatus(int pipe, unsigned seconds, std::uint8_t bytes[2], ssize_t& got)
 
 }  // namespace
 
+CaseOutcome ExtractIsolated(const std::string& archivePath, const char* password) {
+  return RunIsolated([&] {
+    const StatusCode status = ExtractAsTheStubDoes(archivePath, password);
+    const bool holding = win::faults::OpenFiles() != 0 || win::faults::LiveGlobalBlocks() != 0;
+    return holding ? kStillHolding : status;
+  });
+}
+
+bool CountedAsBroken(const CaseOutcome& outcome, SweepFigures& figures) {
+  if (outcome.kind == CaseOutcome::Crashed) {
+    ++figures.crashes;
+    ADD_FAILURE() << "crashed: " << outcome.detail;
+  } else if (outcome.kind == CaseOutcome::Hung) {
+    ++figures.hangs;
+    ADD_FAILURE() << "hung";
+  } else if (outcome.status == kStillHolding) {
+    ++figures.leaks;
+    ADD_FAILURE() << "blocks or files still held";
+  } else {
+    return false;
+  }
+  return true;
+}
+
 CaseOutcome RunIsolated(const std::function<StatusCode()>& run, unsigned seconds) {
   int channel[2];
   if (::pipe(channel) != 0) return {CaseOutcome::Crashed, 0, "no pipe"};

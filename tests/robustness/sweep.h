@@ -48,6 +48,11 @@ struct CaseOutcome {
 // and crashes end it without a status: Crashed.
 CaseOutcome RunIsolated(const std::function<StatusCode()>& run, unsigned seconds = 10);
 
+// The stub's extraction of archivePath (ExtractAsTheStubDoes) in a child process; a case
+// that ends holding blocks or files says kStillHolding instead of its status.
+inline constexpr StatusCode kStillHolding = 0xFFFF;
+CaseOutcome ExtractIsolated(const std::string& archivePath, const char* password);
+
 // The counts a sweep reports; zero of each but cases is the aim.
 struct SweepFigures {
   unsigned long cases = 0;
@@ -60,6 +65,10 @@ struct SweepFigures {
   // either): delivered changed, only where they were.
   unsigned long passedThrough = 0;
 };
+
+// Counts and reports a case that crashed, hung or held what it took: true when it did,
+// false when it finished with a status for the sweep to judge.
+bool CountedAsBroken(const CaseOutcome& outcome, SweepFigures& figures);
 
 // Prints the figures on one line and keeps them in the build's robustness/ directory
 // (one file per sweep), where the CI run collects them for the README.

@@ -49,7 +49,7 @@ class WindowsArchiveTest : public ::testing::Test {
                    {"--quiet", "--for", "windows-x86_64", "--password-file", scratch.File("password"), "--name", "setup.exe",
                     "--no-run-command", "-o", Archive(), scratch.File("content")});
     ASSERT_EQ(build.exitCode, 0) << build.err;
-    ASSERT_EQ(build.err, "");  // named .exe: no warning
+    ASSERT_EQ(build.err.find("warning"), std::string::npos) << build.err;  // named .exe: no warning
   }
 
   std::string Archive() const { return scratch.File("archive.exe"); }

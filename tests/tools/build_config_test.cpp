@@ -23,6 +23,9 @@ const std::string kShippedMessage =
 
 std::string Stub() { return ProgramDirectory() + "/varkstone-stub"; }
 
+// The line --info starts with for an archive (the bare stub holds none) built --no-encrypt.
+const std::string kNotEncrypted = "Encryption: none\n";
+
 std::string InfoText(const std::string& flags, const std::string& title, const std::string& command,
                      const std::string& message) {
   return "Flags:   " + flags + "\nTitle:   " + title + "\nCommand: " + command + "\nMessage:\n" + message + "\n";
@@ -82,7 +85,7 @@ TEST_P(ConfigRoundTripTest, InfoShowsWhatTheBuilderStored) {
 
   const ProgramRun info = RunProgram(Out(), {"--info"});
   EXPECT_EQ(info.exitCode, 0) << info.err;
-  EXPECT_EQ(info.out, InfoText(GetParam().flags, GetParam().title, GetParam().command, GetParam().message));
+  EXPECT_EQ(info.out, kNotEncrypted + InfoText(GetParam().flags, GetParam().title, GetParam().command, GetParam().message));
   const ProgramRun named = RunProgram(Stub(), {"--info", Out()});
   EXPECT_EQ(named.out, info.out) << "the stub reads a named archive the same way";
   const ProgramRun list = RunProgram(Out(), {"--list"});
@@ -187,7 +190,7 @@ TEST_F(BuildConfigTest, LargestConfigurationFitsExactly) {
   WriteFileBytes(scratch.File("message"), ToBytes(message));
   const ProgramRun build = Build({"--title", "", "--command", "", "--message-file", "MESSAGE"});
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  EXPECT_EQ(RunProgram(Out(), {"--info"}).out, InfoText("0x0008 ShowContents", "", "", message));
+  EXPECT_EQ(RunProgram(Out(), {"--info"}).out, kNotEncrypted + InfoText("0x0008 ShowContents", "", "", message));
 }
 
 TEST_F(BuildConfigTest, StubInsideAnArchiveDoesNotConfuseInfo) {

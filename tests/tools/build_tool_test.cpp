@@ -53,9 +53,11 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
 
   const ProgramRun build = Build(args);
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  // Not on a terminal: no progress line, only the summary.
-  EXPECT_EQ(build.ErrLines(), 1) << build.err;
+  // Not on a terminal: no progress line, only the summary, and for DES the note naming --strong.
+  const bool encrypted = std::find(args.begin(), args.end(), "--no-encrypt") == args.end();
+  EXPECT_EQ(build.ErrLines(), encrypted ? 2 : 1) << build.err;
   EXPECT_EQ(build.err.rfind(scratch.File("out.exe") + ": 48.8 KiB in ", 0), 0u) << build.err;
+  EXPECT_EQ(build.err.find("--strong gives strong encryption") != std::string::npos, encrypted) << build.err;
   struct stat status {};
   ASSERT_EQ(::stat(scratch.File("out.exe").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR) << "the archive is a program";
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, BuildSignalTest, ::testing::ValuesIn(kEndingSi
 
 struct BadBuild {
   const char* what;
-  Args args;           // CONTENT, OUT, PASSWORD, DIR, LONG and EMPTY stand for scratch files
+  Args args;           // CONTENT, OUT, PASSWORD, DIR, LONG, LONGER and EMPTY stand for scratch files
   const char* said;    // part of the one line on stderr
 };
 
@@ -190,6 +192,7 @@ class BadBuildTest : public BuildToolTest, public ::testing::WithParamInterface<
 
 TEST_P(BadBuildTest, OneLineNonZeroExitNothingWritten) {
   WriteFileBytes(scratch.File("long-password"), Bytes(32, 'p'));
+  WriteFileBytes(scratch.File("longer-password"), Bytes(256, 'p'));
   WriteFileBytes(scratch.File("empty-password"), Bytes{'\n'});
   WriteFileBytes(scratch.File("zero-password"), Bytes{'o', 'p', 0, 'e', 'n', '\n'});
   ::mkdir(scratch.File("dir").c_str(), 0755);
@@ -197,7 +200,7 @@ TEST_P(BadBuildTest, OneLineNonZeroExitNothingWritten) {
   const std::map<std::string, std::string> files = {
       {"CONTENT", "content.txt"}, {"OUT", "out.exe"},        {"PASSWORD", "password"},
       {"DIR", "dir"},             {"LONG", "long-password"}, {"EMPTY", "empty-password"},
-      {"ZERO", "zero-password"}};
+      {"ZERO", "zero-password"},  {"LONGER", "longer-password"}};
   Args args = GetParam().args;
   for (std::string& arg : args) {
     if (auto file = files.find(arg); file != files.end()) arg = scratch.File(file->second);
@@ -271,10 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"strong without encryption", {"--strong", "--no-encrypt", "-o", "OUT", "CONTENT"}, "do not go together"},
         BadBuild{"strong with a legacy cipher kind", {"--strong", "--cipher-kind", "2", "-o", "OUT", "CONTENT"},
                  "does not go with --cipher-kind"},
-        // Until the writer of archives of many entries is here, --strong makes nothing rather than a legacy archive.
-        BadBuild{"strong not yet written",
-                 {"--strong", "--kdf-memory", "128", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
-                 "cannot write strong archives yet"}),
+        BadBuild{"strong password too long", {"--strong", "--password-file", "LONGER", "-o", "OUT", "CONTENT"},
+                 "longer than 255"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(BuildToolTest, RefusesFileOfFourGiB) {

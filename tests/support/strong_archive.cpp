@@ -1,0 +1,79 @@
+// Strong archives for tests.
+#include "tests/support/strong_archive.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "archive/catalogue_tag.h"
+#include "archive/fields.h"
+#include "tools/catalogue_writer.h"
+#include "tools/strong_writer.h"
+
+namespace {
+
+// A repeatable salt: the archives of one test are the same from run to run.
+bool FixedRandom(std::uint8_t* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 29));
+  return true;
+}
+
+}  // namespace
+
+Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::string& password, const Bytes& stub,
+                        StrongLayout* layout, const Argon2idLimits& limits) {
+  KeyRecord record;
+  StrongKey key;
+  if (!MakeKeyRecord(password, limits, FixedRandom, record, key).empty()) throw std::runtime_error("no key record");
+  Bytes bytes = stub;
+  CatalogueWriter catalogue(0, 0);
+  catalogue.MakeStrong(record);
+  StrongLayout where;
+  std::uint64_t number = 0;
+  for (const StrongEntry& entry : entries) {
+    const std::uint64_t entryNumber = number++;
+    if (entry.directory) {
+      catalogue.AddDirectory(entry.name, 0755, {1700000000, 0});
+      continue;
+    }
+    EntryOptions options;
+    options.compress = entry.compress;
+    options.threads = 1;
+    std::uint8_t payloadKey[kArchiveKeySize];
+    EntryPayloadKey(key, entryNumber, payloadKey);
+    std::size_t read = 0;
+    WrittenPayload payload;
+    payload.start = bytes.size();
+    const std::string problem = WriteSealedPayload(
+        options, payloadKey, static_cast<std::uint32_t>(entry.content.size()),
+        [&](std::uint8_t* buffer, std::size_t size) {
+          const std::size_t n = std::min(size, entry.content.size() - read);
+          if (n > 0) std::memcpy(buffer, entry.content.data() + read, n);
+          read += n;
+          return static_cast<long>(n);
+        },
+        [&](const std::uint8_t* out, std::size_t size) { return bytes.insert(bytes.end(), out, out + size), true; },
+        payload.size);
+    if (!problem.empty()) throw std::runtime_error(problem);
+    where.payloadStarts.push_back(payload.start);
+    where.payloadSizes.push_back(payload.size);
+    catalogue.AddFile(entry.name, entry.compress, 0644, {1700000000, 0}, static_cast<std::uint32_t>(entry.content.size()),
+                      payload);
+  }
+  where.catalogueStart = bytes.size();
+  Bytes tail = catalogue.Finish(bytes.size());
+  if (!SealCatalogue(tail, key)) throw std::runtime_error("no tag");
+  WipeStrongKey(key);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  if (layout != nullptr) *layout = where;
+  return bytes;
+}
+
+void ResealCatalogueCrc(Bytes& archive, std::size_t catalogueStart) {
+  std::uint8_t* header = archive.data() + catalogueStart;
+  const std::size_t recordsEnd = archive.size() - kTreeTrailerSize;
+  uLong crc = crc32(0, header, kCatalogueCrcOffset);
+  crc = crc32(crc, header + kCatalogueHeaderSize, static_cast<uInt>(recordsEnd - catalogueStart - kCatalogueHeaderSize));
+  LittleEndianWriter(header + kCatalogueCrcOffset).U32(static_cast<std::uint32_t>(crc));
+}

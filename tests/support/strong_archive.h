@@ -1,0 +1,36 @@
+// Strong archives for tests: made with the builder's own writers, under the least
+// Argon2id limits a reader takes, so that a sweep can open thousands of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cipher/password_key.h"
+#include "tests/support/scratch.h"
+
+// One entry of the tree: a directory, or a file stored or compressed.
+struct StrongEntry {
+  std::string name;
+  bool directory = false;
+  bool compress = false;
+  Bytes content;
+};
+
+inline constexpr Argon2idLimits kLeastArgon2idLimits{kLeastArgon2idMemoryKiB, kLeastArgon2idPasses};
+
+// Where the parts of a strong archive lie, for tests that change one of them.
+struct StrongLayout {
+  std::vector<std::size_t> payloadStarts;  // per file, in order
+  std::vector<std::size_t> payloadSizes;
+  std::size_t catalogueStart = 0;
+};
+
+// The entries (in tree order, each directory before what it holds) as a strong archive
+// after stub, under password.
+Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::string& password, const Bytes& stub,
+                        StrongLayout* layout = nullptr, const Argon2idLimits& limits = kLeastArgon2idLimits);
+
+// Puts the catalogue's CRC-32 right again after a change, as anyone forging it would;
+// the tag, which needs the key, stays as it was.
+void ResealCatalogueCrc(Bytes& archive, std::size_t catalogueStart);

@@ -72,13 +72,7 @@ class ExtractEveryStubTest : public ExtractCommandLineTest, public ::testing::Wi
 };
 
 template <typename Row>
-class ExtractTableTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<StubRow<Row>> {
- protected:
-  const StubRunner& runner() const override { return *std::get<0>(this->GetParam()); }
-  const Row& row() const { return std::get<1>(this->GetParam()); }
-};
-
-inline constexpr auto kRowName = [](const auto& info) { return CaseName(std::get<1>(info.param).what); };
+using ExtractTableTest = EveryStubTable<ExtractCommandLineTest, Row>;
 
 TEST_F(ExtractCommandLineTest, ExtractsIntoNewNestedAndExistingDirectory) {
   const std::string nested = Out("a/b/c");

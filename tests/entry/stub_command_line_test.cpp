@@ -55,14 +55,7 @@ class StubCommandLineTest : public ::testing::Test {
 
 // A table of this file, run by every stub (its runner the row's first half).
 template <typename Row>
-class EveryStubTest : public StubCommandLineTest, public ::testing::WithParamInterface<StubRow<Row>> {
- protected:
-  const StubRunner& runner() const override { return *std::get<0>(this->GetParam()); }
-  const Row& row() const { return std::get<1>(this->GetParam()); }
-};
-
-// A row's name, after its description.
-inline constexpr auto kRowName = [](const auto& info) { return CaseName(std::get<1>(info.param).what); };
+using EveryStubTest = EveryStubTable<StubCommandLineTest, Row>;
 
 struct CommandCase {
   const char* what;

@@ -8,7 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/process.h"
+#include "tests/support/scratch.h"
 
 class StubRunner {
  public:
@@ -50,6 +53,18 @@ class StubRunner {
 // A row of a table that every stub runs: the runner first, then the row itself.
 template <typename Row>
 using StubRow = std::tuple<const StubRunner*, Row>;
+
+// A table's fixture over Fixture, whose virtual runner() names the stub its tests run:
+// here the row's runner.
+template <typename Fixture, typename Row>
+class EveryStubTable : public Fixture, public ::testing::WithParamInterface<StubRow<Row>> {
+ protected:
+  const StubRunner& runner() const override { return *std::get<0>(this->GetParam()); }
+  const Row& row() const { return std::get<1>(this->GetParam()); }
+};
+
+// A row's name, after its description (its field what).
+inline constexpr auto kRowName = [](const auto& info) { return CaseName(std::get<1>(info.param).what); };
 
 // The table's rows for each runner, under its own prefix (Native/, Wine/, Qemu/), so
 // that CTest can run the Wine ones one at a time.

@@ -9,6 +9,7 @@
 
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
+#include "tests/support/stub_runner.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const char* const kScript = "#!/bin/sh\ntouch marker\n";
 class ExtractCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const std::string missing = runner().Missing(); !missing.empty()) GTEST_SKIP() << missing;
     content = SampleContent(300000, 7);
     WriteFileBytes(scratch.File("setup.exe"), content);
     WriteFileBytes(scratch.File("password"), Bytes{'k', 'e', 'y', '\n'});
@@ -28,6 +30,8 @@ class ExtractCommandLineTest : public ::testing::Test {
   // Builds Archive() from the builder's arguments, with the password file.
   void Build(std::vector<std::string> args) {
     args.insert(args.begin(), {"--password-file", scratch.File("password"), "-o", Archive()});
+    const std::vector<std::string> system = runner().ForSystem();
+    args.insert(args.begin(), system.begin(), system.end());
     const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }
@@ -37,15 +41,19 @@ class ExtractCommandLineTest : public ::testing::Test {
     WriteFileBytes(scratch.File("run.sh"), Bytes(kScript, kScript + std::strlen(kScript)));
     Build({runFlag, "--command", "run.sh", scratch.File("run.sh")});
   }
+  // The stub the tables run; the other tests run this machine's.
+  virtual const StubRunner& runner() const { return StubRunner::Native(); }
   std::string Archive() const { return scratch.File("sample.exe"); }
   std::string Out(const std::string& name = "") const { return scratch.File("out") + (name.empty() ? "" : "/" + name); }
+  // A path as the stub names it.
+  std::string Host(const std::string& path) const { return runner().HostPath(path); }
   // A command the stub starts has ended too when this returns, so its marker is final.
   ProgramRun Extract(std::vector<std::string> args, const std::vector<std::string>& environment = {}) {
-    args.push_back(Archive());
-    return RunProgram(ProgramDirectory() + "/varkstone-stub", args, environment, Descendants::Awaited);
+    args.push_back(Host(Archive()));
+    return runner().Run(runner().Stub(), args, environment, Descendants::Awaited);
   }
   ProgramRun ExtractWithPassword(std::vector<std::string> args) {
-    args.insert(args.end(), {"--password-file", scratch.File("password")});
+    args.insert(args.end(), {"--password-file", Host(scratch.File("password"))});
     return Extract(args);
   }
   void PlantExisting() {
@@ -55,6 +63,16 @@ class ExtractCommandLineTest : public ::testing::Test {
   ScratchDirectory scratch;
   Bytes content;
 };
+
+// A test or table of this file run by every stub: its runner is the parameter, or a
+// row's first half.
+class ExtractEveryStubTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<const StubRunner*> {
+ protected:
+  const StubRunner& runner() const override { return *GetParam(); }
+};
+
+template <typename Row>
+using ExtractTableTest = EveryStubTable<ExtractCommandLineTest, Row>;
 
 TEST_F(ExtractCommandLineTest, ExtractsIntoNewNestedAndExistingDirectory) {
   const std::string nested = Out("a/b/c");
@@ -130,31 +148,31 @@ struct OverwriteCase {
   const char* said;  // on stderr; empty for nothing
 };
 
-class ExtractOverwriteTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<OverwriteCase> {};
+class ExtractOverwriteTest : public ExtractTableTest<OverwriteCase> {};
 
 TEST_P(ExtractOverwriteTest, DecidesAboutTheExistingFile) {
   PlantExisting();
-  std::vector<std::string> args = GetParam().options;
-  args.insert(args.end(), {"--target", Out()});
+  std::vector<std::string> args = row().options;
+  args.insert(args.end(), {"--target", Host(Out())});
   const ProgramRun run = ExtractWithPassword(args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), GetParam().replaced ? content : (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(run.exitCode, row().exitCode) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), row().replaced ? content : (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 1) << "no temporary file left";
-  if (*GetParam().said == '\0') {
+  if (*row().said == '\0') {
     EXPECT_EQ(run.err, "");
   } else {
     EXPECT_EQ(run.ErrLines(), 1) << run.err;
-    EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(row().said), std::string::npos) << run.err;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extract, ExtractOverwriteTest,
+VARKSTONE_FOR_EVERY_STUB(
+    ExtractOverwriteTest,
     ::testing::Values(OverwriteCase{"yes replaces", {"--yes"}, 0, true, ""},
                       OverwriteCase{"no overwrite keeps", {"--no-overwrite"}, 125, false, ""},
                       OverwriteCase{"neither without terminal keeps and fails", {}, 125, false,
                                     "setup.exe already exists and was kept; use --yes"}),
-    [](const auto& info) { return CaseName(info.param.what); });
+    kRowName);
 
 TEST_F(ExtractCommandLineTest, ArchiveOverwritePromptFlagReplacesUnlessTold) {
   Build({"--no-overwrite-prompt", scratch.File("setup.exe")});
@@ -167,7 +185,7 @@ TEST_F(ExtractCommandLineTest, ArchiveOverwritePromptFlagReplacesUnlessTold) {
 
 // A damaged content, an archive cut short and a stub that carries none: the status and
 // its message, and nothing in the destination.
-TEST_F(ExtractCommandLineTest, DamagedOrMissingArchiveGivesItsStatus) {
+TEST_P(ExtractEveryStubTest, DamagedOrMissingArchiveGivesItsStatus) {
   Bytes cut = ReadFileBytes(Archive());
   // The trailer's offset then leads past the end of the file, however large the stub
   // is (a sanitized one is larger than a smaller flip would reach back).
@@ -176,16 +194,20 @@ TEST_F(ExtractCommandLineTest, DamagedOrMissingArchiveGivesItsStatus) {
   WriteFileBytes(scratch.File("flipped.exe"), flipped);
   cut.resize(cut.size() - 1000);
   WriteFileBytes(scratch.File("cut.exe"), cut);
+  Bytes payload = ReadFileBytes(Archive());
+  payload[payload.size() - 50000] ^= 0x40;  // in the compressed content, before the records
+  WriteFileBytes(scratch.File("payload.exe"), payload);
   const struct {
     std::string archive;
     int status;
     const char* said;
   } cases[] = {{scratch.File("flipped.exe"), 38, "The archive file is corrupted or has an error."},
                {scratch.File("cut.exe"), 126, "The archive file is corrupted or has an error."},
-               {ProgramDirectory() + "/varkstone-stub", 126, "The archive file is corrupted or has an error."}};
+               {scratch.File("payload.exe"), 253, "A file error occured during decryption."},
+               {runner().Stub(), 126, "The archive file is corrupted or has an error."}};
   for (const auto& failure : cases) {
-    const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-stub",
-                                      {"--target", Out(), "--password-file", scratch.File("password"), failure.archive});
+    const ProgramRun run = runner().Run(runner().Stub(), {"--target", Host(Out()), "--password-file",
+                                                          Host(scratch.File("password")), Host(failure.archive)});
     EXPECT_EQ(run.exitCode, failure.status) << failure.archive;
     EXPECT_EQ(run.ErrLines(), 1) << run.err;
     EXPECT_NE(run.err.find(failure.said), std::string::npos) << run.err;
@@ -193,16 +215,19 @@ TEST_F(ExtractCommandLineTest, DamagedOrMissingArchiveGivesItsStatus) {
   }
 }
 
-TEST_F(ExtractCommandLineTest, WrongPasswordFromFileOrEnvironmentFailsOnce) {
+TEST_P(ExtractEveryStubTest, WrongPasswordFromFileOrEnvironmentFailsOnce) {
   const std::string said = "The password you typed is incorrect.";
-  for (const ProgramRun& run : {Extract({"--target", Out(), "--password-file", scratch.File("wrong")}),
-                                Extract({"--target", Out()}, {"VARKSTONE_PASSWORD=kex"})}) {
+  for (const ProgramRun& run : {Extract({"--target", Host(Out()), "--password-file", Host(scratch.File("wrong"))}),
+                                Extract({"--target", Host(Out())}, {"VARKSTONE_PASSWORD=kex"})}) {
     EXPECT_EQ(run.exitCode, 86);
     EXPECT_EQ(run.ErrLines(), 1) << run.err;
     EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(Out("setup.exe")));
+    EXPECT_TRUE(!fs::exists(Out()) || fs::is_empty(Out())) << "no temporary file left";
   }
 }
+
+VARKSTONE_RUN_BY_EVERY_STUB(ExtractEveryStubTest);
 
 TEST_F(ExtractCommandLineTest, WithoutPasswordOrTerminalSaysSo) {
   const ProgramRun run = Extract({"--target", Out()});
@@ -413,7 +438,7 @@ struct FailureWhere {
   const char* said;  // the whole of stderr, with the same stand-ins
 };
 
-class FailureWhereTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<FailureWhere> {};
+class FailureWhereTest : public ExtractTableTest<FailureWhere> {};
 
 // A failure says which path and why, as the system tells it, not only the dialog's
 // message; and the program is named as it was invoked.
@@ -421,8 +446,9 @@ TEST_P(FailureWhereTest, NamesThePathAndTheReason) {
   WriteFileBytes(scratch.File("file"), Bytes{'x'});
   const std::string longPath = Out() + "/" + std::string(300, 'd');
   const auto resolve = [&](std::string text) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"LONG", longPath}, {"OUT", Out()},
-                                   {"FILE", scratch.File("file")}, {"PASSWORD", scratch.File("password")}}) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"LONG", Host(longPath)}, {"OUT", Host(Out())},
+                                   {"FILE", Host(scratch.File("file"))}, {"PASSWORD", Host(scratch.File("password"))},
+                                   {"ROOT", Host("/")}}) {
       for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
       }
@@ -430,19 +456,19 @@ TEST_P(FailureWhereTest, NamesThePathAndTheReason) {
     return text;
   };
   std::vector<std::string> args;
-  for (const std::string& arg : GetParam().args) args.push_back(resolve(arg));
-  const ProgramRun run = RunProgram(Archive(), args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode);
-  EXPECT_EQ(run.err, resolve(GetParam().said));
+  for (const std::string& arg : row().args) args.push_back(resolve(arg));
+  const ProgramRun run = runner().Run(Archive(), args);
+  EXPECT_EQ(run.exitCode, row().exitCode);
+  EXPECT_EQ(run.err, resolve(row().said));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extract, FailureWhereTest,
+VARKSTONE_FOR_EVERY_STUB(
+    FailureWhereTest,
     ::testing::Values(
         FailureWhere{"a missing archive", {"--list", "OUT/none.exe"}, 126,
                      "sample.exe: cannot open OUT/none.exe (No such file or directory)\n"},
-        FailureWhere{"a directory as the archive", {"--check", "--password-file", "PASSWORD", "/"}, 126,
-                     "sample.exe: cannot open / (not a regular file)\n"},
+        FailureWhere{"a directory as the archive", {"--check", "--password-file", "PASSWORD", "ROOT"}, 126,
+                     "sample.exe: cannot open ROOT (not a regular file)\n"},
         FailureWhere{"a directory that cannot be made", {"--target", "FILE/sub", "--password-file", "PASSWORD"}, 127,
                      "sample.exe: cannot make the directory FILE/sub (FILE is not a directory)\n"},
         FailureWhere{"a target too long", {"--target", "LONG", "--password-file", "PASSWORD"}, 127,
@@ -452,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "sample.exe: cannot read the password file OUT/none (No such file or directory)\n"},
         FailureWhere{"an empty inline target", {"--target="}, 64,
                      "sample.exe: --target needs a directory (see --help)\n"}),
-    [](const auto& info) { return CaseName(info.param.what); });
+    kRowName);
 
 struct UsageCase {
   const char* what;
@@ -460,23 +486,23 @@ struct UsageCase {
   const char* said;
 };
 
-class ExtractUsageTest : public ExtractCommandLineTest, public ::testing::WithParamInterface<UsageCase> {};
+class ExtractUsageTest : public ExtractTableTest<UsageCase> {};
 
 TEST_P(ExtractUsageTest, OneLineAndSixtyFour) {
-  std::vector<std::string> args = GetParam().args;
+  std::vector<std::string> args = row().args;
   for (std::string& arg : args) {
-    if (arg == "OUT") arg = Out();
-    if (arg == "ARCHIVE") arg = Archive();
+    if (arg == "OUT") arg = Host(Out());
+    if (arg == "ARCHIVE") arg = Host(Archive());
   }
-  const ProgramRun run = RunProgram(Archive(), args);
+  const ProgramRun run = runner().Run(Archive(), args);
   EXPECT_EQ(run.exitCode, 64);
   EXPECT_EQ(run.ErrLines(), 1) << run.err;
-  EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(row().said), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(Out()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extract, ExtractUsageTest,
+VARKSTONE_FOR_EVERY_STUB(
+    ExtractUsageTest,
     ::testing::Values(UsageCase{"target and extract", {"--target", "OUT", "--extract"}, "only one of"},
                       UsageCase{"target and list", {"--list", "--target", "OUT"}, "only one of"},
                       UsageCase{"target without directory", {"ARCHIVE", "--extract", "--target"}, "needs a directory"},
@@ -488,6 +514,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"list with a password", {"--list", "--password-file", "OUT"}, "--password-file goes with"},
                       UsageCase{"check and extract", {"--check", "--extract"}, "only one of"},
                       UsageCase{"unknown option", {"--extract", "--overwrite"}, "unknown option"}),
-    [](const auto& info) { return CaseName(info.param.what); });
+    kRowName);
 
 }  // namespace

@@ -13,43 +13,88 @@
 
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
+#include "tests/support/stub_runner.h"
 
 namespace {
 
 class StubCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const std::string missing = runner().Missing(); !missing.empty()) GTEST_SKIP() << missing;
     content = SampleContent(982578, 5);
     WriteFileBytes(scratch.File("setup.exe"), content);
     WriteFileBytes(scratch.File("password"), Bytes{'k', 'e', 'y', '\r', '\n'});
-    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
-                                        {"--password-file", scratch.File("password"), "-o", Archive(),
-                                         scratch.File("setup.exe")});
+    std::vector<std::string> args = runner().ForSystem();
+    args.insert(args.end(), {"--password-file", scratch.File("password"), "-o", Archive(), scratch.File("setup.exe")});
+    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }
+  // The stub the tables run; the other tests run this machine's.
+  virtual const StubRunner& runner() const { return StubRunner::Native(); }
   std::string Archive() const { return scratch.File("sample.exe"); }
   ProgramRun Stub(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-    return RunProgram(ProgramDirectory() + "/varkstone-stub", args, environment);
+    return runner().Run(runner().Stub(), args, environment);
+  }
+  // The placeholders of a row's text replaced by the paths they stand for, as the stub names them.
+  std::string Resolve(std::string text) const {
+    const std::pair<std::string, std::string> places[] = {{"ARCHIVE", Archive()},
+                                                          {"PASSWORD", scratch.File("password")},
+                                                          {"WRONG", scratch.File("wrong")},
+                                                          {"OUT", scratch.File("out")},
+                                                          {"NOWHERE", "/nonexistent"}};
+    for (const auto& [name, path] : places) {
+      for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        text.replace(at, name.size(), runner().HostPath(path));
+      }
+    }
+    return text;
   }
   ScratchDirectory scratch;
   Bytes content;
 };
 
-TEST_F(StubCommandLineTest, ListsEntryOfNamedArchiveAndOfItself) {
-  const std::string line = "setup.exe\t959.5 Kb\n";
-  ProgramRun run = Stub({"--list", Archive()});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, line);
-  run = RunProgram(Archive(), {"--list"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, line);
+// A table of this file, run by every stub (its runner the row's first half).
+template <typename Row>
+using EveryStubTest = EveryStubTable<StubCommandLineTest, Row>;
+
+struct CommandCase {
+  const char* what;
+  std::vector<std::string> args;  // placeholders as Resolve knows them
+  const char* said;               // the whole of stdout
+  bool extracts;                  // whether setup.exe comes out in OUT
+};
+
+class StubCommandTest : public EveryStubTest<CommandCase> {};
+
+// The archive run as its users run it: what it says, and what it writes.
+TEST_P(StubCommandTest, SaysWhatItHoldsAndExtractsIt) {
+  std::vector<std::string> args;
+  for (const std::string& arg : row().args) args.push_back(Resolve(arg));
+  const ProgramRun run = runner().Run(Archive(), args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, row().said);
+  if (row().extracts) {
+    EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), content);
+  } else {
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"password", "sample.exe", "setup.exe"})) << "writes nothing";
+  }
 }
 
-TEST_F(StubCommandLineTest, ChecksItselfWithPasswordFromFile) {
-  const ProgramRun run = RunProgram(Archive(), {"--check", "--password-file", scratch.File("password")});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "setup.exe: OK, 982578 bytes intact\n");
-  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"password", "sample.exe", "setup.exe"})) << "writes nothing";
+VARKSTONE_FOR_EVERY_STUB(
+    StubCommandTest,
+    ::testing::Values(
+        CommandCase{"list", {"--list"}, "setup.exe\t959.5 Kb\n", false},
+        CommandCase{"list a named archive", {"--list", "ARCHIVE"}, "setup.exe\t959.5 Kb\n", false},
+        CommandCase{"check", {"--check", "--password-file", "PASSWORD"}, "setup.exe: OK, 982578 bytes intact\n", false},
+        CommandCase{"extract", {"--target", "OUT", "--password-file", "PASSWORD"}, "The file(s) have been decrypted.\n",
+                    true}),
+    kRowName);
+
+TEST_F(StubCommandLineTest, TheStubListsANamedArchive) {
+  const ProgramRun run = Stub({"--list", Archive()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "setup.exe\t959.5 Kb\n");
 }
 
 TEST_F(StubCommandLineTest, PasswordBeyondThirtyOneBytesIsCutAsThePasswordBoxCutsIt) {
@@ -65,29 +110,25 @@ TEST_F(StubCommandLineTest, PasswordBeyondThirtyOneBytesIsCutAsThePasswordBoxCut
 
 struct FailureCase {
   const char* what;
-  std::vector<std::string> args;  // ARCHIVE stands for the built archive, PASSWORD for its password file
+  std::vector<std::string> args;  // placeholders as Resolve knows them
   std::function<void(const std::string& archive)> damage;
   int exitCode;
-  const char* said;
+  const char* said;               // placeholders likewise
+  const char* onlyOnLinux = nullptr;  // what the row needs that only the Linux stubs have
 };
 
-class StubFailureTest : public StubCommandLineTest, public ::testing::WithParamInterface<FailureCase> {};
+class StubFailureTest : public EveryStubTest<FailureCase> {};
 
 TEST_P(StubFailureTest, ExitsWithStatusAndItsMessage) {
-  if (GetParam().damage) GetParam().damage(Archive());
-  std::vector<std::string> args = GetParam().args;
-  for (std::string& arg : args) {
-    if (arg == "ARCHIVE") arg = Archive();
-    if (arg == "PASSWORD") arg = scratch.File("password");
-    if (arg == "WRONG") {
-      WriteFileBytes(scratch.File("wrong"), Bytes{'K', 'e', 'y'});
-      arg = scratch.File("wrong");
-    }
-  }
+  if (const std::string skip = runner().OnlyOnLinux(row().onlyOnLinux); !skip.empty()) GTEST_SKIP() << skip;
+  if (row().damage) row().damage(Archive());
+  WriteFileBytes(scratch.File("wrong"), Bytes{'K', 'e', 'y'});
+  std::vector<std::string> args;
+  for (const std::string& arg : row().args) args.push_back(Resolve(arg));
   const ProgramRun run = Stub(args);
-  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  EXPECT_EQ(run.exitCode, row().exitCode);
   EXPECT_EQ(run.ErrLines(), 1) << run.err;
-  EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(Resolve(row().said)), std::string::npos) << run.err;
 }
 
 void Truncate(const std::string& path, std::size_t keep) {
@@ -105,29 +146,29 @@ void FlipByteInPayload(const std::string& path) {
 // Records a larger size in the entry header than the content has: the data ends early.
 void EnlargeFileSize(const std::string& path) { ChangeRecordedFileSize(path, 1000); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stub, StubFailureTest,
+VARKSTONE_FOR_EVERY_STUB(
+    StubFailureTest,
     ::testing::Values(
         FailureCase{"wrong password", {"--check", "--password-file", "WRONG", "ARCHIVE"}, nullptr, 86,
                     "The password you typed is incorrect."},
         FailureCase{"no archive in the stub", {"--list"}, nullptr, 126, "The archive file is corrupted or has an error."},
-        FailureCase{"missing archive", {"--check", "/nonexistent/archive.exe"}, nullptr, 126,
-                    "cannot open /nonexistent/archive.exe (No such file or directory)"},
+        FailureCase{"missing archive", {"--check", "NOWHERE/archive.exe"}, nullptr, 126,
+                    "cannot open NOWHERE/archive.exe (No such file or directory)"},
         FailureCase{"records cut off", {"--list", "ARCHIVE"}, [](const std::string& a) { Truncate(a, 100000); }, 126,
                     "The archive file is corrupted"},
         FailureCase{"data ending early", {"--check", "--password-file", "PASSWORD", "ARCHIVE"}, EnlargeFileSize, 38,
                     "The archive file is corrupted"},
         FailureCase{"damaged payload", {"--check", "--password-file", "PASSWORD", "ARCHIVE"}, FlipByteInPayload, 253,
                     "A file error occured during decryption."},
-        FailureCase{"missing password file", {"--check", "--password-file", "/nonexistent", "ARCHIVE"}, nullptr, 1,
+        FailureCase{"missing password file", {"--check", "--password-file", "NOWHERE", "ARCHIVE"}, nullptr, 1,
                     "cannot read the password file"},
         FailureCase{"no password without terminal", {"--check", "ARCHIVE"}, nullptr, 1, "no password"},
         FailureCase{"unknown option", {"--extract-everything"}, nullptr, 64, "unknown option"},
         FailureCase{"two modes", {"--list", "--check"}, nullptr, 64, "only one"},
         FailureCase{"password file without check", {"--list", "--password-file", "PASSWORD"}, nullptr, 64,
                     "goes with --check"},
-        FailureCase{"nothing to do", {}, nullptr, 1, "no display"}),
-    [](const auto& info) { return CaseName(info.param.what); });
+        FailureCase{"nothing to do", {}, nullptr, 1, "no display", "other front than a window (it opens one)"}),
+    kRowName);
 
 }  // namespace
 

@@ -49,7 +49,9 @@ class StrongArchiveTest : public ::testing::TestWithParam<Kind> {
   }
   void ExpectExtracted(const std::string& directory) const {
     EXPECT_TRUE(ReadFileBytes(ContentIn(directory)) == kContent) << directory;
-    if (GetParam().tree) EXPECT_TRUE(ReadFileBytes(directory + "/readme") == StubSession::AsBytes("read me\n"));
+    if (GetParam().tree) {
+      EXPECT_TRUE(ReadFileBytes(directory + "/readme") == StubSession::AsBytes("read me\n"));
+    }
   }
 
   StubSession session;

@@ -10,25 +10,16 @@
 
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stub_runner.h"
 
 namespace {
 
 const Bytes kContent = SampleContent(100000, 7);
 
-std::string WindowsStub() { return ProgramDirectory() + "/varkstone-stub-windows-x86_64.exe"; }
+std::string WindowsStub() { return StubRunner::Wine().Stub(); }
 
 // The Linux path as a Windows program under Wine names it.
-std::string OnDriveZ(std::string path) {
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return "Z:" + path;
-}
-
-// Why the Windows stub cannot be tested here; empty when it can.
-std::string WindowsStubMissing() {
-  if (!std::filesystem::exists(WindowsStub())) return "this build made no windows-x86_64 stub (no mingw-w64)";
-  if (std::string(VARKSTONE_WINE).empty()) return "no wine64 to run the Windows stub (Debian's wine64)";
-  return "";
-}
+std::string OnDriveZ(const std::string& path) { return StubRunner::Wine().HostPath(path); }
 
 TEST(WindowsStubTest, IsOneProgramThatNeedsOnlyTheSystemsOwnLibraries) {
   if (!std::filesystem::exists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
@@ -50,7 +41,7 @@ TEST(WindowsStubTest, IsOneProgramThatNeedsOnlyTheSystemsOwnLibraries) {
 class WindowsArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string missing = WindowsStubMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = StubRunner::Wine().Missing(); !missing.empty()) GTEST_SKIP() << missing;
     WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
     WriteFileBytes(scratch.File("content"), kContent);
     const ProgramRun build =
@@ -64,66 +55,13 @@ class WindowsArchiveTest : public ::testing::Test {
   std::string Archive() const { return scratch.File("archive.exe"); }
 
   ProgramRun UnderWine(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
-    std::vector<std::string> all = {Archive()};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(VARKSTONE_WINE, all, environment);
+    return StubRunner::Wine().Run(Archive(), args, environment);
   }
 
   ScratchDirectory scratch;
 };
 
-// The entry follows the stub's image: a byte in its middle is one of the encrypted data.
-void FlipByteInPayload(const std::string& path) {
-  Bytes bytes = ReadFileBytes(path);
-  const std::size_t image = std::filesystem::file_size(WindowsStub());
-  bytes[image + (bytes.size() - image) / 2] ^= 0x40;
-  WriteFileBytes(path, bytes);
-}
-
-struct WindowsCommandCase {
-  const char* name;
-  std::vector<std::string> args;  // OUT stands for a directory in the scratch directory, as Z:\...
-  const char* password;
-  std::function<void(const std::string& archive)> damage;
-  int exitCode;
-  const char* said;  // a part of what it prints, on stdout when it succeeds and on stderr otherwise
-  bool extracts;     // whether the file comes out as OUT/setup.exe
-  friend void PrintTo(const WindowsCommandCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class WindowsCommandTest : public WindowsArchiveTest, public ::testing::WithParamInterface<WindowsCommandCase> {};
-
-TEST_P(WindowsCommandTest, TheCommandLineWorksUnderWine) {
-  const WindowsCommandCase& c = GetParam();
-  if (c.damage) c.damage(Archive());
-  std::vector<std::string> args = c.args;
-  for (std::string& arg : args) {
-    if (arg == "OUT") arg = OnDriveZ(scratch.File("out"));
-  }
-  const ProgramRun run = UnderWine(args, {std::string("VARKSTONE_PASSWORD=") + c.password});
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  const std::string& said = c.exitCode == 0 ? run.out : run.err;
-  EXPECT_NE(said.find(c.said), std::string::npos) << said;
-  if (c.extracts) {
-    EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), kContent);
-  } else {
-    EXPECT_FALSE(FileExists(scratch.File("out/setup.exe")));
-  }
-  // A failed extraction leaves nothing behind, not even its temporary file.
-  if (c.exitCode != 0 && FileExists(scratch.File("out"))) EXPECT_TRUE(std::filesystem::is_empty(scratch.File("out")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Commands, WindowsCommandTest,
-    ::testing::Values(
-        WindowsCommandCase{"List", {"--list"}, "secret", nullptr, 0, "setup.exe\t97.6 Kb", false},
-        WindowsCommandCase{"Check", {"--check"}, "secret", nullptr, 0, "setup.exe: OK, 100000 bytes intact", false},
-        WindowsCommandCase{"Target", {"--target", "OUT"}, "secret", nullptr, 0, "", true},
-        WindowsCommandCase{"WrongPassword", {"--target", "OUT"}, "sesame", nullptr, 86,
-                           "The password you typed is incorrect.", false},
-        WindowsCommandCase{"DamagedArchive", {"--target", "OUT"}, "secret", FlipByteInPayload, 253,
-                           "A file error occured during decryption.", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The command line's tables run this stub too (Wine/... in the entry and tools tests).
 
 // The script's path reaches the stub through the environment, in UTF-16 at the system's
 // boundary: one outside ASCII is found as well (Wine takes the Linux side's as UTF-8).
@@ -154,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowsScriptTest,
 
 // What is already at the entry's name under Wine: a read-only file is refused after the
 // question (--yes answers it) and stays as it was; a link is replaced, never followed, so
-// the file it leads to stays as it was; a plain file is replaced.
+// the file it leads to stays as it was. A plain file is the overwrite table's.
 struct ExistingName {
   const char* name;
   std::function<void(ScratchDirectory& scratch)> make;  // makes out/setup.exe
@@ -174,8 +112,6 @@ void LinkToAFileElsewhere(ScratchDirectory& scratch) {
   std::filesystem::create_symlink(scratch.File("elsewhere"), scratch.File("out/setup.exe"));
 }
 
-void PlainFile(ScratchDirectory& scratch) { WriteFileBytes(scratch.File("out/setup.exe"), Bytes{'o', 'l', 'd'}); }
-
 class WindowsExistingNameTest : public WindowsArchiveTest, public ::testing::WithParamInterface<ExistingName> {};
 
 TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
@@ -186,7 +122,9 @@ TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_FALSE(std::filesystem::is_symlink(scratch.File("out/setup.exe")));
   EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), c.replaced ? kContent : (Bytes{'o', 'l', 'd'}));
-  if (FileExists(scratch.File("elsewhere"))) EXPECT_EQ(ReadFileBytes(scratch.File("elsewhere")), (Bytes{'o', 'l', 'd'}));
+  if (FileExists(scratch.File("elsewhere"))) {
+    EXPECT_EQ(ReadFileBytes(scratch.File("elsewhere")), (Bytes{'o', 'l', 'd'}));
+  }
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.File("out"))) {
     left.push_back(entry.path().filename().string());
@@ -196,8 +134,7 @@ TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
 
 INSTANTIATE_TEST_SUITE_P(Names, WindowsExistingNameTest,
                          ::testing::Values(ExistingName{"ReadOnlyFile", ReadOnlyFile, 127, false},
-                                           ExistingName{"LinkToAFileElsewhere", LinkToAFileElsewhere, 0, true},
-                                           ExistingName{"PlainFile", PlainFile, 0, true}),
+                                           ExistingName{"LinkToAFileElsewhere", LinkToAFileElsewhere, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

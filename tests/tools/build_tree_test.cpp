@@ -13,6 +13,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stub_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,7 @@ class BuildTreeTest : public ::testing::Test {
   // src/docs with nested and empty directories, a read-only and a non-ASCII file, and
   // an executable setup.sh beside it; times set last, deepest first.
   void SetUp() override {
+    if (const std::string missing = runner().Missing(); !missing.empty()) GTEST_SKIP() << missing;
     WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
     for (const char* directory : {"src", "src/docs", "src/docs/empty", "src/docs/deep", "src/docs/deep/er"}) {
       ::mkdir(scratch.File(directory).c_str(), 0755);
@@ -76,18 +78,44 @@ class BuildTreeTest : public ::testing::Test {
       SetTime(scratch.File("src/" + node->name), node->seconds, node->nanoseconds);
     }
   }
+  // The stub that reads the tree; the tests that are the builder's alone run this machine's.
+  virtual const StubRunner& runner() const { return StubRunner::Native(); }
   ProgramRun Build(Args args) { return RunProgram(ProgramDirectory() + "/varkstone-build", args); }
-  ProgramRun Archive(Args args) { return RunProgram(scratch.File("a.run"), args); }
+  // The archive run with args, the paths among them as its stub names them.
+  ProgramRun Archive(Args args) {
+    for (std::string& arg : args) arg = runner().HostPath(arg);
+    return runner().Run(scratch.File("a.run"), args);
+  }
   void BuildTree(Args options) {
     options.insert(options.end(), {"-o", scratch.File("a.run"), scratch.File("src/docs/"), scratch.File("src/setup.sh")});
+    const Args system = runner().ForSystem();
+    options.insert(options.begin(), system.begin(), system.end());
     const ProgramRun run = Build(options);
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
   ScratchDirectory scratch;
 };
 
+// The tree read by every stub. The Windows one cannot make a tree yet: it refuses to
+// extract one with 127, before a file of it is written.
+class BuildTreeStubTest : public BuildTreeTest, public ::testing::WithParamInterface<const StubRunner*> {
+ protected:
+  const StubRunner& runner() const override { return *GetParam(); }
+  // Whether the extraction ended with exitCode, its tree there to compare; under Wine,
+  // never: it is refused with 127, nothing written.
+  bool TreeMade(const ProgramRun& run, int exitCode = 0) {
+    if (runner().IsWindows()) {
+      EXPECT_EQ(run.exitCode, 127) << run.err;
+      EXPECT_TRUE(!fs::exists(scratch.File("out")) || fs::is_empty(scratch.File("out")));
+      return false;
+    }
+    EXPECT_EQ(run.exitCode, exitCode) << run.err;
+    return run.exitCode == exitCode;
+  }
+};
+
 // Compressed and encrypted, stored, plain: each extracted whole, modes and times too.
-TEST_F(BuildTreeTest, EveryLayoutExtractsTheTreeExactly) {
+TEST_P(BuildTreeStubTest, EveryLayoutExtractsTheTreeExactly) {
   const std::vector<Args> layouts = {{"--password-file", scratch.File("password")},
                                      {"--no-encrypt", "--no-compress"},
                                      {"--no-encrypt", "--level", "1"}};
@@ -98,14 +126,14 @@ TEST_F(BuildTreeTest, EveryLayoutExtractsTheTreeExactly) {
     Args extract = {"--target", scratch.File("out")};
     if (layout[0] == "--password-file") extract.insert(extract.end(), layout.begin(), layout.end());
     const ProgramRun run = Archive(extract);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (!TreeMade(run)) continue;
     EXPECT_NE(run.out.find("6 files extracted"), std::string::npos) << run.out;
     std::vector<Node> wanted = TreeOf(scratch.File("src"));
     EXPECT_TRUE(TreeOf(scratch.File("out")) == wanted) << "content, modes and times, below every directory";
   }
 }
 
-TEST_F(BuildTreeTest, EveryFrontLineNamesEveryEntry) {
+TEST_P(BuildTreeStubTest, EveryFrontLineNamesEveryEntry) {
   BuildTree({"--no-encrypt"});
   const ProgramRun list = Archive({"--list"});
   EXPECT_EQ(list.out,
@@ -126,10 +154,10 @@ TEST_F(BuildTreeTest, EveryFrontLineNamesEveryEntry) {
 
 // A byte of the largest file's payload flipped: the check names it, and the files
 // before it that the extraction put in place stay there.
-TEST_F(BuildTreeTest, DamageIsReportedByTheEntryItIsIn) {
+TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   BuildTree({"--no-encrypt"});
   Bytes bytes = ReadFileBytes(scratch.File("a.run"));
-  const std::size_t stub = ReadFileBytes(ProgramDirectory() + "/varkstone-stub").size();
+  const std::size_t stub = ReadFileBytes(runner().Stub()).size();
   bytes[stub + 5 + 1000] ^= 0x40;  // a.txt's 5 bytes, then big.bin's zlib stream
   WriteFileBytes(scratch.File("a.run"), bytes);
   ::chmod(scratch.File("a.run").c_str(), 0755);
@@ -137,7 +165,7 @@ TEST_F(BuildTreeTest, DamageIsReportedByTheEntryItIsIn) {
   EXPECT_NE(check.exitCode, 0);
   EXPECT_NE(check.err.find("in docs/deep/er/big.bin, after 1 of 6 files intact"), std::string::npos) << check.err;
   const ProgramRun extract = Archive({"--target", scratch.File("out")});
-  EXPECT_EQ(extract.exitCode, check.exitCode) << extract.err;
+  if (!TreeMade(extract, check.exitCode)) return;
   EXPECT_NE(extract.err.find("1 of 6 files extracted; stopped at docs/deep/er/big.bin"), std::string::npos)
       << extract.err;
   EXPECT_TRUE(FileExists(scratch.File("out/docs/a.txt")));
@@ -237,5 +265,7 @@ TEST_F(BuildTreeTest, OneFileIsStillASingleEntry) {
   const Bytes treeBytes = ReadFileBytes(scratch.File("b.run"));
   EXPECT_EQ(std::string(treeBytes.end() - 8, treeBytes.end() - 4), "vtre") << "a directory alone makes a tree";
 }
+
+VARKSTONE_RUN_BY_EVERY_STUB(BuildTreeStubTest);
 
 }  // namespace

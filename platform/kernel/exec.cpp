@@ -21,6 +21,7 @@
 
 #include "platform/kernel/command_split.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/program_search.h"
 #include "platform/kernel/faults.h"
 
 extern char** environ;
@@ -41,11 +42,6 @@ UINT ResultOfErrno(int error) {
     case ENFILE: return kExecOutOfMemory;
     default: return kExecBadFormat;
   }
-}
-
-bool NamesAPlace(const std::string& name) {
-  if (name.find_first_of("\\/") != std::string::npos) return true;
-  return name.size() >= 2 && name[1] == ':';
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -73,25 +69,7 @@ UINT ProblemWith(const std::string& path) {
   return 0;
 }
 
-// The first regular file of that name in the current directory or on PATH; empty when none.
-std::string SearchProgram(const std::string& name) {
-  if (IsRegularFile(name)) return "./" + name;
-  const char* searchPath = std::getenv("PATH");
-  if (searchPath == nullptr) return {};
-  const std::string directories = searchPath;
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    // An empty entry would mean the current directory, which has been searched already.
-    if (end > start) {
-      const std::string candidate = directories.substr(start, end - start) + "/" + name;
-      if (IsRegularFile(candidate)) return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
-}
+constexpr HostPaths kHostPaths = {':', '/', IsRegularFile};
 
 // The host path of the program that name stands for, or the reason there is none.
 UINT FindProgram(const std::string& name, std::string& program) {
@@ -99,7 +77,7 @@ UINT FindProgram(const std::string& name, std::string& program) {
     program = drives::HostPathOf(name.c_str());
     if (program.empty()) return kExecPathNotFound;
   } else {
-    program = SearchProgram(name);
+    program = SearchProgram(name, kHostPaths);
     if (program.empty()) return kExecFileNotFound;
   }
   return ProblemWith(program);

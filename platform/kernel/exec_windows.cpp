@@ -13,6 +13,7 @@
 
 #include "platform/kernel/command_split.h"
 #include "platform/kernel/drives.h"
+#include "platform/kernel/program_search.h"
 #include "platform/kernel/win32_host.h"
 
 namespace win {
@@ -31,34 +32,12 @@ UINT ResultOfError(::DWORD error) {
   }
 }
 
-bool NamesAPlace(const std::string& name) {
-  if (name.find_first_of("\\/") != std::string::npos) return true;
-  return name.size() >= 2 && name[1] == ':';
-}
-
 bool IsRegularFile(const std::string& path) {
   const ::DWORD attributes = ::GetFileAttributesW(win32::Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The first regular file of that name in the current directory or on PATH; empty when none.
-std::string SearchProgram(const std::string& name) {
-  if (IsRegularFile(name)) return ".\\" + name;
-  const char* searchPath = std::getenv("PATH");
-  if (searchPath == nullptr) return {};
-  const std::string directories = searchPath;
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(';', start);
-    if (end == std::string::npos) end = directories.size();
-    if (end > start) {
-      const std::string candidate = directories.substr(start, end - start) + "\\" + name;
-      if (IsRegularFile(candidate)) return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
-}
+constexpr HostPaths kHostPaths = {';', '\\', IsRegularFile};
 
 UINT FindProgram(const std::string& name, std::string& program) {
   if (NamesAPlace(name)) {
@@ -68,7 +47,7 @@ UINT FindProgram(const std::string& name, std::string& program) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return ResultOfError(::GetLastError());
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kExecBadFormat : 0;
   }
-  program = SearchProgram(name);
+  program = SearchProgram(name, kHostPaths);
   return program.empty() ? kExecFileNotFound : 0;
 }
 

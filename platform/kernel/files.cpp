@@ -157,15 +157,6 @@ HFILE _lclose(HFILE file) {
   return (result != 0 || injected) ? HFILE_ERROR : 0;
 }
 
-int DeletePathname(const char* path) {
-  const std::string hostPath = HostPath(path);
-  return hostPath.empty() ? HFILE_ERROR : DeleteIn(kCurrentDirectory, hostPath.c_str());
-}
-
-bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes) {
-  return LookUpFileIn(directory, name, attributes) == FileLook::Found;
-}
-
 FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes) {
   struct stat status;
   if (faults::ShouldFail(faults::Call::Attributes)) return FileLook::Failed;

@@ -1,4 +1,5 @@
-// Paths that the program gives the platform, as host paths: drive form or host form, one mapping.
+// Paths that the program gives the platform, as host paths: drive form or host form, one
+// mapping; and paths given back to the program.
 #pragma once
 
 #include <string>
@@ -12,5 +13,10 @@ namespace win {
 // relative one stays relative to the current directory, with backslashes as slashes.
 // Empty for an empty path or a drive that does not exist, which no host call opens.
 std::string HostPath(const char* path);
+
+// Copies path, zero-terminated, into buffer and returns its length, as the calls that
+// give a directory's path do; 0, with an empty text when size allows one, when it does
+// not fit, since a path cut short would name another place.
+unsigned CopyPathOut(const std::string& path, char* buffer, unsigned size);
 
 }  // namespace win

@@ -1,30 +1,15 @@
-// Worker threads, their lock and signal, and the number of workers.
+// Worker threads, their lock and signal, and the processors this process may use.
 #include "platform/kernel/threads.h"
 
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 
-#include <cstdlib>
 #include <system_error>
 
 namespace win {
-namespace {
 
-// A count from 1 to kMaxWorkerThreads in decimal digits alone; 0 for anything else.
-UINT ParseThreadCount(const char* text) {
-  UINT count = 0;
-  if (text == nullptr || *text == '\0') return 0;
-  for (; *text != '\0'; ++text) {
-    if (*text < '0' || *text > '9') return 0;
-    count = count * 10 + static_cast<UINT>(*text - '0');
-    if (count > kMaxWorkerThreads) return 0;
-  }
-  return count;
-}
-
-// The processors this process may run on, which a container or taskset may make fewer
-// than the machine has.
+// A container or taskset may give this process fewer processors than the machine has.
 UINT UsableProcessors() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -33,13 +18,6 @@ UINT UsableProcessors() {
   }
   const unsigned reported = std::thread::hardware_concurrency();
   return reported == 0 ? 1 : (reported < kMaxWorkerThreads ? reported : kMaxWorkerThreads);
-}
-
-}  // namespace
-
-UINT WorkerThreadCount() {
-  const UINT setting = ParseThreadCount(std::getenv(kThreadsVariable));
-  return setting != 0 ? setting : UsableProcessors();
 }
 
 void ThreadSignal::Wait(HeldLock& held) { condition_.wait(held.lock_.mutex_); }

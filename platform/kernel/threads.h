@@ -23,6 +23,10 @@ inline constexpr UINT kMaxWorkerThreads = 256;
 // The workers a parallel path should run, read from the setting at every call: at least 1.
 UINT WorkerThreadCount();
 
+// The processors this process may use, at most kMaxWorkerThreads: the host's part of
+// WorkerThreadCount.
+UINT UsableProcessors();
+
 // Mutual exclusion over the state that threads share. Not copied, not moved.
 class ThreadLock {
  public:

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/kernel/drives.h"
+#include "platform/kernel/paths.h"
 
 namespace win {
 namespace {
@@ -30,13 +30,7 @@ const char* TemporaryDirectory() {
 
 UINT GetWindowsDirectory(char* buffer, UINT size) {
   if (buffer == nullptr || size == 0) return 0;
-  const std::string path = drives::DriveFormOf(TemporaryDirectory());
-  if (path.size() >= size) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  std::memcpy(buffer, path.c_str(), path.size() + 1);
-  return static_cast<UINT>(path.size());
+  return CopyPathOut(drives::DriveFormOf(TemporaryDirectory()), buffer, size);
 }
 
 }  // namespace win

@@ -2,14 +2,12 @@
 // the program may write, as the system directory itself it may not.
 #include "platform/kernel/windows_directory.h"
 
-#include <cstring>
 #include <string>
 
+#include "platform/kernel/paths.h"
 #include "platform/kernel/win32_host.h"
 
 namespace win {
-
-
 
 UINT GetWindowsDirectory(char* buffer, UINT size) {
   if (buffer == nullptr || size == 0) return 0;
@@ -18,12 +16,7 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
   std::string path = length > 0 && length <= MAX_PATH ? win32::Narrow(wide, length) : std::string("C:\\");
   // Without the closing separator, as the system's directory is given, except at a root.
   if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  if (path.size() >= size) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  std::memcpy(buffer, path.c_str(), path.size() + 1);
-  return static_cast<UINT>(path.size());
+  return CopyPathOut(path, buffer, size);
 }
 
 }  // namespace win

@@ -70,6 +70,23 @@ std::uint64_t RandomPart() {
 
 bool SameOwnerAndGroup(const struct stat& a, const struct stat& b) { return a.st_uid == b.st_uid && a.st_gid == b.st_gid; }
 
+// Reads until count bytes have come or the file ends, again after an interrupted read;
+// from the file's position, or from *position without moving it. HFILE_ERROR on a failure.
+int ReadUntilDone(HFILE file, char* bytes, int count, const std::uint64_t* position) {
+  int total = 0;
+  while (total < count) {
+    const ssize_t n = position == nullptr ? ::read(file, bytes + total, count - total)
+                                          : ::pread(file, bytes + total, count - total, static_cast<off_t>(*position + total));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return HFILE_ERROR;
+    }
+    total += static_cast<int>(n);
+  }
+  return total;
+}
+
 }  // namespace
 
 HFILE _lopen(const char* path, int mode) {
@@ -88,35 +105,13 @@ HFILE _lcreat(const char* path, int attribute) {
 // the short transfers of pipes, so that a count below the request means the end.
 int _lread(HFILE file, void* buffer, UINT count) {
   if (faults::ShouldFail(faults::Call::Read)) return HFILE_ERROR;
-  auto* bytes = static_cast<char*>(buffer);
-  int total = 0;
-  while (total < count) {
-    const ssize_t n = ::read(file, bytes + total, count - total);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return HFILE_ERROR;
-    }
-    total += static_cast<int>(n);
-  }
-  return total;
+  return ReadUntilDone(file, static_cast<char*>(buffer), count, nullptr);
 }
 
 int ReadAt(HFILE file, std::uint64_t position, void* buffer, UINT count) {
   if (faults::ShouldFail(faults::Call::ReadAt)) return HFILE_ERROR;
   if (position > static_cast<std::uint64_t>(INT64_MAX) - count) return HFILE_ERROR;
-  auto* bytes = static_cast<char*>(buffer);
-  int total = 0;
-  while (total < static_cast<int>(count)) {
-    const ssize_t n = ::pread(file, bytes + total, count - total, static_cast<off_t>(position + total));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return HFILE_ERROR;
-    }
-    total += static_cast<int>(n);
-  }
-  return total;
+  return ReadUntilDone(file, static_cast<char*>(buffer), static_cast<int>(count), &position);
 }
 
 bool FileLength(HFILE file, std::uint64_t& length) {

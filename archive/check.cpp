@@ -3,7 +3,6 @@
 
 #include "archive/content_end.h"
 #include "archive/memory.h"
-#include "archive/piece_reading.h"
 #include "archive/pipeline.h"
 
 namespace {
@@ -39,17 +38,14 @@ StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char*, v
   const EntrySource entry = EntrySourceAt(file);
   ByteSource* top = nullptr;
   if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
+  return CheckContent(header, entry, top);
+}
 
+StatusCode CheckContent(const EntryHeader& header, const EntrySource& entry, ByteSource* top) {
   // In pieces when the index allows; otherwise, or once they disagree, the stream decides.
   StatusCode status = Ok;
   const PieceOutcome outcome = ReadEntryInPieces(entry, header, IgnorePiece, nullptr, status);
   if (outcome == PieceOutcome::ReadSerially) status = CheckSerially(header, top);
-  const StatusCode closed = top->Close(top);
-  return status != Ok ? status : closed;
-}
-
-StatusCode CheckContent(const EntryHeader& header, ByteSource* top) {
-  const StatusCode status = CheckSerially(header, top);
   const StatusCode closed = top->Close(top);
   return status != Ok ? status : closed;
 }

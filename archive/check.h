@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "archive/byte_source.h"
+#include "archive/piece_reading.h"
 #include "archive/walk.h"
 
 // A visitor for WalkArchive (context: the zero-terminated password) that opens the
@@ -14,6 +15,7 @@
 // failure, or 0.
 StatusCode CheckEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
-// The whole content read from top and its end checked, as CheckEntry does once the
-// content is open; top is closed. The status of the first failure, or 0.
-StatusCode CheckContent(const EntryHeader& header, ByteSource* top);
+// The whole content read from top (in pieces when the entry's index allows) and its end
+// checked, as CheckEntry does once the content is open; top is closed. The status of the
+// first failure, or 0.
+StatusCode CheckContent(const EntryHeader& header, const EntrySource& entry, ByteSource* top);

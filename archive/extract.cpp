@@ -211,11 +211,8 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output) {
   return status;
 }
 
-namespace {
-
-// The content through the output's temporary file, with its progress range and label.
-StatusCode WriteContentFrom(const EntryHeader& header, const EntrySource& entry, const char* name,
-                            const char* shownName, ByteSource* top, OutputFile& output) {
+StatusCode WriteContentTo(const EntryHeader& header, const EntrySource& entry, const char* name,
+                          const char* shownName, ByteSource* top, OutputFile& output) {
   const ExtractionClient& client = TheExtractionClient();
   client.PushProgress(header.fileSize);
   client.ShowDecrypting(shownName);
@@ -225,14 +222,6 @@ StatusCode WriteContentFrom(const EntryHeader& header, const EntrySource& entry,
   client.PopProgress();
   if (status == Ok) client.AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
   return status;
-}
-
-}  // namespace
-
-StatusCode WriteContentTo(const EntryHeader& header, const char* name, const char* shownName, ByteSource* top,
-                          OutputFile& output) {
-  // A tree's files keep no piece index where the reader of pieces looks: they are read serially.
-  return WriteContentFrom(header, EntrySource{}, name, shownName, top, output);
 }
 
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
@@ -245,7 +234,7 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
     top->Close(top);
     return status;
   }
-  const StatusCode status = WriteContentFrom(header, entry, name, name, top, output);
+  const StatusCode status = WriteContentTo(header, entry, name, name, top, output);
   ReleaseOutputDirectory(output);
   return status;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "archive/byte_source.h"
+#include "archive/piece_reading.h"
 #include "archive/walk.h"
 #include "platform/kernel/tree_creation.h"
 
@@ -57,11 +58,12 @@ StatusCode CreateOutputFile(const char* name, OutputFile& output);
 // it, shownName what the overwrite question names. The directory stays the caller's.
 StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char* shownName, OutputFile& output);
 
-// Everything after the output is created: the content copied from top within a
-// progress range of its own, labelled with shownName, checked to its end, and the
-// file completed under name; on failure the temporary file is deleted. top is closed.
-StatusCode WriteContentTo(const EntryHeader& header, const char* name, const char* shownName, ByteSource* top,
-                          OutputFile& output);
+// Everything after the output is created: the content copied (in pieces when the
+// entry's index allows, else from top) within a progress range of its own, labelled
+// with shownName, checked to its end, and the file completed under name; on failure
+// the temporary file is deleted. top is closed.
+StatusCode WriteContentTo(const EntryHeader& header, const EntrySource& entry, const char* name,
+                          const char* shownName, ByteSource* top, OutputFile& output);
 
 // Copies size bytes (none for an empty entry) from source to file in blocks of 32768,
 // reporting each block to the progress pump. 8 without memory for the buffer, 38 when

@@ -22,6 +22,10 @@ inline constexpr std::size_t kPieceIndexCheckSize = 4;
 inline constexpr std::uint64_t kZlibHeaderSize = 2;   // where the first piece's deflate data starts
 inline constexpr std::uint64_t kZlibTrailerSize = 4;  // the stream's Adler-32, after the last piece
 
+// The largest index body (as stored) our reader holds: the index of 1 MiB pieces of a
+// 4 GiB file is under 100 KiB.
+inline constexpr std::uint32_t kLargestIndexBody = 1u << 20;
+
 // An extension block's footer, the 16 bytes just before the ArchiveTrailer.
 struct BlockFooter {
   std::uint32_t magic = 0;

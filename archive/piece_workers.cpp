@@ -5,8 +5,9 @@
 // in piece order to give their content to the consumer. Piece i always uses slot
 // i % slotCount, so a slot is free again once the piece slotCount before it has been
 // consumed; that bounds the memory and keeps the consumer's order without a queue.
-// Workers only compute: decrypt (each under its own copy of the key), inflate with
-// libdeflate into the slot's content buffer, and check the piece's length and Adler-32.
+// Workers only compute: decrypt (each under its own copy of the key) or open a strong
+// payload's chunks, inflate with libdeflate into the slot's content buffer, and check
+// the piece's length and Adler-32.
 //
 // A piece in the middle of the stream ends with a full flush; the empty final stored
 // block appended to it (01 00 00 FF FF) makes it a whole deflate stream, which must
@@ -46,15 +47,38 @@ constexpr unsigned kSlotsPerWorker = 2;
 // The file calls count in 16 bits; the archive is read in the pipeline's own steps.
 constexpr std::uint64_t kLargestRead = 32768;
 
-// The bytes of the archive that one piece needs, and where its stream bytes start in them.
+// The bytes of the archive that one piece needs, and where its stream bytes start in them
+// once decrypted or opened.
 struct PieceInput {
   std::uint64_t readStart = 0;    // in the payload
   std::uint64_t readEnd = 0;
   std::uint32_t dataOffset = 0;   // the piece's first stream byte, from readStart
   bool chainRead = false;         // the first block read is the chaining value, not the piece's
+  std::uint64_t firstChunk = 0;   // a strong payload: the chunks read, whole
+  std::uint64_t chunkCount = 0;
   std::uint64_t streamBegin = 0;  // the piece's range in the stream: the header with the first
   std::uint64_t streamEnd = 0;    // piece, the Adler-32 with the last
 };
+
+// CBC: a block needs only the ciphertext block before it (zero before the first).
+void CoverBlocks(std::uint64_t begin, std::uint64_t end, PieceInput& input) {
+  const std::uint64_t firstBlock = begin / kBlockSize * kBlockSize;
+  input.chainRead = firstBlock >= kBlockSize;
+  input.readStart = input.chainRead ? firstBlock - kBlockSize : firstBlock;
+  input.readEnd = (end + kBlockSize - 1) / kBlockSize * kBlockSize;
+  input.dataOffset = static_cast<std::uint32_t>(begin - input.readStart);
+}
+
+// Sealed: the whole chunks that hold the piece's bytes. The last piece takes every chunk
+// to the stream's end, an empty last one too, so that the pieces open every chunk.
+void CoverChunks(const PiecePlan& plan, std::uint64_t begin, std::uint64_t end, bool last, PieceInput& input) {
+  input.firstChunk = begin / kChunkContentSize;
+  const std::uint64_t lastChunk = last ? plan.chunks.chunkCount - 1 : (end - 1) / kChunkContentSize;
+  input.chunkCount = lastChunk - input.firstChunk + 1;
+  input.readStart = input.firstChunk * kSealedChunkSize;
+  input.readEnd = lastChunk * kSealedChunkSize + SealedChunkSize(plan.chunks, lastChunk);
+  input.dataOffset = static_cast<std::uint32_t>(begin - input.firstChunk * kChunkContentSize);
+}
 
 PieceInput InputOf(const PiecePlan& plan, std::uint32_t index) {
   PieceInput input;
@@ -63,16 +87,14 @@ PieceInput InputOf(const PiecePlan& plan, std::uint32_t index) {
   input.streamEnd = span.last ? plan.head.streamSize : span.streamEnd;
   const std::uint64_t begin = plan.streamStart + input.streamBegin;
   const std::uint64_t end = plan.streamStart + input.streamEnd;
-  input.readStart = begin;
-  input.readEnd = end;
-  if (plan.key != nullptr) {
-    // CBC: a block needs only the ciphertext block before it (zero before the first).
-    const std::uint64_t firstBlock = begin / kBlockSize * kBlockSize;
-    input.chainRead = firstBlock >= kBlockSize;
-    input.readStart = input.chainRead ? firstBlock - kBlockSize : firstBlock;
-    input.readEnd = (end + kBlockSize - 1) / kBlockSize * kBlockSize;
+  if (plan.sealedKey != nullptr) {
+    CoverChunks(plan, begin, end, span.last, input);
+  } else if (plan.key != nullptr) {
+    CoverBlocks(begin, end, input);
+  } else {
+    input.readStart = begin;
+    input.readEnd = end;
   }
-  input.dataOffset = static_cast<std::uint32_t>(begin - input.readStart);
   return input;
 }
 
@@ -144,6 +166,11 @@ void WorkOn(Worker& worker, std::uint32_t index, Slot& slot) {
   const PieceInput input = InputOf(plan, index);
   const PieceSpan span = PieceSpanOf(plan.body, plan.head, index);
   if (plan.key != nullptr) DecryptInput(worker, input, slot.input);
+  // A chunk that does not open leaves the piece bad: the serial reading then says where.
+  if (plan.sealedKey != nullptr &&
+      !OpenChunkRun(plan.sealedKey, plan.chunks, input.firstChunk, input.chunkCount, slot.input)) {
+    return;
+  }
 
   std::uint8_t* data = slot.input + input.dataOffset;
   std::uint64_t size = input.streamEnd - input.streamBegin;
@@ -251,22 +278,12 @@ void Release(Shared& shared) {
 // error) or ReadSerially when the archive ends first.
 PieceOutcome FillSlot(const PiecePlan& plan, std::uint32_t index, Slot& slot, StatusCode& status) {
   const PieceInput input = InputOf(plan, index);
-  const std::uint64_t start = plan.payloadStart + input.readStart;
-  if (win::_llseek(plan.file, static_cast<win::LONG>(start), win::FILE_BEGIN) != static_cast<win::LONG>(start)) {
-    return PieceOutcome::ReadSerially;
-  }
-  std::uint64_t remaining = input.readEnd - input.readStart;
-  std::uint8_t* into = slot.input;
-  while (remaining > 0) {
-    const auto count = static_cast<win::UINT>(remaining < kLargestRead ? remaining : kLargestRead);
-    const int read = win::_lread(plan.file, into, count);
-    if (read == win::HFILE_ERROR) {
-      status = DiskFull;
-      return PieceOutcome::Failed;
-    }
-    if (read == 0) return PieceOutcome::ReadSerially;
-    into += read;
-    remaining -= static_cast<std::uint64_t>(read);
+  const StatusCode read =
+      ReadBytesAt(plan.file, plan.payloadStart + input.readStart, slot.input, input.readEnd - input.readStart);
+  if (read == EndOfData) return PieceOutcome::ReadSerially;
+  if (read != Ok) {
+    status = read;
+    return PieceOutcome::Failed;
   }
   slot.done = false;
   slot.good = false;
@@ -318,6 +335,19 @@ PieceOutcome ConsumeInOrder(Shared& shared, PieceContentConsumer consumer, void*
 }
 
 }  // namespace
+
+StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* bytes, std::uint64_t count) {
+  while (count > 0) {
+    const auto step = static_cast<win::UINT>(count < kLargestRead ? count : kLargestRead);
+    const int read = win::ReadAt(file, position, bytes, step);
+    if (read == win::HFILE_ERROR) return DiskFull;
+    if (read == 0) return EndOfData;
+    bytes += read;
+    position += static_cast<std::uint64_t>(read);
+    count -= static_cast<std::uint64_t>(read);
+  }
+  return Ok;
+}
 
 PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status) {

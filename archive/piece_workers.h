@@ -6,19 +6,28 @@
 
 #include "archive/piece_index.h"
 #include "cipher/cbc_bulk.h"
+#include "cipher/sealed_chunks.h"
 #include "common/status.h"
 #include "platform/kernel/types.h"
 
 // Where the pieces lie and how to read them: everything checked against the archive
-// before the workers start (piece_plan.h).
+// before the workers start (piece_reading.cpp).
 struct PiecePlan {
   win::HFILE file = win::HFILE_ERROR;  // the archive, open for reading
-  std::uint32_t payloadStart = 0;      // the payload's first byte in the file
-  std::uint32_t streamStart = 0;       // the zlib stream's first byte in the payload
+  std::uint64_t payloadStart = 0;      // the payload's first byte in the file
+  std::uint32_t streamStart = 0;       // the zlib stream's first byte in the payload (after a key check)
   const std::uint8_t* body = nullptr;  // the index's decrypted body, sound (PieceIndexIsSound)
   PieceIndexHead head;                 // decoded from it
-  const BulkKey* key = nullptr;        // null when the payload is not encrypted
+  const BulkKey* key = nullptr;        // a DES-encrypted payload's key, else null
+  // A strong payload: the zlib stream sealed in chunks of this layout under this key
+  // (kArchiveKeySize bytes); its stream offsets are the opened stream's.
+  const std::uint8_t* sealedKey = nullptr;
+  ChunkLayout chunks;
 };
+
+// Reads exactly count bytes of the file at position: 0, 39 when a read fails, 38 when
+// the file ends first.
+StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* bytes, std::uint64_t count);
 
 // The largest piece a plan may hold, in content and in stream bytes: the buffers of a
 // few pieces per worker must stay small whatever an index claims.

@@ -27,4 +27,8 @@ bool EntryPayloadKey(const StrongKey& key, std::uint64_t entry, std::uint8_t pay
   return DeriveSubkey(key.archiveKey, SubkeyPurpose::EntryPayload, entry, payloadKey);
 }
 
+bool EntryIndexKey(const StrongKey& key, std::uint64_t entry, std::uint8_t indexKey[kArchiveKeySize]) {
+  return DeriveSubkey(key.archiveKey, SubkeyPurpose::EntryIndex, entry, indexKey);
+}
+
 void WipeStrongKey(StrongKey& key) { win::WipeSecret(key.archiveKey); }

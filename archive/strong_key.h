@@ -30,4 +30,7 @@ bool PasswordCheckOf(const std::uint8_t archiveKey[kArchiveKeySize], std::uint8_
 // records, from 0). False only without the strong cipher.
 bool EntryPayloadKey(const StrongKey& key, std::uint64_t entry, std::uint8_t payloadKey[kArchiveKeySize]);
 
+// The key that seals entry number entry's piece index. False only without the strong cipher.
+bool EntryIndexKey(const StrongKey& key, std::uint64_t entry, std::uint8_t indexKey[kArchiveKeySize]);
+
 void WipeStrongKey(StrongKey& key);

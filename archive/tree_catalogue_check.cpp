@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "archive/piece_index.h"
 #include "archive/records.h"
 #include "archive/tree_names.h"
 #include "cipher/sealed_chunks.h"
@@ -156,15 +157,21 @@ void CatalogueCheck::CheckPayload(std::string_view name) {
 }
 
 // A strong file's payload: a sealed stream (sealed_chunks.h), the content's size when
-// stored; no piece index, which this reader would leave unread and so unauthenticated.
+// stored. Its piece index, when it has one, is sealed too and opened whole whenever the
+// file is read (so never larger than a reader holds), and only a compressed file has one:
+// a reader would leave any other unread and so unauthenticated.
 void CatalogueCheck::CheckSealedPayload(std::string_view name) {
   ChunkLayout layout;
-  if (entry_.pieceIndexSize != 0) {
-    Remember(BadArchive, name, "a piece index, which a strong archive's files do not have");
-  } else if (!LayoutOfSealedStream(entry_.payloadSize, layout)) {
+  ChunkLayout indexLayout;
+  if (!LayoutOfSealedStream(entry_.payloadSize, layout)) {
     Remember(BadArchive, name, "its sealed payload has a size no sealed stream has");
   } else if (!IsCompressed(entry_) && layout.contentSize != entry_.fileSize) {
     Remember(BadArchive, name, "its stored payload is not the file's size");
+  } else if (entry_.pieceIndexSize != 0 && !IsCompressed(entry_)) {
+    Remember(BadArchive, name, "a piece index for content that is stored");
+  } else if (entry_.pieceIndexSize != 0 && (!LayoutOfSealedStream(entry_.pieceIndexSize, indexLayout) ||
+                                            entry_.pieceIndexSize > kLargestIndexBody)) {
+    Remember(BadArchive, name, "its sealed piece index has a size this reader does not take");
   }
 }
 

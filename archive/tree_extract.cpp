@@ -99,18 +99,40 @@ StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
   return Ok;
 }
 
+// A strong file's subkeys while it is read, wiped once it is done.
+struct FileKeys {
+  std::uint8_t payload[kArchiveKeySize] = {};
+  std::uint8_t index[kArchiveKeySize] = {};
+
+  FileKeys() = default;
+  FileKeys(const FileKeys&) = delete;
+  FileKeys& operator=(const FileKeys&) = delete;
+  ~FileKeys() {
+    win::WipeSecret(payload);
+    win::WipeSecret(index);
+  }
+};
+
+// Where the file's payload and its index lie, and a strong file's keys for both.
+EntrySource SourceOf(win::HFILE file, const TreeVisit& visit, const TreeRun& run, const FileKeys& keys) {
+  EntrySource source = TreeFileSource(file, visit.payloadStart, visit.entry.payloadSize, visit.entry.pieceIndexSize);
+  if (run.strong) {
+    source.payloadKey = keys.payload;
+    source.indexKey = keys.index;
+  }
+  return source;
+}
+
 // The pipeline over one file's payload under the password the first file took; a
-// key-check block that disagrees now is damage. A strong file opens under its own key.
-StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRun& run, ByteSource*& top) {
+// key-check block that disagrees now is damage. A strong file opens under its own keys.
+StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRun& run, FileKeys& keys,
+                           ByteSource*& top) {
   const EntryHeader header = TreeFileAsEntry(visit.header, visit.entry);
   if (run.strong) {
-    std::uint8_t payloadKey[kArchiveKeySize];
-    StatusCode status = EntryPayloadKey(run.key, visit.index, payloadKey) ? Ok : BadArchive;
-    if (status == Ok) {
-      status = OpenSealedPayloadAt(file, header, payloadKey, visit.payloadStart, visit.entry.payloadSize, top);
+    if (!EntryPayloadKey(run.key, visit.index, keys.payload) || !EntryIndexKey(run.key, visit.index, keys.index)) {
+      return BadArchive;
     }
-    win::WipeSecret(payloadKey);
-    return status;
+    return OpenSealedPayloadAt(file, header, keys.payload, visit.payloadStart, visit.entry.payloadSize, top);
   }
   const StatusCode status =
       OpenPayloadAt(file, header, run.password.c_str(), visit.payloadStart, visit.entry.payloadSize, top);
@@ -161,8 +183,9 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
 }
 
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  FileKeys keys;
   ByteSource* top = nullptr;
-  if (StatusCode status = OpenFileContent(file, visit, run, top)) return status;
+  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
   const std::string name(visit.name);
   const std::string last(LastComponentOf(visit.name));
   const win::FileTimes modified = TimesOf(visit.entry);
@@ -175,7 +198,8 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
     return status;
   }
   const StatusCode status =
-      WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), last.c_str(), name.c_str(), top, output);
+      WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
+                     name.c_str(), top, output);
   if (status == Ok && !output.replacing) run.unflushed = true;
   return status;
 }
@@ -196,9 +220,10 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   auto& run = *static_cast<TreeRun*>(context);
   if (IsDirectory(visit.entry)) return Ok;
   run.report->entry.assign(visit.name);
+  FileKeys keys;
   ByteSource* top = nullptr;
-  StatusCode status = OpenFileContent(file, visit, run, top);
-  if (status == Ok) status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), top);
+  StatusCode status = OpenFileContent(file, visit, run, keys, top);
+  if (status == Ok) status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top);
   if (status == Ok) Counted(run, visit);
   return status;
 }

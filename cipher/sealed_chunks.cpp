@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 #include "cipher/strong_support.h"
 
 static_assert(kChunkTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
@@ -59,4 +61,17 @@ bool OpenChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, boo
   // The tag is checked before a byte is decrypted: a chunk that fails is left as it came.
   return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(bytes, nullptr, bytes, contentSize, bytes + contentSize,
                                                              data, sizeof data, nonce, key) == 0;
+}
+
+bool OpenChunkRun(const std::uint8_t key[kArchiveKeySize], const ChunkLayout& layout, std::uint64_t first,
+                  std::uint64_t count, std::uint8_t* bytes) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t number = first + i;
+    const std::uint32_t sealedSize = SealedChunkSize(layout, number);
+    std::uint8_t* sealed = bytes + i * kSealedChunkSize;
+    if (!OpenChunk(key, number, number + 1 == layout.chunkCount, sealed, sealedSize)) return false;
+    // Content moves down by a tag per chunk before it: never onto a chunk not yet opened.
+    std::memmove(bytes + i * kChunkContentSize, sealed, sealedSize - kChunkTagSize);
+  }
+  return true;
 }

@@ -56,3 +56,10 @@ bool SealChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, boo
 // last flag, any changed byte) or the sizes do not fit; the bytes are then not content.
 bool OpenChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, bool last, std::uint8_t* bytes,
                std::uint32_t sealedSize);
+
+// Opens chunks first to first + count - 1 of a stream of the layout, read one after
+// another into bytes, each in place, and puts their content together at bytes' start
+// (the chunks' full content size apart). False when any fails to open; the bytes are
+// then no content.
+bool OpenChunkRun(const std::uint8_t key[kArchiveKeySize], const ChunkLayout& layout, std::uint64_t first,
+                  std::uint64_t count, std::uint8_t* bytes);

@@ -255,19 +255,28 @@ std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, cons
   return PutCompressed(*top, options, fileSize, read, progress, stream);
 }
 
-// The index of the pieces and its footer, after the record; when the entry is encrypted,
-// encrypted as the payload's chain continued from its last block, so that its fixed first
-// block never gives the same ciphertext twice. Nothing for an entry without pieces to find.
+// The index body of the stream's pieces (archive/piece_index.h); when the entry is
+// encrypted, padded and encrypted as the payload's chain continued from its last block,
+// so that its fixed first block never gives the same ciphertext twice.
+std::vector<std::uint8_t> PieceIndexBody(std::uint32_t fileSize, const PiecedStream& stream, const EntryKey* key,
+                                         const std::uint8_t* payloadEnd) {
+  const bool encrypted = key != nullptr;
+  const auto count = static_cast<std::uint32_t>(stream.pieces.size());
+  std::vector<std::uint8_t> body(PieceIndexStoredSize(count, encrypted));
+  EncodePieceIndex(MakePieceIndexHead(count, fileSize, stream.size), stream.pieces.data(), body.data(), encrypted);
+  if (encrypted) CbcChain(*key, payloadEnd).Encrypt(body.data(), body.size());
+  return body;
+}
+
+// The index and its footer, after a single entry's record. Nothing for an entry without
+// pieces to find.
 std::string PutPieceIndex(const EntryOptions& options, std::uint32_t fileSize, const PiecedStream& stream,
                           const EntryKey& key, const std::uint8_t* payloadEnd, const OutputWriter& write,
                           std::uint32_t& blockSize) {
   blockSize = 0;
   if (!options.pieceIndex || !options.compress || fileSize == 0) return "";
   const bool encrypted = options.cipherKind != 0;
-  const auto count = static_cast<std::uint32_t>(stream.pieces.size());
-  std::vector<std::uint8_t> body(PieceIndexStoredSize(count, encrypted));
-  EncodePieceIndex(MakePieceIndexHead(count, fileSize, stream.size), stream.pieces.data(), body.data(), encrypted);
-  if (encrypted) CbcChain(key, payloadEnd).Encrypt(body.data(), body.size());
+  const std::vector<std::uint8_t> body = PieceIndexBody(fileSize, stream, encrypted ? &key : nullptr, payloadEnd);
   std::uint8_t footer[kBlockFooterSize];
   EncodeBlockFooter(MakePieceIndexFooter(static_cast<std::uint32_t>(body.size()), encrypted), footer);
   if (!write(body.data(), body.size()) || !write(footer, sizeof footer)) return "cannot write the output";
@@ -275,28 +284,45 @@ std::string PutPieceIndex(const EntryOptions& options, std::uint32_t fileSize, c
   return "";
 }
 
+// A tree's file has an index directly after its payload, its size in the file's record:
+// only when it has more than one piece, since one piece is read no faster with it.
+bool TreeFileWantsIndex(const EntryOptions& options, const PiecedStream& stream) {
+  return options.pieceIndex && options.compress && stream.pieces.size() > 1;
+}
+
 }  // namespace
 
 std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
-                         const OutputWriter& write, const RandomFill& random, std::uint64_t& written) {
+                         const OutputWriter& write, const RandomFill& random, WrittenSizes& written) {
   EntryKey key;
   if (options.cipherKind != 0) key.Install(options.password);
   CountingOutput output(write);
-  PiecedStream stream;  // a tree's files are written without a piece index
+  PiecedStream stream;
   std::string problem = PutPayload(options, fileSize, read, nullptr, output, key, random, stream);
-  written = output.count();
-  return problem;
+  written = WrittenSizes{output.count(), 0};
+  if (!problem.empty() || !TreeFileWantsIndex(options, stream)) return problem;
+  const std::vector<std::uint8_t> body =
+      PieceIndexBody(fileSize, stream, options.cipherKind != 0 ? &key : nullptr, output.lastBlock());
+  if (!write(body.data(), body.size())) return "cannot write the output";
+  written.indexSize = static_cast<std::uint32_t>(body.size());
+  return "";
 }
 
-std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
-                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written) {
+std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& keys, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, WrittenSizes& written) {
   CountingOutput output(write);
-  Sealer sealer(output, payloadKey);
-  PiecedStream stream;  // a strong file has no piece index
+  Sealer sealer(output, keys.payload);
+  PiecedStream stream;
   std::string problem = options.compress ? PutCompressed(sealer, options, fileSize, read, nullptr, stream)
                                          : PutStored(sealer, fileSize, read, nullptr);
-  written = output.count();
-  return problem;
+  written = WrittenSizes{output.count(), 0};
+  if (!problem.empty() || !TreeFileWantsIndex(options, stream)) return problem;
+  // Unpadded: the chunks' tags, not the cipher's blocks, bound it.
+  const std::vector<std::uint8_t> body = PieceIndexBody(fileSize, stream, nullptr, nullptr);
+  ChunkSealer indexSealer(keys.index, write);
+  if (!indexSealer.Add(body.data(), body.size()) || !indexSealer.Finish()) return "cannot write the output";
+  written.indexSize = static_cast<std::uint32_t>(indexSealer.sealedSize());
+  return "";
 }
 
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,

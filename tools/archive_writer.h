@@ -36,17 +36,33 @@ using RandomFill = std::function<bool(std::uint8_t* bytes, std::size_t size)>;
 // output (not the caller's when compressing).
 using ContentProgress = std::function<void(std::uint64_t contentDone)>;
 
+// What a tree's file took in the output: its payload, then its piece index right after it
+// (0 when it has none).
+struct WrittenSizes {
+  std::uint64_t payloadSize = 0;
+  std::uint32_t indexSize = 0;
+};
+
 // Appends the payload alone for fileSize bytes of content, as WriteEntry writes it
-// after the header and name; written tells its length. For a file of a tree, whose
-// name and place are in the catalogue instead. An empty text on success.
+// after the header and name, for a file of a tree, whose name and place are in the
+// catalogue instead; a file of more than one piece gets its piece index right after it
+// (no footer: the catalogue's record says its size), encrypted as the payload's chain
+// continued. An empty text on success.
 std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
-                         const OutputWriter& write, const RandomFill& random, std::uint64_t& written);
+                         const OutputWriter& write, const RandomFill& random, WrittenSizes& written);
+
+// A strong file's keys (32 bytes each): its EntryPayload and EntryIndex subkeys.
+struct SealingKeys {
+  const std::uint8_t* payload = nullptr;
+  const std::uint8_t* index = nullptr;
+};
 
 // Appends a strong archive's payload for fileSize bytes of content: deflated when
-// options say so, then sealed in chunks under payloadKey (32 bytes, the entry's
-// EntryPayload subkey); written tells its length. options' cipher and password are not read.
-std::string WriteSealedPayload(const EntryOptions& options, const std::uint8_t* payloadKey, std::uint32_t fileSize,
-                               const ContentReader& read, const OutputWriter& write, std::uint64_t& written);
+// options say so, then sealed in chunks under the payload key; a file of more than one
+// piece gets its piece index after it, sealed the same way under the index key.
+// options' cipher and password are not read.
+std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& keys, std::uint32_t fileSize,
+                               const ContentReader& read, const OutputWriter& write, WrittenSizes& written);
 
 // Appends the entry for fileSize bytes of content. Returns an empty text on success,
 // otherwise a one-line reason (the output is then incomplete and must be discarded).

@@ -102,7 +102,7 @@ class TreeWriter {
     }
     WrittenPayload payload;
     payload.start = written_;
-    problem = WriteFilePayload(content, entry.size, payload.size);
+    problem = WriteFilePayload(content, entry.size, payload);
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
     Record(entry, payload);
@@ -126,10 +126,11 @@ class TreeWriter {
     ::close(content);
     bytes.resize(got);
     return payloads_.AddFile(std::move(bytes), entry.size,
-                             [this, entry](const std::vector<std::uint8_t>& payload, const std::string& problem) {
+                             [this, entry](const std::vector<std::uint8_t>& bytes, const WrittenSizes& sizes,
+                                           const std::string& problem) {
                                if (!problem.empty()) return problem + ": " + entry.path;
-                               const WrittenPayload written{written_, payload.size(), 0};
-                               if (!Write(payload.data(), payload.size())) return WriteProblem();
+                               const WrittenPayload written{written_, sizes.payloadSize, sizes.indexSize};
+                               if (!Write(bytes.data(), bytes.size())) return WriteProblem();
                                Record(entry, written);
                                return std::string();
                              });
@@ -150,15 +151,29 @@ class TreeWriter {
     return earlier.empty() ? problem : earlier;
   }
 
-  // The payload as a single entry's (DES or none), or sealed under the entry's own key.
-  std::string WriteFilePayload(int content, std::uint32_t size, std::uint64_t& written) {
+  // The payload as a single entry's (DES or none), or sealed under the entry's own keys;
+  // its piece index after it when it has one.
+  std::string WriteFilePayload(int content, std::uint32_t size, WrittenPayload& payload) {
     const ContentReader read = [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); };
     const OutputWriter write = [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); };
-    if (!options_.strong) return WritePayload(options_.entry, size, read, write, FillRandom, written);
-    std::uint8_t payloadKey[kArchiveKeySize];
-    if (!EntryPayloadKey(key_, entries_ - 1, payloadKey)) return "the payload's key cannot be made";
-    std::string problem = WriteSealedPayload(options_.entry, payloadKey, size, read, write, written);
-    win::WipeSecret(payloadKey);
+    WrittenSizes written;
+    std::string problem;
+    if (!options_.strong) {
+      problem = WritePayload(options_.entry, size, read, write, FillRandom, written);
+    } else {
+      std::uint8_t payloadKey[kArchiveKeySize];
+      std::uint8_t indexKey[kArchiveKeySize];
+      const std::uint64_t number = entries_ - 1;
+      if (!EntryPayloadKey(key_, number, payloadKey) || !EntryIndexKey(key_, number, indexKey)) {
+        problem = "the payload's key cannot be made";
+      } else {
+        problem = WriteSealedPayload(options_.entry, SealingKeys{payloadKey, indexKey}, size, read, write, written);
+      }
+      win::WipeSecret(payloadKey);
+      win::WipeSecret(indexKey);
+    }
+    payload.size = written.payloadSize;
+    payload.pieceIndexSize = written.indexSize;
     return problem;
   }
 

@@ -16,7 +16,8 @@ struct OrderedPayloads::Job {
   Step step;
   bool started = false;
   bool done = false;
-  std::vector<std::uint8_t> payload;
+  std::vector<std::uint8_t> payload;  // the payload, then its piece index when it has one
+  WrittenSizes sizes;
   std::string problem;
 };
 
@@ -48,7 +49,6 @@ OrderedPayloads::~OrderedPayloads() {
 
 void OrderedPayloads::Make(Job& job) const {
   std::size_t readAt = 0;
-  std::uint64_t written = 0;
   job.problem = WritePayload(
       options_, job.fileSize,
       [&](std::uint8_t* buffer, std::size_t size) {
@@ -61,7 +61,7 @@ void OrderedPayloads::Make(Job& job) const {
         job.payload.insert(job.payload.end(), bytes, bytes + size);
         return true;
       },
-      random_, written);
+      random_, job.sizes);
   job.content = {};
 }
 
@@ -132,7 +132,7 @@ std::string OrderedPayloads::TakeBack(bool waitForAll) {
       queue_.pop_front();
       if (job->isFile) --held_;
     }
-    const std::string problem = job->isFile ? job->take(job->payload, job->problem) : job->step();
+    const std::string problem = job->isFile ? job->take(job->payload, job->sizes, job->problem) : job->step();
     if (!problem.empty()) return problem;
   }
 }

@@ -30,9 +30,11 @@ inline constexpr std::uint32_t kSmallFileLimit = 1u << 20;
 
 class OrderedPayloads {
  public:
-  // What the caller does with a payload once its turn comes: problem is WritePayload's
-  // (empty on success). Its own empty text, or the problem that ends the work.
-  using PayloadTaker = std::function<std::string(const std::vector<std::uint8_t>& payload, const std::string& problem)>;
+  // What the caller does with a payload once its turn comes: bytes are the payload and
+  // its piece index as sizes tell, problem is WritePayload's (empty on success). Its own
+  // empty text, or the problem that ends the work.
+  using PayloadTaker = std::function<std::string(const std::vector<std::uint8_t>& bytes, const WrittenSizes& sizes,
+                                                 const std::string& problem)>;
   // A step with no payload, run on the caller's thread in its turn.
   using Step = std::function<std::string()>;
 

@@ -14,14 +14,17 @@ void AddFile(const FixtureTreeEntry& entry, const EntryOptions& options, Bytes& 
   std::uint8_t next = 0x5A;
   WrittenPayload payload;
   payload.start = archive.size();
+  WrittenSizes written;
   const std::string problem = WritePayload(
       options, static_cast<std::uint32_t>(entry.content.size()), ReaderOf(entry.content), AppenderTo(archive),
       [&](std::uint8_t* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) bytes[i] = next = static_cast<std::uint8_t>(next * 5 + 1);
         return true;
       },
-      payload.size);
+      written);
   if (!problem.empty()) throw std::runtime_error("fixture tree: " + problem);
+  payload.size = written.payloadSize;
+  payload.pieceIndexSize = written.indexSize;
   catalogue.AddFile(entry.name, options.compress, entry.mode, kFixtureTime,
                     static_cast<std::uint32_t>(entry.content.size()), payload);
 }

@@ -39,14 +39,18 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
     }
     EntryOptions options;
     options.compress = entry.compress;
+    options.level = entry.level;
     options.threads = 1;
     std::uint8_t payloadKey[kArchiveKeySize];
+    std::uint8_t indexKey[kArchiveKeySize];
     EntryPayloadKey(key, entryNumber, payloadKey);
+    EntryIndexKey(key, entryNumber, indexKey);
     std::size_t read = 0;
     WrittenPayload payload;
     payload.start = bytes.size();
+    WrittenSizes written;
     const std::string problem = WriteSealedPayload(
-        options, payloadKey, static_cast<std::uint32_t>(entry.content.size()),
+        options, SealingKeys{payloadKey, indexKey}, static_cast<std::uint32_t>(entry.content.size()),
         [&](std::uint8_t* buffer, std::size_t size) {
           const std::size_t n = std::min(size, entry.content.size() - read);
           if (n > 0) std::memcpy(buffer, entry.content.data() + read, n);
@@ -54,10 +58,13 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
           return static_cast<long>(n);
         },
         [&](const std::uint8_t* out, std::size_t size) { return bytes.insert(bytes.end(), out, out + size), true; },
-        payload.size);
+        written);
     if (!problem.empty()) throw std::runtime_error(problem);
+    payload.size = written.payloadSize;
+    payload.pieceIndexSize = written.indexSize;
     where.payloadStarts.push_back(payload.start);
     where.payloadSizes.push_back(payload.size);
+    where.indexSizes.push_back(payload.pieceIndexSize);
     catalogue.AddFile(entry.name, entry.compress, 0644, {1700000000, 0}, static_cast<std::uint32_t>(entry.content.size()),
                       payload);
   }

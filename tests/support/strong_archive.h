@@ -15,6 +15,7 @@ struct StrongEntry {
   bool directory = false;
   bool compress = false;
   Bytes content;
+  int level = 8;  // zlib's, when compressed
 };
 
 inline constexpr Argon2idLimits kLeastArgon2idLimits{kLeastArgon2idMemoryKiB, kLeastArgon2idPasses};
@@ -23,6 +24,7 @@ inline constexpr Argon2idLimits kLeastArgon2idLimits{kLeastArgon2idMemoryKiB, kL
 struct StrongLayout {
   std::vector<std::size_t> payloadStarts;  // per file, in order
   std::vector<std::size_t> payloadSizes;
+  std::vector<std::size_t> indexSizes;  // sealed, right after each payload; 0 for none
   std::size_t catalogueStart = 0;
 };
 

@@ -24,7 +24,7 @@ bool NoRandom(std::uint8_t*, std::size_t) { return false; }
 
 Bytes SerialPayload(const Bytes& content) {
   Bytes payload;
-  std::uint64_t written = 0;
+  WrittenSizes written;
   const std::string problem = WritePayload(Unencrypted(1), static_cast<std::uint32_t>(content.size()),
                                            ReaderOf(content), AppenderTo(payload), NoRandom, written);
   EXPECT_EQ(problem, "");
@@ -41,7 +41,7 @@ TEST(OrderedPayloadsTest, TakenBackInTheOrderQueuedOnAnyNumberOfThreads) {
     for (std::size_t i = 0; i < contents.size(); ++i) {
       const std::string file = "file " + std::to_string(i);
       ASSERT_EQ(payloads.AddFile(contents[i], static_cast<std::uint32_t>(contents[i].size()),
-                                 [&, i, file](const Bytes& payload, const std::string& problem) {
+                                 [&, i, file](const Bytes& payload, const WrittenSizes&, const std::string& problem) {
                                    EXPECT_EQ(problem, "");
                                    EXPECT_TRUE(payload == SerialPayload(contents[i])) << file;
                                    taken.push_back(file);
@@ -79,7 +79,7 @@ TEST(OrderedPayloadsTest, TheFirstProblemInOrderEndsTheWork) {
       for (int i = 0; i < 30 && problem.empty(); ++i) {
         const Bytes content = SampleContent(5000, i);
         const auto said = static_cast<std::uint32_t>(content.size() + (i == 12 ? 1 : 0));
-        problem = payloads.AddFile(content, said, [&, i](const Bytes&, const std::string& made) {
+        problem = payloads.AddFile(content, said, [&, i](const Bytes&, const WrittenSizes&, const std::string& made) {
           if (!made.empty()) return made + " (file " + std::to_string(i) + ")";
           taken.push_back(i);
           return std::string();

@@ -1,0 +1,235 @@
+// A tree's large files read in pieces on several workers, from the index right behind each
+// payload: the same bytes as written, legacy and strong alike; a strong file's every chunk
+// and its sealed index authenticated, so that any changed byte is damage named by its file.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "archive/archive_actions.h"
+#include "archive/piece_reading.h"
+#include "archive/strong_key.h"
+#include "archive/strong_records.h"
+#include "archive/tree_records.h"
+#include "cipher/sealed_chunks.h"
+#include "platform/kernel/faults.h"
+#include "tests/support/fixture_tree.h"
+#include "tests/support/program_state.h"
+#include "tests/support/strong_archive.h"
+#include "tools/parallel_deflate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes kBig = SampleContent(3 * kPieceSize + 777, 31);
+const Bytes kSmall = SampleContent(5000, 32);
+const Bytes kTwoPieces = SampleContent(kPieceSize + 1, 33);
+
+class TreePieceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VARKSTONE_THREADS", "4", 1);
+    saved_ = fs::current_path();
+    fs::create_directory(scratch.File("dest"));
+    fs::current_path(scratch.File("dest"));
+    ResetProgramState();
+  }
+  void TearDown() override {
+    win::faults::Reset();
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    fs::current_path(saved_);
+    unsetenv("VARKSTONE_THREADS");
+    ResetProgramState();
+  }
+
+  StatusCode Check(const Bytes& archive, const char* password) {
+    WriteFileBytes(scratch.File("a.run"), archive);
+    ModuleFileOverride module(scratch.File("a.run"));
+    return CheckArchive(password, report);
+  }
+  StatusCode Extract(const Bytes& archive, const char* password) {
+    // The run's destination is the current directory: emptied, never removed.
+    for (const auto& item : fs::directory_iterator(scratch.File("dest"))) fs::remove_all(item.path());
+    WriteFileBytes(scratch.File("a.run"), archive);
+    ModuleFileOverride module(scratch.File("a.run"));
+    return ExtractArchive(password, report);
+  }
+  Bytes Extracted(const std::string& name) const { return ReadFileBytes(scratch.File("dest/" + name)); }
+  std::vector<std::string> LeftInDest() const {
+    std::vector<std::string> left;
+    for (const auto& item : fs::recursive_directory_iterator(scratch.File("dest"))) {
+      if (!item.is_directory()) left.push_back(fs::relative(item.path(), scratch.File("dest")).string());
+    }
+    return left;
+  }
+
+  ScratchDirectory scratch;
+  TreeRunReport report;
+
+ private:
+  fs::path saved_;
+};
+
+// --- Round trips ----------------------------------------------------------------------
+
+struct TreeKind {
+  const char* name;
+  bool strong;
+  std::uint8_t cipherKind;  // legacy: 0 for none
+  std::uint16_t keyBits;
+};
+
+void PrintTo(const TreeKind& kind, std::ostream* out) { *out << kind.name; }
+
+const TreeKind kTreeKinds[] = {{"legacy_unencrypted", false, 0, 0},
+                               {"legacy_40_bits", false, 2, 40},
+                               {"legacy_56_bits", false, 1, 56},
+                               {"strong", true, 0, 0}};
+
+// A directory with a file of four pieces and a small one, then a file of two pieces.
+Bytes MakeKindOfTree(const TreeKind& kind) {
+  if (kind.strong) {
+    return MakeStrongArchive({{"d", true, false, {}}, {"d/big", false, true, kBig}, {"d/small", false, true, kSmall},
+                              {"two", false, true, kTwoPieces}},
+                             "pw", FixtureStub(64));
+  }
+  EntryOptions options = FixtureOptions("", "pw");
+  options.cipherKind = kind.cipherKind;
+  options.keyBits = kind.keyBits;
+  return MakeTreeArchive({{"d", true, {}, 0755}, {"d/big", false, kBig}, {"d/small", false, kSmall},
+                          {"two", false, kTwoPieces}},
+                         options);
+}
+
+class TreePieceRoundTripTest : public TreePieceTest, public ::testing::WithParamInterface<TreeKind> {};
+
+// The two files of more than one piece are read in pieces, the small one serially.
+TEST_P(TreePieceRoundTripTest, LargeFilesInPiecesAsWritten) {
+  const Bytes archive = MakeKindOfTree(GetParam());
+  const unsigned long before = EntriesReadInPieces();
+  ASSERT_EQ(Check(archive, "pw"), Ok);
+  EXPECT_EQ(report.filesDone, 3u);
+  ASSERT_EQ(Extract(archive, "pw"), Ok);
+  EXPECT_TRUE(Extracted("d/big") == kBig);
+  EXPECT_TRUE(Extracted("d/small") == kSmall);
+  EXPECT_TRUE(Extracted("two") == kTwoPieces);
+  EXPECT_EQ(EntriesReadInPieces() - before, 4u) << "two files, checked and extracted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TreePieceRoundTripTest, ::testing::ValuesIn(kTreeKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreePieceTest, AWrongPasswordStopsBeforeThePieces) {
+  for (const TreeKind& kind : kTreeKinds) {
+    if (!kind.strong && kind.cipherKind == 0) continue;
+    SCOPED_TRACE(kind.name);
+    EXPECT_EQ(Extract(MakeKindOfTree(kind), "pW"), BadPassword);
+    EXPECT_TRUE(LeftInDest().empty());
+  }
+}
+
+// A stream of whole chunks ends with an empty last chunk, a tag alone: the last piece
+// opens it too. Stored deflate blocks (level 0) make the stream's length the content's
+// and a few bytes, so a content size that puts the stream on a chunk's end is found.
+TEST_F(TreePieceTest, AStreamOfWholeChunksOpensItsEmptyLastChunkInPieces) {
+  StrongLayout layout;
+  Bytes archive;
+  Bytes content;
+  for (std::size_t size = kPieceSize + 60000; size < kPieceSize + 60000 + 2 * kChunkContentSize; size += 1) {
+    content = SampleContent(size, 41);
+    archive = MakeStrongArchive({{"f", false, true, content, 0}}, "pw", FixtureStub(64), &layout);
+    ChunkLayout chunks;
+    ASSERT_TRUE(LayoutOfSealedStream(layout.payloadSizes[0], chunks));
+    if (chunks.lastSealedSize == kChunkTagSize) break;
+    // Each byte of content is a byte of stream: step straight to the chunk's end.
+    size += kChunkContentSize - (chunks.lastSealedSize - kChunkTagSize) - 1;
+  }
+  ChunkLayout chunks;
+  ASSERT_TRUE(LayoutOfSealedStream(layout.payloadSizes[0], chunks));
+  ASSERT_EQ(chunks.lastSealedSize, kChunkTagSize) << "no content found whose stream fills its chunks";
+  ASSERT_NE(layout.indexSizes[0], 0u);
+  const unsigned long before = EntriesReadInPieces();
+  ASSERT_EQ(Extract(archive, "pw"), Ok);
+  EXPECT_TRUE(Extracted("f") == content);
+  EXPECT_EQ(EntriesReadInPieces() - before, 1u);
+
+  // That last chunk is checked: its tag changed is damage, the file never made.
+  archive[layout.payloadStarts[0] + layout.payloadSizes[0] - 1] ^= 1;
+  EXPECT_EQ(Extract(archive, "pw"), EndOfData);
+  EXPECT_EQ(report.entry, "f");
+  EXPECT_TRUE(LeftInDest().empty());
+}
+
+// --- A strong file changed --------------------------------------------------------------
+
+class StrongTreePieceTest : public TreePieceTest {
+ protected:
+  void SetUp() override {
+    TreePieceTest::SetUp();
+    archive = MakeStrongArchive({{"big", false, true, kBig}, {"small", false, true, kSmall}}, "pw", FixtureStub(64),
+                                &layout);
+    ASSERT_NE(layout.indexSizes[0], 0u) << "a file of four pieces has an index";
+    ASSERT_EQ(layout.indexSizes[1], 0u) << "a file of one piece has none";
+  }
+  std::size_t IndexStart() const { return layout.payloadStarts[0] + layout.payloadSizes[0]; }
+
+  Bytes archive;
+  StrongLayout layout;
+};
+
+// A byte changed in the middle of a piece: the piece fails, the serial reading says where.
+TEST_F(StrongTreePieceTest, AChangedChunkIsDamageOfItsFile) {
+  archive[layout.payloadStarts[0] + layout.payloadSizes[0] / 2] ^= 0x20;
+  const unsigned long before = EntriesReadInPieces();
+  EXPECT_EQ(Check(archive, "pw"), EndOfData);
+  EXPECT_EQ(report.entry, "big");
+  EXPECT_EQ(Extract(archive, "pw"), EndOfData);
+  EXPECT_EQ(report.entry, "big");
+  EXPECT_TRUE(LeftInDest().empty());
+  EXPECT_EQ(EntriesReadInPieces(), before);
+}
+
+// Every byte of the sealed index counts, though the content needs none of them: each one
+// changed is damage of its file, before a byte of it is written.
+TEST_F(StrongTreePieceTest, EveryByteOfTheSealedIndexIsChecked) {
+  for (std::size_t i = 0; i < layout.indexSizes[0]; ++i) {
+    Bytes changed = archive;
+    changed[IndexStart() + i] ^= 0x01;
+    SCOPED_TRACE("index byte " + std::to_string(i));
+    EXPECT_EQ(Check(changed, "pw"), EndOfData);
+    EXPECT_EQ(report.entry, "big");
+  }
+  archive[IndexStart()] ^= 0x80;
+  EXPECT_EQ(Extract(archive, "pw"), EndOfData);
+  EXPECT_TRUE(LeftInDest().empty());
+}
+
+// The index is sealed under its own key: the payload's key, which opens the chunks,
+// does not open it, and an index under that key is refused.
+TEST_F(StrongTreePieceTest, AnIndexSealedUnderThePayloadsKeyIsRefused) {
+  // The index's plain body, sealed again under entry 0's payload key.
+  const KeyRecord record = DecodeKeyRecord(archive.data() + layout.catalogueStart + kCatalogueHeaderSize);
+  StrongKey key;
+  ASSERT_EQ(OpenStrongKey(record, reinterpret_cast<const std::uint8_t*>("pw"), 2, key), Ok);
+  std::uint8_t payloadKey[kArchiveKeySize];
+  std::uint8_t indexKey[kArchiveKeySize];
+  ASSERT_TRUE(EntryPayloadKey(key, 0, payloadKey));
+  ASSERT_TRUE(EntryIndexKey(key, 0, indexKey));
+  WipeStrongKey(key);
+  Bytes sealed(archive.begin() + static_cast<std::ptrdiff_t>(IndexStart()),
+               archive.begin() + static_cast<std::ptrdiff_t>(IndexStart() + layout.indexSizes[0]));
+  ChunkLayout chunks;
+  ASSERT_TRUE(LayoutOfSealedStream(sealed.size(), chunks));
+  ASSERT_EQ(chunks.chunkCount, 1u);
+  ASSERT_TRUE(OpenChunk(indexKey, 0, true, sealed.data(), static_cast<std::uint32_t>(sealed.size())));
+  ASSERT_TRUE(SealChunk(payloadKey, 0, true, sealed.data(), static_cast<std::uint32_t>(chunks.contentSize)));
+  std::copy(sealed.begin(), sealed.end(), archive.begin() + static_cast<std::ptrdiff_t>(IndexStart()));
+  EXPECT_EQ(Check(archive, "pw"), EndOfData);
+  EXPECT_EQ(report.entry, "big");
+}
+
+}  // namespace

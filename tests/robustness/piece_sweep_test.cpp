@@ -19,6 +19,7 @@
 #include "resources/ids.h"
 #include "shell/shell_state.h"
 #include "tests/robustness/sweep.h"
+#include "tests/support/strong_archive.h"
 #include "tools/parallel_deflate.h"
 
 namespace {
@@ -72,13 +73,9 @@ struct FaultCase {
   std::set<StatusCode> statuses;
 };
 
-// The statuses of the serial sweep: 8 (or the inflater's -4), 39 or 38 for reads, 39 for
-// a short write or a failed close.
-TEST_F(PieceSweepTest, EveryCallOfEachKindFailsInTurn) {
-  const FaultCase cases[] = {{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
-                             {"read", Call::Read, {EndOfData, BadArchive, DiskFull}},
-                             {"short write", Call::Write, {DiskFull}},
-                             {"close", Call::Close, {DiskFull}}};
+// Fails every call of each kind in turn, over an old file and over none.
+void SweepFaults(const DestinationPlace& place, const char* password, const std::vector<FaultCase>& cases,
+                 int heldForLife) {
   for (const FaultCase& c : cases) {
     for (const bool hadOldFile : {false, true}) {
       unsigned failures = 0;
@@ -87,7 +84,7 @@ TEST_F(PieceSweepTest, EveryCallOfEachKindFailsInTurn) {
         win::faults::FailNthCall(c.call, n);
         place.ClearDest();
         if (hadOldFile) WriteFileBytes(place.Dest("setup.exe"), kOldContent);
-        const StatusCode status = ExtractAsTheStubDoes(place.File("archive.exe"), "secret");
+        const StatusCode status = ExtractAsTheStubDoes(place.File("archive.exe"), password);
         const bool reached = win::faults::CallCount(c.call) >= n;
         win::faults::Reset();
         SCOPED_TRACE(std::string(c.what) + " " + std::to_string(n) + (hadOldFile ? ", over a file" : "") +
@@ -106,6 +103,41 @@ TEST_F(PieceSweepTest, EveryCallOfEachKindFailsInTurn) {
     }
   }
   place.ExpectNothingOutsideChanged();
+}
+
+// The statuses of the serial sweep: 8 (or the inflater's -4), 39 or 38 for reads (the
+// pieces are read at their positions), 39 for a short write or a failed close.
+TEST_F(PieceSweepTest, EveryCallOfEachKindFailsInTurn) {
+  SweepFaults(place, "secret",
+              {{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
+               {"read", Call::Read, {EndOfData, BadArchive, DiskFull}},
+               {"positioned read", Call::ReadAt, {EndOfData, BadArchive, DiskFull}},
+               {"short write", Call::Write, {DiskFull}},
+               {"close", Call::Close, {DiskFull}}},
+              heldForLife);
+}
+
+// The same over a strong archive of that one file, whose pieces are sealed and whose index
+// follows its payload: a tree, read only at positions.
+class StrongPieceSweepTest : public PieceSweepTest {
+ protected:
+  void SetUp() override {
+    setenv("VARKSTONE_THREADS", "3", 1);
+    WriteFileBytes(place.File("archive.exe"),
+                   MakeStrongArchive({{"setup.exe", false, true, kContent}}, "pw", FixtureStub(64)));
+    const unsigned long before = EntriesReadInPieces();
+    ASSERT_EQ(ExtractAsTheStubDoes(place.File("archive.exe"), "pw"), Ok);
+    ASSERT_EQ(EntriesReadInPieces(), before + 1) << "not read in pieces";
+    heldForLife = win::faults::LiveLocalBlocks();
+  }
+};
+
+TEST_F(StrongPieceSweepTest, EveryCallOfEachKindFailsInTurn) {
+  SweepFaults(place, "pw",
+              {{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
+               {"positioned read", Call::ReadAt, {EndOfData, BadArchive, DiskFull}},
+               {"short write", Call::Write, {DiskFull}}},
+              heldForLife);
 }
 
 // --- Cancel at every block ------------------------------------------------------------

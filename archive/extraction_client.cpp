@@ -9,9 +9,11 @@ void NoRange(std::uint64_t) {}
 void NoRangeToClose() {}
 StatusCode GoOn(std::uint32_t) { return Ok; }
 win::HDIR NoDirectory() { return win::HDIR_ERROR; }
+void ShowNoWait() {}
 
 // Without a front end there is nobody to ask and nowhere chosen to write.
-constexpr ExtractionClient kNoClient = {KeepTheFile, ShowNothing, NoRange, NoRangeToClose, GoOn, NoDirectory, NoDirectory};
+constexpr ExtractionClient kNoClient = {KeepTheFile, ShowNothing, NoRange,    NoRangeToClose,
+                                        GoOn,        NoDirectory, NoDirectory, ShowNoWait};
 
 const ExtractionClient* theClient = nullptr;
 

@@ -25,6 +25,9 @@ struct ExtractionClient {
   // The current directory, opened for one entry when no run holds a destination;
   // HDIR_ERROR when it cannot be opened or named.
   win::HDIR (*OpenCurrentDirectory)() = nullptr;
+  // A strong archive's key is about to be derived from the password: the one wait of
+  // the run that shows no progress (Argon2id, a tenth of a second to seconds).
+  void (*ShowCheckingPassword)() = nullptr;
 };
 
 // Makes client the one that every extraction from now on asks; null for none. Without

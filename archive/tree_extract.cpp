@@ -144,6 +144,7 @@ StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRu
 StatusCode OpenTreeKey(const TreeSummary& summary, const char* typed, TreeRun& run) {
   run.strong = true;
   const std::string_view password = typed != nullptr ? typed : "";
+  TheExtractionClient().ShowCheckingPassword();
   StatusCode status = OpenStrongKey(summary.keyRecord, reinterpret_cast<const std::uint8_t*>(password.data()),
                                     password.size(), run.key);
   if (status == Ok) status = CheckCatalogueTag(run.key, summary.digest, summary.keyRecord);

@@ -45,7 +45,17 @@ target_on() {
   VARKSTONE_THREADS=$2 "$1" --target "$work/out" --password-file "$work/password" --yes --noexec --quiet
 }
 
+# The password check alone: a strong archive of one byte less a legacy one (both start the
+# same stub), taken from each strong figure below to show the content's own time.
+build_archive "$work/tiny-legacy" "$work/one-byte"
+build_archive "$work/tiny-strong" --strong "$work/one-byte"
+build_archive "$work/tiny-strong-1g" --strong --kdf-memory 1024 "$work/one-byte"
+tiny_legacy=$(median check_on "$work/tiny-legacy" 1)
+tiny_strong=$(median check_on "$work/tiny-strong" 1)
+kdf=$(echo "$tiny_strong - $tiny_legacy" | bc -l)
+
 printf '%s MiB of text, %s cores, median of %s runs (seconds; MiB/s of content)\n' "$size_mib" "$cores" "$runs"
+printf 'strong (content): the strong time less its password check (%.3f s)\n' "$kdf"
 for layout in compressed stored; do
   options=()
   [ "$layout" = stored ] && options=(--no-compress)
@@ -55,16 +65,14 @@ for layout in compressed stored; do
     for mode in check target; do
       legacy=$(median "${mode}_on" "$work/legacy" "$threads")
       strong=$(median "${mode}_on" "$work/strong" "$threads")
-      printf '%-11s --%-7s %2s thread(s): legacy %6.2f s (%6.0f MiB/s)  strong %6.2f s (%6.0f MiB/s)\n' "$layout" \
-        "$mode" "$threads" "$legacy" "$(echo "$size_mib / $legacy" | bc -l)" "$strong" "$(echo "$size_mib / $strong" | bc -l)"
+      net=$(echo "$strong - $kdf" | bc -l)
+      printf '%-11s --%-7s %2s thread(s): legacy %6.2f s (%6.0f MiB/s)  strong %6.2f s  strong (content) %6.2f s (%6.0f MiB/s)\n' \
+        "$layout" "$mode" "$threads" "$legacy" "$(echo "$size_mib / $legacy" | bc -l)" "$strong" "$net" \
+        "$(echo "$size_mib / $net" | bc -l)"
     done
   done
 done
 rm -rf "$work/out"
 
-build_archive "$work/tiny-legacy" "$work/one-byte"
-build_archive "$work/tiny-strong" --strong "$work/one-byte"
-build_archive "$work/tiny-strong-1g" --strong --kdf-memory 1024 "$work/one-byte"
 printf 'password check (--check of one byte): legacy %.3f s, strong m=64 MiB t=2 %.3f s, m=1024 MiB t=2 %.3f s\n' \
-  "$(median check_on "$work/tiny-legacy" 1)" "$(median check_on "$work/tiny-strong" 1)" \
-  "$(median check_on "$work/tiny-strong-1g" 1)"
+  "$tiny_legacy" "$tiny_strong" "$(median check_on "$work/tiny-strong-1g" 1)"

@@ -111,7 +111,7 @@ StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& arc
 // line; the label and the destination as the dialogs have them.
 const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecryptingLabel, PushProgress,
                                                  PopProgress,     AdvanceWatched,      HeldDestination,
-                                                 OpenDestinationDirectory};
+                                                 OpenDestinationDirectory, ShowCheckingPasswordWatched};
 
 bool ShouldStartCommand(const Options& options, StubFlags flags) {
   if (options.exec == Choice::No || !(flags & RunCommand)) return false;

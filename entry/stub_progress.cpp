@@ -7,6 +7,8 @@
 #include "destination/progress_stack.h"
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
+#include "resources/ids.h"
+#include "resources/string_table.h"
 #include "shell/progress.h"
 #include "shell/progress_line.h"
 #include "shell/shell_state.h"
@@ -66,6 +68,15 @@ void WatchCopies(bool showProgress, int columns) {
 }
 
 StatusCode AdvanceWatched(std::uint32_t bytes) { return AdvanceProgressWatched(bytes, WatchCopy); }
+
+void ShowCheckingPasswordWatched() {
+  if (!theCopyWatch.showProgress) return;
+  const char* text = resources::StringTableEntry(kCheckingPasswordString);
+  // The progress line takes its place once the copy starts.
+  std::fprintf(stderr, "\r%s\x1b[K", text);
+  std::fflush(stderr);
+  theCopyWatch.lineShown = true;
+}
 
 void EndProgressLine() {
   if (theCopyWatch.lineShown) std::fputc('\n', stderr);

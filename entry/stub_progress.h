@@ -20,4 +20,8 @@ StatusCode AdvanceWatched(std::uint32_t bytes);
 // line of their own.
 void EndProgressLine();
 
+// On a terminal that shows progress, says on the progress line's place that the password
+// is being checked (a strong archive's key is derived before anything is copied).
+void ShowCheckingPasswordWatched();
+
 }  // namespace command_line

@@ -33,6 +33,7 @@ inline constexpr int kUnusableDirectoryString = 3;
 inline constexpr int kCaptionString = 4;
 inline constexpr int kOverwriteString = 13;
 inline constexpr int kCancelQuestionString = 14;
+inline constexpr int kCheckingPasswordString = 15;
 
 // Message box styles: buttons and icon as one value.
 inline constexpr std::uint16_t kStyleYesNoQuestion = 0x24;

@@ -6,7 +6,7 @@
 namespace resources {
 namespace {
 
-constexpr std::array<const char*, 15> kStrings = {
+constexpr std::array<const char*, 16> kStrings = {
     nullptr,
     /* 1 */ "Decrypting %s...",
     /* 2 */ "The directory does not exist.  Should it be created?",
@@ -26,6 +26,8 @@ constexpr std::array<const char*, 15> kStrings = {
              "overwrite the existing file?",
     /* 14 */ "You are about to cancel the decryption operation.  Are you sure you want to do "
              "this?",
+    // Ours: while a strong archive's key is derived from the password (Argon2id, up to seconds).
+    /* 15 */ "Checking the password...",
 };
 
 }  // namespace

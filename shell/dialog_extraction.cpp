@@ -6,8 +6,8 @@
 #include "shell/messages.h"
 #include "shell/progress.h"
 
-const ExtractionClient kDialogExtraction = {ConfirmOverwrite, ShowDecryptingLabel,     PushProgress,
-                                            PopProgress,      AdvanceProgress,         HeldDestination,
-                                            OpenDestinationDirectory};
+const ExtractionClient kDialogExtraction = {ConfirmOverwrite, ShowDecryptingLabel,      PushProgress,
+                                            PopProgress,      AdvanceProgress,          HeldDestination,
+                                            OpenDestinationDirectory, ShowCheckingPasswordLabel};
 
 void UseDialogExtraction() { SetExtractionClient(&kDialogExtraction); }

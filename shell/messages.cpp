@@ -8,6 +8,7 @@
 #include "platform/kernel/strings.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
+#include "platform/user/paint.h"
 #include "shell/shell_state.h"
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
@@ -66,6 +67,13 @@ StatusCode ConfirmOverwrite(const char* name) {
   const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kStyleYesNoExclamation);
   win::LocalFree(caption);
   return answer == win::IDYES ? Ok : Cancelled;
+}
+
+void ShowCheckingPasswordLabel() {
+  char* text = LoadStringCopy(kCheckingPasswordString);
+  win::SetDlgItemText(MainDialogWindow, kStatusLabel, OrEmpty(text));
+  win::LocalFree(text);
+  win::UpdateWindow(MainDialogWindow);
 }
 
 void ShowDecryptingLabel(const char* name) {

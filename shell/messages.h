@@ -31,3 +31,7 @@ void FormatOverwriteQuestion(const char* name, char* out, std::size_t size);
 
 // Names the file being written in the main dialog's status label.
 void ShowDecryptingLabel(const char* name);
+
+// The status label says the password is being checked, painted at once: the key's
+// derivation that follows lets no message through.
+void ShowCheckingPasswordLabel();

@@ -98,6 +98,9 @@ class Driver {
   virtual void PollInput() = 0;
   virtual ScreenSize Screen() const = 0;
   virtual void WindowChanged(HWND window) { (void)window; }
+  // Shows what has changed at once rather than at the next redraw that input or a wait
+  // brings: the program is about to compute for a while without looking for input.
+  virtual void ShowNow() {}
 };
 
 // The driver from now on (null: none). The window system does not own it. Without a

@@ -10,6 +10,7 @@
 #include "platform/user/internal/geometry.h"
 #include "platform/user/internal/input_queue.h"
 #include "platform/user/messages.h"
+#include "platform/user/paint.h"
 #include "platform/user/internal/paint_internal.h"
 #include "platform/user/internal/queue_internal.h"
 
@@ -107,6 +108,14 @@ void ForgetQueue() {
 }
 
 }  // namespace user
+
+BOOL UpdateWindow(HWND window) {
+  if (user::Find(window) == nullptr) return 0;
+  MSG message;
+  while (user::TakePaint(message, window, 0, 0)) SendMessage(message.hwnd, WM_PAINT, 0, 0);
+  if (driver::Driver* driver = driver::Installed()) driver->ShowNow();
+  return 1;
+}
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const user::Window* record = user::Find(window);

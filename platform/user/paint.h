@@ -16,6 +16,11 @@ struct PAINTSTRUCT {
 // once no other message is waiting.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 
+// Paints at once what is waiting to be painted of the window and the windows in it (each
+// gets WM_PAINT now), and has it shown: for a change that must be seen before a long
+// computation that fetches no message.
+BOOL UpdateWindow(HWND window);
+
 // Starts repainting: erases the background if asked (WM_ERASEBKGND), fills paint and
 // returns a context on the window's surface whose origin is the client area's top
 // left and whose clip is the part to paint. The window is valid again afterwards.

@@ -232,4 +232,40 @@ TEST_F(StrongTreePieceTest, AnIndexSealedUnderThePayloadsKeyIsRefused) {
   EXPECT_EQ(report.entry, "big");
 }
 
+// A strong file's index must be one a reader opens: refused with the catalogue, before
+// any password, when it has no sealed stream's size or is on content that is stored.
+TEST_F(TreePieceTest, AStrongIndexNoReaderWouldOpenIsRefusedWithTheCatalogue) {
+  struct Case {
+    const char* what;
+    bool compress;
+    std::size_t inserted;  // bytes put after the file's payload, counted as its index
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"on stored content", false, kChunkTagSize + 40, "a piece index for content that is stored"},
+      {"of no sealed size", true, kChunkTagSize - 1, "its sealed piece index has a size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StrongLayout layout;
+    Bytes archive = MakeStrongArchive({{"f", false, c.compress, kSmall}}, "pw", FixtureStub(64), &layout);
+    const std::size_t payloadEnd = layout.payloadStarts[0] + layout.payloadSizes[0];
+    archive.insert(archive.begin() + static_cast<std::ptrdiff_t>(payloadEnd), c.inserted, 0x55);
+    const std::size_t catalogueStart = layout.catalogueStart + c.inserted;
+    std::uint8_t* record = archive.data() + catalogueStart + kCatalogueHeaderSize + kKeyRecordSize;
+    TreeEntry entry = DecodeTreeEntry(record);
+    entry.pieceIndexSize = static_cast<std::uint32_t>(c.inserted);
+    entry.payloadDistance += c.inserted;
+    EncodeTreeEntry(entry, record);
+    ResealCatalogueCrc(archive, catalogueStart);
+
+    WriteFileBytes(scratch.File("a.run"), archive);
+    ModuleFileOverride module(scratch.File("a.run"));
+    ArchiveSummary summary;
+    std::string problem;
+    EXPECT_EQ(SummarizeArchive(summary, &problem), BadArchive);
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
 }  // namespace

@@ -116,6 +116,24 @@ TEST_F(StrongPasswordTest, AWrongOneCreatesNothingAndIsAskedAgain) {
 
 // 255 bytes, every one of them counting: the password box and the password file keep
 // them all for a strong archive, and one byte less is another password.
+// The key's derivation is the one wait without progress: a terminal is told what it is,
+// on the progress line's place; a legacy archive has no such wait.
+TEST_F(StrongPasswordTest, OnATerminalTheWaitIsShownAsThePasswordCheck) {
+  Build("pw\n");
+  const std::vector<std::string> args = {"--target", session.Path("out"), "--password-file", session.Path("password")};
+  ProgramRun run = RunOnTerminal(session.Archive(), args, {});
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
+  const std::size_t shown = run.out.find("\rChecking the password...\x1b[K");
+  EXPECT_NE(shown, std::string::npos) << Transcript(run);
+  EXPECT_LT(shown, run.out.find("100%")) << "before the copy's progress";
+
+  ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
+  run = RunOnTerminal(session.Archive(), {"--target", session.Path("out2"), "--password-file", session.Path("password")},
+                      {});
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
+  EXPECT_EQ(run.out.find("Checking the password"), std::string::npos);
+}
+
 TEST_F(StrongPasswordTest, TwoHundredAndFiftyFiveBytesAreKeptWhole) {
   const std::string password(255, 'k');
   Build(password);

@@ -57,6 +57,10 @@ class TerminalDriver final : public driver::Driver {
     stale_ = true;
   }
 
+  void ShowNow() override {
+    if (stale_) Redraw();
+  }
+
  private:
   // Posts the input; true when there was some. While the terminal is too small
   // nothing is shown, so keys and clicks are not taken either.

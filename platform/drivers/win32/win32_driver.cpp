@@ -53,6 +53,8 @@ class Win32Driver final : public driver::Driver {
 
   void WindowChanged(HWND) override { changed_ = true; }
 
+  void ShowNow() override { Show(); }
+
   // A message to one of our windows; true when it meant input.
   bool Accept(::HWND native, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
     const HWND window = WindowOf(native);

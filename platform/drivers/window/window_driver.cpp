@@ -90,6 +90,8 @@ class WindowDriver final : public driver::Driver {
     changed_ = true;
   }
 
+  void ShowNow() override { Show(); }
+
  private:
   void Show() {
     lastShown_ = Clock::now();

@@ -237,6 +237,50 @@ TEST_F(WindowsTest, PostedMessagesComeInOrderBeforePaintingAndPeekCanLeaveThemQu
   EXPECT_EQ(message.message, win::WM_QUIT);
 }
 
+// A driver that counts the times it was asked to show the screen at once.
+class ShowCountingDriver final : public win::driver::Driver {
+ public:
+  ShowCountingDriver() { win::driver::Install(this); }
+  ~ShowCountingDriver() override { win::driver::Install(nullptr); }
+  bool WaitForInput() override { return false; }
+  void PollInput() override {}
+  win::driver::ScreenSize Screen() const override { return {}; }
+  void ShowNow() override { ++shown; }
+  int shown = 0;
+};
+
+win::LRESULT PaintLoggingProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == win::WM_PAINT) Log().push_back(NameOf(window) + ":paint");
+  return win::DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(WindowsTest, UpdateWindowPaintsTheWindowAndItsChildrenAtOnceAndHasThemShown) {
+  const ShowCountingDriver driver;
+  win::WNDCLASS painting;
+  painting.lpfnWndProc = PaintLoggingProc;
+  painting.lpszClassName = "painting";
+  ASSERT_NE(win::RegisterClass(&painting), 0);
+  const auto make = [](const char* name, win::DWORD style, win::HWND parent) {
+    return win::CreateWindow("painting", name, style, 10, 20, 100, 50, parent, nullptr, nullptr, nullptr);
+  };
+  const win::HWND top = make("top", win::WS_POPUP | win::WS_VISIBLE, nullptr);
+  make("child", win::WS_CHILD | win::WS_VISIBLE, top);
+  make("other", win::WS_POPUP | win::WS_VISIBLE, nullptr);
+  EXPECT_NE(win::PostMessage(top, win::WM_USER, 7, 0), 0);
+  ASSERT_NE(win::UpdateWindow(top), 0);
+  EXPECT_EQ(LogOf(":paint"), (std::vector<std::string>{"top:paint", "child:paint"}));
+  EXPECT_EQ(driver.shown, 1);
+  // What is posted, and other windows' paint, wait for the pump.
+  std::vector<std::string> fetched;
+  win::MSG message;
+  while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE) != 0) {
+    fetched.push_back(NameOf(message.hwnd) + (message.message == win::WM_PAINT ? ":paint" : ":posted"));
+    win::DispatchMessage(&message);
+  }
+  EXPECT_EQ(fetched, (std::vector<std::string>{"top:posted", "other:paint"}));
+  EXPECT_EQ(win::UpdateWindow(win::HandleFromWord(0x7070)), 0);
+}
+
 TEST_F(WindowsTest, TranslateMessageMakesTheCharacterOfATypedKey) {
   const win::HWND window = Make("keys");
   win::SetFocus(window);

@@ -224,7 +224,9 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   FileKeys keys;
   ByteSource* top = nullptr;
   StatusCode status = OpenFileContent(file, visit, run, keys, top);
-  if (status == Ok) status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top);
+  if (status == Ok) {
+    status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top);
+  }
   if (status == Ok) Counted(run, visit);
   return status;
 }

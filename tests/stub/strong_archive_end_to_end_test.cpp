@@ -128,8 +128,8 @@ TEST_F(StrongPasswordTest, OnATerminalTheWaitIsShownAsThePasswordCheck) {
   EXPECT_LT(shown, run.out.find("100%")) << "before the copy's progress";
 
   ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
-  run = RunOnTerminal(session.Archive(), {"--target", session.Path("out2"), "--password-file", session.Path("password")},
-                      {});
+  run = RunOnTerminal(session.Archive(),
+                      {"--target", session.Path("out2"), "--password-file", session.Path("password")}, {});
   EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_EQ(run.out.find("Checking the password"), std::string::npos);
 }

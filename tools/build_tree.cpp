@@ -32,6 +32,21 @@ struct OutputIdentity {
   ino_t inode = 0;
 };
 
+// A strong file's two subkeys while its payload is made, wiped after.
+struct FileKeys {
+  std::uint8_t payload[kArchiveKeySize] = {};
+  std::uint8_t index[kArchiveKeySize] = {};
+  SealingKeys sealing{payload, index};
+
+  FileKeys() = default;
+  FileKeys(const FileKeys&) = delete;
+  FileKeys& operator=(const FileKeys&) = delete;
+  ~FileKeys() {
+    win::WipeSecret(payload);
+    win::WipeSecret(index);
+  }
+};
+
 class TreeWriter {
  public:
   TreeWriter(const Options& options, int output)
@@ -94,8 +109,7 @@ class TreeWriter {
       ::close(content);
       return Before("the output " + std::string(options_.output) + " would hold itself as " + entry.name);
     }
-    // A strong file is sealed under its own number's key, on this thread in its turn.
-    if (entry.size <= kSmallFileLimit && !options_.strong) return QueueSmallFile(entry, content);
+    if (entry.size <= kSmallFileLimit) return QueueSmallFile(entry, content);
     if (std::string earlier = payloads_.Drain(); !earlier.empty()) {
       ::close(content);
       return earlier;
@@ -125,6 +139,9 @@ class TreeWriter {
     }
     ::close(content);
     bytes.resize(got);
+    // A strong file is sealed under its own number's keys, made here in its turn.
+    FileKeys keys;
+    if (options_.strong && !MakeFileKeys(keys)) return Before("the payload's key cannot be made");
     return payloads_.AddFile(std::move(bytes), entry.size,
                              [this, entry](const std::vector<std::uint8_t>& bytes, const WrittenSizes& sizes,
                                            const std::string& problem) {
@@ -133,7 +150,8 @@ class TreeWriter {
                                if (!Write(bytes.data(), bytes.size())) return WriteProblem();
                                Record(entry, written);
                                return std::string();
-                             });
+                             },
+                             options_.strong ? &keys.sealing : nullptr);
   }
 
   void Record(const CollectedEntry& entry, const WrittenPayload& payload) {
@@ -160,21 +178,20 @@ class TreeWriter {
     std::string problem;
     if (!options_.strong) {
       problem = WritePayload(options_.entry, size, read, write, FillRandom, written);
+    } else if (FileKeys keys; !MakeFileKeys(keys)) {
+      problem = "the payload's key cannot be made";
     } else {
-      std::uint8_t payloadKey[kArchiveKeySize];
-      std::uint8_t indexKey[kArchiveKeySize];
-      const std::uint64_t number = entries_ - 1;
-      if (!EntryPayloadKey(key_, number, payloadKey) || !EntryIndexKey(key_, number, indexKey)) {
-        problem = "the payload's key cannot be made";
-      } else {
-        problem = WriteSealedPayload(options_.entry, SealingKeys{payloadKey, indexKey}, size, read, write, written);
-      }
-      win::WipeSecret(payloadKey);
-      win::WipeSecret(indexKey);
+      problem = WriteSealedPayload(options_.entry, keys.sealing, size, read, write, written);
     }
     payload.size = written.payloadSize;
     payload.pieceIndexSize = written.indexSize;
     return problem;
+  }
+
+  // The keys of the file just added: its number is its place among the entries.
+  bool MakeFileKeys(FileKeys& keys) const {
+    const std::uint64_t number = entries_ - 1;
+    return EntryPayloadKey(key_, number, keys.payload) && EntryIndexKey(key_, number, keys.index);
   }
 
   bool Write(const std::uint8_t* bytes, std::size_t size) {

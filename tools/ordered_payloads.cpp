@@ -4,12 +4,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cipher/password_key.h"
+#include "platform/kernel/secrets.h"
 #include "tools/parallel_deflate.h"
 
 namespace build {
 
 struct OrderedPayloads::Job {
+  ~Job() {
+    win::WipeSecret(payloadKey);
+    win::WipeSecret(indexKey);
+  }
   bool isFile = false;
+  bool sealed = false;  // a strong archive's file, under these keys
+  std::uint8_t payloadKey[kArchiveKeySize] = {};
+  std::uint8_t indexKey[kArchiveKeySize] = {};
   std::vector<std::uint8_t> content;
   std::uint32_t fileSize = 0;
   PayloadTaker take;
@@ -49,20 +58,22 @@ OrderedPayloads::~OrderedPayloads() {
 
 void OrderedPayloads::Make(Job& job) const {
   std::size_t readAt = 0;
-  job.problem = WritePayload(
-      options_, job.fileSize,
-      [&](std::uint8_t* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, job.content.size() - readAt);
-        if (n > 0) std::memcpy(buffer, job.content.data() + readAt, n);
-        readAt += n;
-        return static_cast<long>(n);
-      },
-      [&](const std::uint8_t* bytes, std::size_t size) {
-        job.payload.insert(job.payload.end(), bytes, bytes + size);
-        return true;
-      },
-      random_, job.sizes);
+  const ContentReader read = [&](std::uint8_t* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, job.content.size() - readAt);
+    if (n > 0) std::memcpy(buffer, job.content.data() + readAt, n);
+    readAt += n;
+    return static_cast<long>(n);
+  };
+  const OutputWriter write = [&](const std::uint8_t* bytes, std::size_t size) {
+    job.payload.insert(job.payload.end(), bytes, bytes + size);
+    return true;
+  };
+  job.problem = job.sealed ? WriteSealedPayload(options_, SealingKeys{job.payloadKey, job.indexKey}, job.fileSize,
+                                                read, write, job.sizes)
+                           : WritePayload(options_, job.fileSize, read, write, random_, job.sizes);
   job.content = {};
+  win::WipeSecret(job.payloadKey);
+  win::WipeSecret(job.indexKey);
 }
 
 void OrderedPayloads::Work() {
@@ -100,9 +111,15 @@ std::string OrderedPayloads::Queue(std::unique_ptr<Job> job) {
   return TakeBack(false);
 }
 
-std::string OrderedPayloads::AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take) {
+std::string OrderedPayloads::AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take,
+                                     const SealingKeys* keys) {
   auto job = std::make_unique<Job>();
   job->isFile = true;
+  if (keys != nullptr) {
+    job->sealed = true;
+    std::memcpy(job->payloadKey, keys->payload, kArchiveKeySize);
+    std::memcpy(job->indexKey, keys->index, kArchiveKeySize);
+  }
   job->content = std::move(content);
   job->fileSize = fileSize;
   job->take = std::move(take);

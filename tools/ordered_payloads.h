@@ -4,7 +4,8 @@
 // parallel_deflate.h is larger than most files of a tree), so a tree shares out its
 // files instead. The caller's thread reads each small file whole and queues it; the
 // workers make its payload (deflated, encrypted, as WritePayload writes it) in memory,
-// in any order; the caller takes the payloads back in the order they were queued, along
+// in any order (a strong archive's sealed under the keys the caller gives with each file);
+// the caller takes the payloads back in the order they were queued, along
 // with the steps queued between them (a directory's record, a large file written by
 // the caller), so the archive is the same whatever the number of threads. At most a
 // few files per worker are held at once, each at most kSmallFileLimit bytes.
@@ -47,9 +48,12 @@ class OrderedPayloads {
   OrderedPayloads& operator=(const OrderedPayloads&) = delete;
 
   // Queues a file's content, read whole (fileSize is what the file said it holds; the
-  // payload's making finds out if content differs). Takes back what is done meanwhile,
-  // waiting for the oldest when too many are held. The first problem, or an empty text.
-  std::string AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take);
+  // payload's making finds out if content differs); with keys (copied, and wiped once the
+  // payload is made), sealed as a strong archive's file (WriteSealedPayload) instead.
+  // Takes back what is done meanwhile, waiting for the oldest when too many are held.
+  // The first problem, or an empty text.
+  std::string AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take,
+                      const SealingKeys* keys = nullptr);
   // Queues a step; it runs once everything queued before it was taken back.
   std::string AddStep(Step step);
   // Takes back everything queued, in order. The first problem, or an empty text.

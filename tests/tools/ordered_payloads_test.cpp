@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cipher/password_key.h"
 #include "tests/support/fixture_archive.h"
 
 namespace {
@@ -64,6 +66,49 @@ TEST(OrderedPayloadsTest, TakenBackInTheOrderQueuedOnAnyNumberOfThreads) {
       if (i % 10 == 0) wanted.push_back("step " + std::to_string(i));
     }
     EXPECT_EQ(taken, wanted);
+  }
+}
+
+// A strong archive's files, each under keys of its own number: sealed on any thread as
+// the serial writer seals them, the keys no longer needed by the caller once queued.
+TEST(OrderedPayloadsTest, SealedFilesComeBackAsTheSerialWriterSealsThem) {
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 40; ++i) contents.push_back(SampleContent(1000 + 997 * i, i));
+  const auto keyOf = [](int i, std::uint8_t salt, std::uint8_t key[kArchiveKeySize]) {
+    for (std::size_t b = 0; b < kArchiveKeySize; ++b) key[b] = static_cast<std::uint8_t>(i * 31 + b + salt);
+  };
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    unsigned taken = 0;
+    build::OrderedPayloads payloads(Unencrypted(threads), NoRandom);
+    for (int i = 0; i < static_cast<int>(contents.size()); ++i) {
+      std::uint8_t payloadKey[kArchiveKeySize];
+      std::uint8_t indexKey[kArchiveKeySize];
+      keyOf(i, 0, payloadKey);
+      keyOf(i, 100, indexKey);
+      Bytes serial;
+      WrittenSizes serialSizes;
+      ASSERT_EQ(WriteSealedPayload(Unencrypted(1), SealingKeys{payloadKey, indexKey},
+                                   static_cast<std::uint32_t>(contents[i].size()), ReaderOf(contents[i]),
+                                   AppenderTo(serial), serialSizes),
+                "");
+      const SealingKeys keys{payloadKey, indexKey};
+      ASSERT_EQ(payloads.AddFile(contents[i], static_cast<std::uint32_t>(contents[i].size()),
+                                 [&, serial, i](const Bytes& payload, const WrittenSizes& sizes,
+                                                const std::string& problem) {
+                                   EXPECT_EQ(problem, "");
+                                   EXPECT_TRUE(payload == serial) << "file " << i;
+                                   EXPECT_EQ(sizes.payloadSize, payload.size());
+                                   ++taken;
+                                   return std::string();
+                                 },
+                                 &keys),
+                "");
+      std::fill(payloadKey, payloadKey + kArchiveKeySize, 0);
+      std::fill(indexKey, indexKey + kArchiveKeySize, 0);
+    }
+    ASSERT_EQ(payloads.Drain(), "");
+    EXPECT_EQ(taken, contents.size());
   }
 }
 

@@ -1,9 +1,10 @@
 // Directories held open, over Win32 handles.
 //
 // A held directory is a handle opened with backup semantics, kept in a small table whose
-// index is the HDIR. Win32 has no calls relative to a handle, so a name in a held
-// directory is found from the directory's path as the system gives it for the handle at
-// that moment: where the directory is now, even after a rename.
+// index is the HDIR. The files and directories made in one are reached from its handle
+// (win32_relative.h); the few calls that Win32 has only by path find a name from the
+// directory's path as the system gives it for the handle at that moment: where the
+// directory is now, even after a rename.
 #include "platform/kernel/directories.h"
 
 #include <vector>
@@ -17,10 +18,13 @@ namespace {
 
 std::vector<HANDLE> theHeld;
 
+// Opened for finding names in it and for reading what it is (GetFileInformationByHandle).
+constexpr ::DWORD kHeldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
 HDIR Held(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (faults::ShouldFail(faults::Call::Open)) return HDIR_ERROR;
+  const HANDLE handle = ::CreateFileW(path.c_str(), kHeldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return HDIR_ERROR;
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information) ||
@@ -29,46 +33,40 @@ HDIR Held(const std::wstring& path) {
     ::SetLastError(ERROR_DIRECTORY);
     return HDIR_ERROR;
   }
-  faults::CountOpenFile(+1);
-  for (std::size_t slot = 0; slot < theHeld.size(); ++slot) {
-    if (theHeld[slot] == nullptr) {
-      theHeld[slot] = handle;
-      return static_cast<HDIR>(slot);
-    }
-  }
-  theHeld.push_back(handle);
-  return static_cast<HDIR>(theHeld.size() - 1);
-}
-
-HANDLE HandleOf(HDIR directory) {
-  if (directory < 0 || static_cast<std::size_t>(directory) >= theHeld.size()) return nullptr;
-  return theHeld[directory];
+  return win32::Hold(handle);
 }
 
 // Where the held directory is now, without the long-path prefix; empty when the system cannot say.
 std::wstring CurrentPathOf(HDIR directory) {
-  const HANDLE handle = HandleOf(directory);
-  if (handle == nullptr) return {};
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const ::DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<::DWORD>(path.size()), 0);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return win32::WithoutLongPrefix(path);
+  const HANDLE handle = win32::HandleOfHeld(directory);
+  return handle == nullptr ? std::wstring() : win32::FinalPathOf(handle);
+}
+
+}  // namespace
+
+namespace win32 {
+
+HANDLE HandleOfHeld(HDIR directory) {
+  if (directory < 0 || static_cast<std::size_t>(directory) >= theHeld.size()) return nullptr;
+  return theHeld[directory];
+}
+
+HDIR Hold(HANDLE directory) {
+  faults::CountOpenFile(+1);
+  for (std::size_t slot = 0; slot < theHeld.size(); ++slot) {
+    if (theHeld[slot] == nullptr) {
+      theHeld[slot] = directory;
+      return static_cast<HDIR>(slot);
     }
-    path.resize(length + 1);
   }
+  theHeld.push_back(directory);
+  return static_cast<HDIR>(theHeld.size() - 1);
 }
 
 bool IsFromRoot(const std::wstring& name) {
   if (name.size() >= 2 && name[1] == L':') return true;
   return !name.empty() && (name[0] == L'\\' || name[0] == L'/');
 }
-
-}  // namespace
-
-namespace win32 {
 
 std::wstring PathIn(HDIR directory, const char* name) {
   const std::wstring wide = Wide(name);
@@ -89,7 +87,7 @@ HDIR OpenDirectory(const char* path) {
 }
 
 void CloseDirectory(HDIR directory) {
-  const HANDLE handle = HandleOf(directory);
+  const HANDLE handle = win32::HandleOfHeld(directory);
   if (handle == nullptr) return;
   ::CloseHandle(handle);
   theHeld[directory] = nullptr;
@@ -97,11 +95,13 @@ void CloseDirectory(HDIR directory) {
 }
 
 int EnterDirectory(HDIR directory) {
+  if (faults::ShouldFail(faults::Call::ChangeDirectory)) return HFILE_ERROR;
   const std::wstring path = CurrentPathOf(directory);
   return !path.empty() && ::SetCurrentDirectoryW(path.c_str()) ? 0 : HFILE_ERROR;
 }
 
 int RemoveEmptyDirectory(HDIR directory, const char* name) {
+  if (faults::ShouldFail(faults::Call::Delete)) return HFILE_ERROR;
   const std::wstring path = win32::PathIn(directory, name);
   return !path.empty() && ::RemoveDirectoryW(path.c_str()) ? 0 : HFILE_ERROR;
 }

@@ -5,6 +5,11 @@
 // place or deleted, as on POSIX. Windows marks programs by their names, not by a mode,
 // and a file's owner and permissions come from the directory it is made in, so the calls
 // that set those only check that the file is there.
+//
+// A name in a held directory is made, looked at, renamed and deleted from the
+// directory's handle (win32_relative.h), so that nothing put on the directory's path
+// meanwhile can lead elsewhere; names in the current directory and paths from a root
+// are found by path, as Win32 finds them.
 #include "platform/kernel/files.h"
 
 #define _CRT_RAND_S
@@ -18,6 +23,7 @@
 #include "platform/kernel/paths.h"
 #include "platform/kernel/unfinished_files.h"
 #include "platform/kernel/win32_host.h"
+#include "platform/kernel/win32_relative.h"
 
 namespace win {
 namespace {
@@ -55,13 +61,90 @@ HFILE Open(const std::wstring& path, ::DWORD access, ::DWORD disposition, ::DWOR
   }
 }
 
+// The handle a name in the directory is found from: the held directory's; null for a
+// name that is found by its path instead (in the current directory, or from a root).
+HANDLE HeldFor(HDIR directory, const char* name) {
+  return win32::IsFromRoot(win32::Wide(name)) ? nullptr : win32::HandleOfHeld(directory);
+}
+
+// The existing file name in the held directory opened for access: the handle, or null
+// (the reason is the thread's last error).
+HANDLE OpenFileIn(HANDLE directory, const char* name, ::DWORD access) {
+  HANDLE opened = nullptr;
+  const win32::NtStatus status = win32::OpenIn(directory, win32::Wide(name), access, win32::Disposition::Existing,
+                                               win32::Kind::NonDirectory, opened);
+  return status < 0 ? nullptr : opened;
+}
+
+// A new file made where the name leads, open for reading and writing: INVALID_HANDLE_VALUE
+// when anything is there already or it cannot be made.
+HANDLE MadeNew(HDIR directory, const char* name) {
+  const HANDLE held = HeldFor(directory, name);
+  if (held == nullptr) {
+    const std::wstring path = win32::PathIn(directory, name);
+    if (path.empty()) {
+      ::SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  HANDLE made = nullptr;
+  const win32::NtStatus status = win32::OpenIn(held, win32::Wide(name), GENERIC_READ | GENERIC_WRITE,
+                                               win32::Disposition::New, win32::Kind::NonDirectory, made);
+  return status < 0 ? INVALID_HANDLE_VALUE : made;
+}
+
 // A new file of that name in the directory, remembered as unfinished.
 HFILE CreateNew(HDIR directory, const char* name) {
+  if (faults::ShouldFail(faults::Call::CreateNew)) {
+    ::SetLastError(ERROR_DISK_FULL);  // never "exists", which would only be tried again
+    return HFILE_ERROR;
+  }
   const unfinished::SignalsHeld held;
-  const HFILE file =
-      Open(win32::PathIn(directory, name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  const HFILE file = Opened(MadeNew(directory, name));
   if (file != HFILE_ERROR) unfinished::Remember(directory, name);
   return file;
+}
+
+// The attribute word of what the look found.
+WORD AttributesOf(::DWORD found) {
+  WORD attributes = (found & FILE_ATTRIBUTE_DIRECTORY) ? kAttributeDirectory : kAttributeArchive;
+  if (found & FILE_ATTRIBUTE_READONLY) attributes |= kAttributeReadOnly;
+  return attributes;
+}
+
+// Renames the file open for DELETE in the held directory. Its content goes to the disk
+// first, as MoveFileEx's write-through would see to, where the file may still be
+// written: a read-only one went there as it was made so (tree_creation_windows.cpp).
+bool RenameOpened(HANDLE directory, const char* from, const char* to) {
+  HANDLE file = OpenFileIn(directory, from, DELETE | FILE_WRITE_DATA);
+  const bool writable = file != nullptr;
+  if (!writable) file = OpenFileIn(directory, from, DELETE);
+  if (file == nullptr) return false;
+  const bool renamed = (!writable || ::FlushFileBuffers(file)) && win32::RenameTo(file, directory, win32::Wide(to)) >= 0;
+  ::CloseHandle(file);
+  return renamed;
+}
+
+// Removes the file in the held directory; a read-only one too, as POSIX removes a file
+// whatever its mode: a temporary file given its read-only mode before its rename still goes.
+bool DeleteOpened(HANDLE directory, const char* name) {
+  const HANDLE file = OpenFileIn(directory, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (file == nullptr) return false;
+  FILE_DISPOSITION_INFO deletion{TRUE};
+  bool deleted = ::SetFileInformationByHandle(file, FileDispositionInfo, &deletion, sizeof deletion);
+  FILE_BASIC_INFO basic{};
+  if (!deleted && ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    const ::DWORD kept = basic.FileAttributes & ~static_cast<::DWORD>(FILE_ATTRIBUTE_READONLY);
+    basic = FILE_BASIC_INFO{};
+    basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+    deleted = ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) &&
+              ::SetFileInformationByHandle(file, FileDispositionInfo, &deletion, sizeof deletion);
+  }
+  ::CloseHandle(file);
+  return deleted;
 }
 
 // The random part of a temporary name, from the system's generator; counted in tests that ask for it.
@@ -167,16 +250,27 @@ HFILE _lclose(HFILE file) {
 }
 
 FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes) {
+  if (faults::ShouldFail(faults::Call::Attributes)) return FileLook::Failed;
   if (name[0] == '\0') return FileLook::NothingThere;
-  const std::wstring path = win32::PathIn(directory, name);
-  if (path.empty()) return FileLook::Failed;
-  const ::DWORD found = ::GetFileAttributesW(path.c_str());
+  ::DWORD found = INVALID_FILE_ATTRIBUTES;
+  if (const HANDLE held = HeldFor(directory, name)) {
+    HANDLE opened = nullptr;
+    if (win32::OpenIn(held, win32::Wide(name), FILE_READ_ATTRIBUTES, win32::Disposition::Existing, win32::Kind::Any,
+                      opened) >= 0) {
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (::GetFileInformationByHandle(opened, &information)) found = information.dwFileAttributes;
+      ::CloseHandle(opened);
+    }
+  } else {
+    const std::wstring path = win32::PathIn(directory, name);
+    if (path.empty()) return FileLook::Failed;
+    found = ::GetFileAttributesW(path.c_str());
+  }
   if (found == INVALID_FILE_ATTRIBUTES) {
     const ::DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileLook::NothingThere : FileLook::Failed;
   }
-  attributes = (found & FILE_ATTRIBUTE_DIRECTORY) ? kAttributeDirectory : kAttributeArchive;
-  if (found & FILE_ATTRIBUTE_READONLY) attributes |= kAttributeReadOnly;
+  attributes = AttributesOf(found);
   return FileLook::Found;
 }
 
@@ -192,32 +286,50 @@ HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT
   }
 }
 
-int FlushFile(HFILE file) { return ::FlushFileBuffers(HandleOf(file)) ? 0 : HFILE_ERROR; }
+int FlushFile(HFILE file) {
+  return !faults::ShouldFail(faults::Call::Flush) && ::FlushFileBuffers(HandleOf(file)) ? 0 : HFILE_ERROR;
+}
 
 int RenameIn(HDIR directory, const char* from, const char* to) {
-  const std::wstring source = win32::PathIn(directory, from);
-  const std::wstring target = win32::PathIn(directory, to);
-  if (source.empty() || target.empty() ||
-      !::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return HFILE_ERROR;
+  if (faults::ShouldFail(faults::Call::Rename)) return HFILE_ERROR;
+  const HANDLE held = HeldFor(directory, from);
+  if (held != nullptr && HeldFor(directory, to) == held) {
+    if (!RenameOpened(held, from, to)) return HFILE_ERROR;
+  } else {
+    const std::wstring source = win32::PathIn(directory, from);
+    const std::wstring target = win32::PathIn(directory, to);
+    if (source.empty() || target.empty() ||
+        !::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return HFILE_ERROR;
+    }
   }
   unfinished::Forget(directory, from);
   return 0;
 }
 
 int DeleteIn(HDIR directory, const char* name) {
-  const std::wstring path = win32::PathIn(directory, name);
-  const int result = !path.empty() && ::DeleteFileW(path.c_str()) ? 0 : HFILE_ERROR;
+  bool deleted = false;
+  if (const HANDLE held = HeldFor(directory, name); faults::ShouldFail(faults::Call::Delete)) {
+    ::SetLastError(ERROR_IO_DEVICE);
+  } else if (held != nullptr) {
+    deleted = DeleteOpened(held, name);
+  } else {
+    const std::wstring path = win32::PathIn(directory, name);
+    deleted = !path.empty() && ::DeleteFileW(path.c_str());
+  }
   // Forgotten either way, as on every host: the directory may be let go next.
   unfinished::Forget(directory, name);
-  return result;
+  return deleted ? 0 : HFILE_ERROR;
 }
 
 int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
+  if (faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
   WORD attributes = 0;
   return HandleOf(file) != INVALID_HANDLE_VALUE && GetFileAttributesIn(directory, name, attributes) ? 0 : HFILE_ERROR;
 }
 
-int MarkExecutable(HFILE file) { return HandleOf(file) != INVALID_HANDLE_VALUE ? 0 : HFILE_ERROR; }
+int MarkExecutable(HFILE file) {
+  return !faults::ShouldFail(faults::Call::SetMode) && HandleOf(file) != INVALID_HANDLE_VALUE ? 0 : HFILE_ERROR;
+}
 
 }  // namespace win

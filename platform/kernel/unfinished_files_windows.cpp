@@ -85,7 +85,10 @@ void DeleteUnfinishedFilesOnEndingSignals(void (*lastWords)()) {
 void DeleteUnfinishedFiles() {
   const Locked locked;
   for (Place& place : thePlaces) {
-    if (place.used) ::DeleteFileW(place.path.c_str());
+    // A file given a read-only mode before its rename is removed all the same.
+    if (place.used && !::DeleteFileW(place.path.c_str()) && ::SetFileAttributesW(place.path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+      ::DeleteFileW(place.path.c_str());
+    }
     place.used = false;
   }
 }

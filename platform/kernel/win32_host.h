@@ -36,6 +36,21 @@ std::wstring WithoutLongPrefix(std::wstring path);
 // The path in full, as the system resolves it from the current directory; empty when it cannot.
 std::wstring FullPathOf(const std::wstring& path);
 
+// Where the open file or directory is now, without the long-path prefix, links resolved;
+// empty when the system cannot say.
+std::wstring FinalPathOf(HANDLE handle);
+
+// The system's handle of the held directory (directories.h); null for kCurrentDirectory
+// and for anything that is not held.
+HANDLE HandleOfHeld(HDIR directory);
+
+// Holds a directory handle opened elsewhere (a directory, checked by the caller): its
+// HDIR, counted as an open file, which CloseDirectory closes.
+HDIR Hold(HANDLE directory);
+
+// Whether the name is a path from a root: a drive's ("C:...") or the current drive's ("\\...").
+bool IsFromRoot(const std::wstring& name);
+
 // The path by which the system finds name in the held directory (directories.h): from
 // where that directory is now, wherever it has been moved since it was held; a name
 // that is a path from a root, and any name in kCurrentDirectory, as it is.

@@ -66,6 +66,19 @@ std::wstring FullPathOf(const std::wstring& path) {
   }
 }
 
+std::wstring FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const ::DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<::DWORD>(path.size()), 0);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return WithoutLongPrefix(path);
+    }
+    path.resize(length + 1);
+  }
+}
+
 std::wstring WithoutLongPrefix(std::wstring path) {
   if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
   if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);

@@ -61,7 +61,8 @@ class WindowsArchiveTest : public ::testing::Test {
   ScratchDirectory scratch;
 };
 
-// The command line's tables run this stub too (Wine/... in the entry and tools tests).
+// The command line's tables run this stub too (Wine/... in the entry and tools tests,
+// trees of many entries among them).
 
 // The script's path reaches the stub through the environment, in UTF-16 at the system's
 // boundary: one outside ASCII is found as well (Wine takes the Linux side's as UTF-8).
@@ -136,5 +137,45 @@ INSTANTIATE_TEST_SUITE_P(Names, WindowsExistingNameTest,
                          ::testing::Values(ExistingName{"ReadOnlyFile", ReadOnlyFile, 127, false},
                                            ExistingName{"LinkToAFileElsewhere", LinkToAFileElsewhere, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A name in a tree that Windows would not keep as it is: another file's stream, a
+// device, a name whose last dot Win32 drops. It is refused (127) before
+// anything of it is made; the file before it stays, and no temporary file is left.
+struct UnkeptName {
+  const char* what;
+  const char* name;
+};
+
+class WindowsUnkeptNameTest : public ::testing::TestWithParam<UnkeptName> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = StubRunner::Wine().Missing(); !missing.empty()) GTEST_SKIP() << missing;
+  }
+  ScratchDirectory scratch;
+};
+
+TEST_P(WindowsUnkeptNameTest, IsRefusedBeforeAnythingOfItIsMade) {
+  const std::string name = GetParam().name;
+  std::filesystem::create_directories(scratch.File("src/docs"));
+  WriteFileBytes(scratch.File("src/docs/0-first.txt"), Bytes{'1'});
+  WriteFileBytes(scratch.File("src/docs/" + name), Bytes{'2'});
+  const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
+                                      {"--quiet", "--for", "windows-x86_64", "--no-encrypt", "-o",
+                                       scratch.File("tree.exe"), scratch.File("src/docs/")});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  const ProgramRun run = StubRunner::Wine().Run(scratch.File("tree.exe"), {"--target", OnDriveZ(scratch.File("out"))});
+  EXPECT_EQ(run.exitCode, 127) << run.err;
+  EXPECT_NE(run.err.find("1 of 2 files extracted; stopped at docs/" + name + "\n"), std::string::npos) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.File("out/docs"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"0-first.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WindowsUnkeptNameTest,
+                         ::testing::Values(UnkeptName{"AStream", "ab:c"}, UnkeptName{"ADevice", "con.txt"},
+                                           UnkeptName{"ATrailingDot", "ends."}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

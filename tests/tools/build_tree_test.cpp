@@ -96,21 +96,24 @@ class BuildTreeTest : public ::testing::Test {
   ScratchDirectory scratch;
 };
 
-// The tree read by every stub. The Windows one cannot make a tree yet: it refuses to
-// extract one with 127, before a file of it is written.
+// The tree read by every stub.
 class BuildTreeStubTest : public BuildTreeTest, public ::testing::WithParamInterface<const StubRunner*> {
  protected:
   const StubRunner& runner() const override { return *GetParam(); }
-  // Whether the extraction ended with exitCode, its tree there to compare; under Wine,
-  // never: it is refused with 127, nothing written.
+  // Whether the extraction ended with exitCode, its tree there to compare.
   bool TreeMade(const ProgramRun& run, int exitCode = 0) {
-    if (runner().IsWindows()) {
-      EXPECT_EQ(run.exitCode, 127) << run.err;
-      EXPECT_TRUE(!fs::exists(scratch.File("out")) || fs::is_empty(scratch.File("out")));
-      return false;
-    }
     EXPECT_EQ(run.exitCode, exitCode) << run.err;
     return run.exitCode == exitCode;
+  }
+  // The tree as the stub's system keeps it: on Windows a file is read-only or not and a
+  // directory has no mode, and times count in 100 nanoseconds.
+  std::vector<Node> Kept(std::vector<Node> nodes) const {
+    if (!runner().IsWindows()) return nodes;
+    for (Node& node : nodes) {
+      node.mode = node.directory ? 0 : node.mode & S_IWUSR;
+      node.nanoseconds -= node.nanoseconds % 100;
+    }
+    return nodes;
   }
 };
 
@@ -128,8 +131,8 @@ TEST_P(BuildTreeStubTest, EveryLayoutExtractsTheTreeExactly) {
     const ProgramRun run = Archive(extract);
     if (!TreeMade(run)) continue;
     EXPECT_NE(run.out.find("6 files extracted"), std::string::npos) << run.out;
-    std::vector<Node> wanted = TreeOf(scratch.File("src"));
-    EXPECT_TRUE(TreeOf(scratch.File("out")) == wanted) << "content, modes and times, below every directory";
+    EXPECT_TRUE(Kept(TreeOf(scratch.File("out"))) == Kept(TreeOf(scratch.File("src"))))
+        << "content, modes and times, below every directory";
   }
 }
 
@@ -174,7 +177,7 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
 
 // Each existing file is asked about; --no-overwrite keeps it and ends with 125, --yes
 // replaces it. A read-only file is never replaced, as a single entry's is not (127).
-TEST_F(BuildTreeTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
+TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
   BuildTree({"--no-encrypt"});
   for (const char* out : {"kept", "replaced"}) {
     ::mkdir(scratch.File(out).c_str(), 0755);
@@ -186,21 +189,28 @@ TEST_F(BuildTreeTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
   EXPECT_NE(kept.err.find("5 of 6 files extracted; stopped at setup.sh"), std::string::npos) << kept.err;
   const ProgramRun replaced = Archive({"--target", scratch.File("replaced"), "--yes"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
-  EXPECT_TRUE(TreeOf(scratch.File("replaced")) == TreeOf(scratch.File("src")));
+  EXPECT_TRUE(Kept(TreeOf(scratch.File("replaced"))) == Kept(TreeOf(scratch.File("src"))));
   const ProgramRun again = Archive({"--target", scratch.File("replaced"), "--yes"});
   EXPECT_EQ(again.exitCode, 127) << "docs/deep/read-only stays as it is";
 }
 
-// A symbolic link planted where a directory of the tree goes is never followed.
-TEST_F(BuildTreeTest, ALinkPlantedInTheDestinationIsRefused) {
+// A symbolic link planted where a directory of the tree goes, at the top, between, at
+// the innermost or at an empty one, is never followed: the run stops there (under Wine
+// the link is Linux's, which Wine would follow if asked to).
+TEST_P(BuildTreeStubTest, ALinkPlantedInTheDestinationIsRefused) {
   BuildTree({"--no-encrypt"});
-  ::mkdir(scratch.File("out").c_str(), 0755);
-  ::mkdir(scratch.File("elsewhere").c_str(), 0755);
-  ::mkdir(scratch.File("out/docs").c_str(), 0755);
-  ASSERT_EQ(::symlink(scratch.File("elsewhere").c_str(), scratch.File("out/docs/deep").c_str()), 0);
-  const ProgramRun run = Archive({"--target", scratch.File("out"), "--yes"});
-  EXPECT_EQ(run.exitCode, 127) << run.err;
-  EXPECT_TRUE(fs::is_empty(scratch.File("elsewhere"))) << "nothing written through the link";
+  for (const std::string where : {"docs", "docs/deep", "docs/deep/er", "docs/empty"}) {
+    SCOPED_TRACE(where);
+    for (const char* directory : {"out", "elsewhere"}) fs::remove_all(scratch.File(directory));
+    fs::create_directories(scratch.File("out/" + where));
+    fs::create_directory(scratch.File("elsewhere"));
+    ASSERT_EQ(::rmdir(scratch.File("out/" + where).c_str()), 0);
+    ASSERT_EQ(::symlink(scratch.File("elsewhere").c_str(), scratch.File("out/" + where).c_str()), 0);
+    const ProgramRun run = Archive({"--target", scratch.File("out"), "--yes"});
+    EXPECT_EQ(run.exitCode, 127) << run.err;
+    EXPECT_NE(run.err.find("stopped at " + where + "\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(scratch.File("elsewhere"))) << "nothing written through the link";
+  }
 }
 
 // Ctrl-C while the third file is written: the two before it stay whole, the one being

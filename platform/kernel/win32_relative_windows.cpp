@@ -134,9 +134,11 @@ NtStatus OpenIn(HANDLE directory, const std::wstring& name, ::DWORD access, Disp
 }
 
 bool IsEntryItself(HANDLE directory, HANDLE opened, const std::wstring& name) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(opened, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  // A reparse point that stands for another name (a symbolic link, junction or mount
+  // point) leads elsewhere; others (a file kept in the cloud, say) are what they are.
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!::GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag) ||
+      ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag))) {
     return false;
   }
   std::wstring expected = FinalPathOf(directory);

@@ -122,7 +122,8 @@ bool RenameOpened(HANDLE directory, const char* from, const char* to) {
   const bool writable = file != nullptr;
   if (!writable) file = OpenFileIn(directory, from, DELETE);
   if (file == nullptr) return false;
-  const bool renamed = (!writable || ::FlushFileBuffers(file)) && win32::RenameTo(file, directory, win32::Wide(to)) >= 0;
+  const bool renamed =
+      (!writable || ::FlushFileBuffers(file)) && win32::RenameTo(file, directory, win32::Wide(to)) >= 0;
   ::CloseHandle(file);
   return renamed;
 }

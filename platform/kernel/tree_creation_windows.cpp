@@ -33,12 +33,9 @@ constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
 
 constexpr ::DWORD kHeldAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 
-// One component as on every host: no slash, not "." or ".."; the Windows side refuses
-// what Windows would not keep as it is besides (win32_relative.h).
-bool IsOneComponent(const char* name) {
-  return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
-         std::strcmp(name, "..") != 0;
-}
+// One component as on every host (no slash, not "." or ".."), and one that Windows keeps
+// as it is (win32_relative.h): checked before a call is counted, as on every host.
+bool IsOneComponent(const char* name) { return win32::IsOneWindowsName(win32::Wide(name)); }
 
 // The time in ticks; false for one before 1601 or past what the ticks can count, and for
 // 1601 itself, which the system takes for "leave the time as it is".
@@ -57,7 +54,8 @@ bool GiveTimeAndAttributes(HANDLE handle, const FileTimes& modified, bool readOn
   if (readOnly) {
     FILE_BASIC_INFO now{};
     if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &now, sizeof now)) return false;
-    basic.FileAttributes = (now.FileAttributes & ~static_cast<::DWORD>(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_READONLY;
+    const ::DWORD kept = now.FileAttributes & ~static_cast<::DWORD>(FILE_ATTRIBUTE_NORMAL);
+    basic.FileAttributes = kept | FILE_ATTRIBUTE_READONLY;
   }
   return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
 }
@@ -112,7 +110,8 @@ HDIR OpenDirectoryBelow(HDIR directory, const char* path) {
   const win32::DirectoryHandle start(directory);
   HANDLE again = nullptr;
   const HANDLE process = ::GetCurrentProcess();
-  if (start.get() == nullptr || !::DuplicateHandle(process, start.get(), process, &again, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+  if (start.get() == nullptr ||
+      !::DuplicateHandle(process, start.get(), process, &again, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     return HDIR_ERROR;
   }
   HDIR held = win32::Hold(again);
@@ -154,7 +153,8 @@ int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified) {
 int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD, const FileTimes& modified) {
   if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
   const win32::DirectoryHandle held(directory);
-  const HANDLE opened = OpenEntry(held.get(), name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, win32::Kind::Directory);
+  const HANDLE opened =
+      OpenEntry(held.get(), name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, win32::Kind::Directory);
   if (opened == nullptr) return HFILE_ERROR;
   const bool given = GiveTimeAndAttributes(opened, modified, false);
   ::CloseHandle(opened);

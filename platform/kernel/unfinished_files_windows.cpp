@@ -86,9 +86,8 @@ void DeleteUnfinishedFiles() {
   const Locked locked;
   for (Place& place : thePlaces) {
     // A file given a read-only mode before its rename is removed all the same.
-    if (place.used && !::DeleteFileW(place.path.c_str()) && ::SetFileAttributesW(place.path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-      ::DeleteFileW(place.path.c_str());
-    }
+    const wchar_t* path = place.path.c_str();
+    if (place.used && !::DeleteFileW(path) && ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) ::DeleteFileW(path);
     place.used = false;
   }
 }

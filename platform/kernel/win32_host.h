@@ -1,5 +1,6 @@
-// What the Win32 host side shares, and the one way it includes the system's headers: UTF-16 at the system's boundary, UTF-8 inside, and the
-// system's reasons in the words the POSIX side gives them. Windows builds only.
+// What the Win32 host side shares, and the one way it includes the system's headers: UTF-16
+// at the system's boundary, UTF-8 inside, and the system's reasons in the words the POSIX
+// side gives them. Windows builds only.
 #pragma once
 
 #include <windows.h>

@@ -40,8 +40,9 @@ NtStatus OpenIn(HANDLE directory, const std::wstring& name, ::DWORD access, Disp
                 HANDLE& opened);
 
 // Whether the handle OpenIn gave is the entry name in the directory itself: no reparse
-// point that stands for another name, and found where the directory is now under that name. Wine follows a Linux
-// symbolic link even when told not to; what it opens then lies elsewhere.
+// point that stands for another name, and found where the directory is now under that
+// name, where the system can say. Wine follows a Linux symbolic link even when told not
+// to; what it opens then lies elsewhere.
 bool IsEntryItself(HANDLE directory, HANDLE opened, const std::wstring& name);
 
 // Gives the open file (opened with DELETE) the name, one component, in the directory,

@@ -141,9 +141,11 @@ bool IsEntryItself(HANDLE directory, HANDLE opened, const std::wstring& name) {
       ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag))) {
     return false;
   }
+  // A file system that cannot name its files (a few network ones) leaves the reparse
+  // point's word alone to go by, which on Windows itself says all.
   std::wstring expected = FinalPathOf(directory);
   const std::wstring found = FinalPathOf(opened);
-  if (expected.empty() || found.empty()) return false;
+  if (expected.empty() || found.empty()) return true;
   if (expected.back() != L'\\') expected.push_back(L'\\');
   expected += name;
   return ::CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), found.c_str(),

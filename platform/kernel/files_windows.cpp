@@ -310,13 +310,13 @@ int RenameIn(HDIR directory, const char* from, const char* to) {
 
 int DeleteIn(HDIR directory, const char* name) {
   bool deleted = false;
-  if (const HANDLE held = HeldFor(directory, name); faults::ShouldFail(faults::Call::Delete)) {
-    ::SetLastError(ERROR_IO_DEVICE);
-  } else if (held != nullptr) {
-    deleted = DeleteOpened(held, name);
-  } else {
-    const std::wstring path = win32::PathIn(directory, name);
-    deleted = !path.empty() && ::DeleteFileW(path.c_str());
+  if (!faults::ShouldFail(faults::Call::Delete)) {
+    if (const HANDLE held = HeldFor(directory, name)) {
+      deleted = DeleteOpened(held, name);
+    } else {
+      const std::wstring path = win32::PathIn(directory, name);
+      deleted = !path.empty() && ::DeleteFileW(path.c_str());
+    }
   }
   // Forgotten either way, as on every host: the directory may be let go next.
   unfinished::Forget(directory, name);

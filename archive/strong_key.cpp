@@ -31,4 +31,13 @@ bool EntryIndexKey(const StrongKey& key, std::uint64_t entry, std::uint8_t index
   return DeriveSubkey(key.archiveKey, SubkeyPurpose::EntryIndex, entry, indexKey);
 }
 
+EntryKeys::~EntryKeys() {
+  win::WipeSecret(payload);
+  win::WipeSecret(index);
+}
+
+bool MakeEntryKeys(const StrongKey& key, std::uint64_t entry, EntryKeys& keys) {
+  return EntryPayloadKey(key, entry, keys.payload) && EntryIndexKey(key, entry, keys.index);
+}
+
 void WipeStrongKey(StrongKey& key) { win::WipeSecret(key.archiveKey); }

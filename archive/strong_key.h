@@ -34,3 +34,17 @@ bool EntryPayloadKey(const StrongKey& key, std::uint64_t entry, std::uint8_t pay
 bool EntryIndexKey(const StrongKey& key, std::uint64_t entry, std::uint8_t indexKey[kArchiveKeySize]);
 
 void WipeStrongKey(StrongKey& key);
+
+// A strong file's two subkeys while it is written or read, wiped when they go.
+struct EntryKeys {
+  std::uint8_t payload[kArchiveKeySize] = {};
+  std::uint8_t index[kArchiveKeySize] = {};
+
+  EntryKeys() = default;
+  EntryKeys(const EntryKeys&) = delete;
+  EntryKeys& operator=(const EntryKeys&) = delete;
+  ~EntryKeys();
+};
+
+// Both subkeys of entry number entry. False only without the strong cipher.
+bool MakeEntryKeys(const StrongKey& key, std::uint64_t entry, EntryKeys& keys);

@@ -99,22 +99,8 @@ StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
   return Ok;
 }
 
-// A strong file's subkeys while it is read, wiped once it is done.
-struct FileKeys {
-  std::uint8_t payload[kArchiveKeySize] = {};
-  std::uint8_t index[kArchiveKeySize] = {};
-
-  FileKeys() = default;
-  FileKeys(const FileKeys&) = delete;
-  FileKeys& operator=(const FileKeys&) = delete;
-  ~FileKeys() {
-    win::WipeSecret(payload);
-    win::WipeSecret(index);
-  }
-};
-
 // Where the file's payload and its index lie, and a strong file's keys for both.
-EntrySource SourceOf(win::HFILE file, const TreeVisit& visit, const TreeRun& run, const FileKeys& keys) {
+EntrySource SourceOf(win::HFILE file, const TreeVisit& visit, const TreeRun& run, const EntryKeys& keys) {
   EntrySource source = TreeFileSource(file, visit.payloadStart, visit.entry.payloadSize, visit.entry.pieceIndexSize);
   if (run.strong) {
     source.payloadKey = keys.payload;
@@ -125,13 +111,11 @@ EntrySource SourceOf(win::HFILE file, const TreeVisit& visit, const TreeRun& run
 
 // The pipeline over one file's payload under the password the first file took; a
 // key-check block that disagrees now is damage. A strong file opens under its own keys.
-StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRun& run, FileKeys& keys,
+StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRun& run, EntryKeys& keys,
                            ByteSource*& top) {
   const EntryHeader header = TreeFileAsEntry(visit.header, visit.entry);
   if (run.strong) {
-    if (!EntryPayloadKey(run.key, visit.index, keys.payload) || !EntryIndexKey(run.key, visit.index, keys.index)) {
-      return BadArchive;
-    }
+    if (!MakeEntryKeys(run.key, visit.index, keys)) return BadArchive;
     return OpenSealedPayloadAt(file, header, keys.payload, visit.payloadStart, visit.entry.payloadSize, top);
   }
   const StatusCode status =
@@ -184,7 +168,7 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
 }
 
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
-  FileKeys keys;
+  EntryKeys keys;
   ByteSource* top = nullptr;
   if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
   const std::string name(visit.name);
@@ -221,7 +205,7 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   auto& run = *static_cast<TreeRun*>(context);
   if (IsDirectory(visit.entry)) return Ok;
   run.report->entry.assign(visit.name);
-  FileKeys keys;
+  EntryKeys keys;
   ByteSource* top = nullptr;
   StatusCode status = OpenFileContent(file, visit, run, keys, top);
   if (status == Ok) {

@@ -32,21 +32,6 @@ struct OutputIdentity {
   ino_t inode = 0;
 };
 
-// A strong file's two subkeys while its payload is made, wiped after.
-struct FileKeys {
-  std::uint8_t payload[kArchiveKeySize] = {};
-  std::uint8_t index[kArchiveKeySize] = {};
-  SealingKeys sealing{payload, index};
-
-  FileKeys() = default;
-  FileKeys(const FileKeys&) = delete;
-  FileKeys& operator=(const FileKeys&) = delete;
-  ~FileKeys() {
-    win::WipeSecret(payload);
-    win::WipeSecret(index);
-  }
-};
-
 class TreeWriter {
  public:
   TreeWriter(const Options& options, int output)
@@ -140,8 +125,9 @@ class TreeWriter {
     ::close(content);
     bytes.resize(got);
     // A strong file is sealed under its own number's keys, made here in its turn.
-    FileKeys keys;
+    EntryKeys keys;
     if (options_.strong && !MakeFileKeys(keys)) return Before("the payload's key cannot be made");
+    const SealingKeys sealing{keys.payload, keys.index};
     return payloads_.AddFile(std::move(bytes), entry.size,
                              [this, entry](const std::vector<std::uint8_t>& bytes, const WrittenSizes& sizes,
                                            const std::string& problem) {
@@ -151,7 +137,7 @@ class TreeWriter {
                                Record(entry, written);
                                return std::string();
                              },
-                             options_.strong ? &keys.sealing : nullptr);
+                             options_.strong ? &sealing : nullptr);
   }
 
   void Record(const CollectedEntry& entry, const WrittenPayload& payload) {
@@ -178,10 +164,10 @@ class TreeWriter {
     std::string problem;
     if (!options_.strong) {
       problem = WritePayload(options_.entry, size, read, write, FillRandom, written);
-    } else if (FileKeys keys; !MakeFileKeys(keys)) {
+    } else if (EntryKeys keys; !MakeFileKeys(keys)) {
       problem = "the payload's key cannot be made";
     } else {
-      problem = WriteSealedPayload(options_.entry, keys.sealing, size, read, write, written);
+      problem = WriteSealedPayload(options_.entry, SealingKeys{keys.payload, keys.index}, size, read, write, written);
     }
     payload.size = written.payloadSize;
     payload.pieceIndexSize = written.indexSize;
@@ -189,10 +175,7 @@ class TreeWriter {
   }
 
   // The keys of the file just added: its number is its place among the entries.
-  bool MakeFileKeys(FileKeys& keys) const {
-    const std::uint64_t number = entries_ - 1;
-    return EntryPayloadKey(key_, number, keys.payload) && EntryIndexKey(key_, number, keys.index);
-  }
+  bool MakeFileKeys(EntryKeys& keys) const { return MakeEntryKeys(key_, entries_ - 1, keys); }
 
   bool Write(const std::uint8_t* bytes, std::size_t size) {
     if (!WriteAll(output_, bytes, size)) return false;

@@ -1,13 +1,16 @@
 # varkstone_cross_stub(SYSTEM COMPILER TOOLCHAIN OUTPUT ARCHIVE_DIRECTORY ARCHIVES...): the stub
 # for another system, built from the same sources by a second configure of only the stub
 # with TOOLCHAIN, and copied beside the builder as OUTPUT (whose extension, .exe for
-# Windows, the stub's own build gives it too). Built only when COMPILER and the target's
-# static ARCHIVES are present; otherwise one line says why it is not.
+# Windows, the stub's own build gives it too). Built only when VARKSTONE_CROSS_STUBS is on,
+# this build's stub is static, and COMPILER and the target's static ARCHIVES are present;
+# otherwise one line says why it is not.
 include(ExternalProject)
 
 function(varkstone_cross_stub system compiler toolchain output archive_directory)
   set(missing "")
-  if(NOT VARKSTONE_STATIC_STUB)
+  if(NOT VARKSTONE_CROSS_STUBS)
+    set(missing "VARKSTONE_CROSS_STUBS is OFF")
+  elseif(NOT VARKSTONE_STATIC_STUB)
     set(missing "this build's stub is not static")
   else()
     find_program(VARKSTONE_CROSS_COMPILER_${system} ${compiler})

@@ -12,18 +12,18 @@ namespace win {
 namespace user {
 namespace {
 
-const MessageBoxSpec* SpecOf(HWND box) {
+const MessageBoxKind* KindOf(HWND box) {
   const DialogState* state = DialogOf(box);
-  return state != nullptr ? reinterpret_cast<const MessageBoxSpec*>(state->param) : nullptr;
+  return state != nullptr ? reinterpret_cast<const MessageBoxKind*>(state->param) : nullptr;
 }
 
 // A button ends the box with its own result; IDCANCEL that no button sent is Escape
 // or Close, which answers what EscapeAnswer says.
 BOOL Command(HWND box, int id) {
-  const MessageBoxSpec* spec = SpecOf(box);
-  if (spec == nullptr) return 0;
-  const bool isButton = std::find(spec->buttons.begin(), spec->buttons.end(), id) != spec->buttons.end();
-  const int answer = isButton ? id : id == IDCANCEL ? EscapeAnswer(*spec) : 0;
+  const MessageBoxKind* kind = KindOf(box);
+  if (kind == nullptr) return 0;
+  const bool isButton = std::find(kind->buttons.begin(), kind->buttons.end(), id) != kind->buttons.end();
+  const int answer = isButton ? id : id == IDCANCEL ? EscapeAnswer(*kind) : 0;
   if (answer != 0) EndDialog(box, answer);
   return 1;
 }
@@ -31,8 +31,8 @@ BOOL Command(HWND box, int id) {
 BOOL MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      const auto* spec = reinterpret_cast<const MessageBoxSpec*>(lParam);
-      SetFocus(GetDlgItem(box, spec->buttons.front()));
+      const auto* kind = reinterpret_cast<const MessageBoxKind*>(lParam);
+      SetFocus(GetDlgItem(box, kind->buttons.front()));
       return 0;
     }
     case WM_COMMAND: return Command(box, CommandId(wParam));
@@ -45,12 +45,12 @@ BOOL MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   using namespace user;
-  MessageBoxSpec spec;
-  if (!SpecFromStyle(style, spec) || (owner != nullptr && IsWindow(owner) == 0)) return 0;
+  MessageBoxKind kind;
+  if (!KindFromStyle(style, kind) || (owner != nullptr && IsWindow(owner) == 0)) return 0;
   std::vector<DialogItemTemplate> items;
-  const DialogTemplate layout = LayOutMessageBox(spec, text != nullptr ? text : "", caption, items);
+  const DialogTemplate layout = LayOutMessageBox(kind, text != nullptr ? text : "", caption, items);
   const int answer =
-      RunDialog(layout, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&spec), DialogKind::MessageBox);
+      RunDialog(layout, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&kind), DialogKind::MessageBox);
   return answer > 0 ? answer : 0;
 }
 

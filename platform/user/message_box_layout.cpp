@@ -77,45 +77,45 @@ TextBlock MeasureText(const char* text) {
 
 }  // namespace
 
-bool SpecFromStyle(UINT style, MessageBoxSpec& spec) {
+bool KindFromStyle(UINT style, MessageBoxKind& kind) {
   switch (style & 0x000F) {
-    case MB_OK: spec.buttons = {IDOK}; break;
-    case MB_YESNO: spec.buttons = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: spec.buttons = {IDRETRY, IDCANCEL}; break;
+    case MB_OK: kind.buttons = {IDOK}; break;
+    case MB_YESNO: kind.buttons = {IDYES, IDNO}; break;
+    case MB_RETRYCANCEL: kind.buttons = {IDRETRY, IDCANCEL}; break;
     default: return false;
   }
   switch (style & 0x00F0) {
-    case 0: spec.sign = query::Sign::None; break;
-    case MB_ICONQUESTION: spec.sign = query::Sign::Question; break;
-    case MB_ICONEXCLAMATION: spec.sign = query::Sign::Exclamation; break;
-    case MB_ICONINFORMATION: spec.sign = query::Sign::Information; break;
+    case 0: kind.sign = query::Sign::None; break;
+    case MB_ICONQUESTION: kind.sign = query::Sign::Question; break;
+    case MB_ICONEXCLAMATION: kind.sign = query::Sign::Exclamation; break;
+    case MB_ICONINFORMATION: kind.sign = query::Sign::Information; break;
     default: return false;
   }
   return (style & ~0x00FF) == 0;
 }
 
-int EscapeAnswer(const MessageBoxSpec& spec) {
+int EscapeAnswer(const MessageBoxKind& kind) {
   for (int answer : {IDCANCEL, IDNO}) {
-    if (std::find(spec.buttons.begin(), spec.buttons.end(), answer) != spec.buttons.end()) return answer;
+    if (std::find(kind.buttons.begin(), kind.buttons.end(), answer) != kind.buttons.end()) return answer;
   }
-  return spec.buttons.size() == 1 && spec.buttons[0] == IDOK ? IDOK : 0;
+  return kind.buttons.size() == 1 && kind.buttons[0] == IDOK ? IDOK : 0;
 }
 
-DialogTemplate LayOutMessageBox(const MessageBoxSpec& spec, const char* text, const char* caption,
+DialogTemplate LayOutMessageBox(const MessageBoxKind& kind, const char* text, const char* caption,
                                 std::vector<DialogItemTemplate>& items) {
   const TextBlock block = MeasureText(text);
-  const bool hasSign = spec.sign != query::Sign::None;
+  const bool hasSign = kind.sign != query::Sign::None;
   const int textX = hasSign ? kMargin + kSignSize + kMargin : kMargin;
   const int textWidth = block.width;
   const int textHeight = block.height;
-  const int count = static_cast<int>(spec.buttons.size());
+  const int count = static_cast<int>(kind.buttons.size());
   const int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
   const int width = std::max({textX + textWidth + kMargin, rowWidth + 2 * kMargin, kMinimumWidth});
   const int buttonsY = kMargin + std::max(textHeight, hasSign ? kSignSize : 0) + kMargin;
 
   items.clear();
   if (hasSign) {
-    items.push_back({.id = -1, .className = "static", .iconResource = static_cast<std::uint16_t>(SignIcon(spec.sign)),
+    items.push_back({.id = -1, .className = "static", .iconResource = static_cast<std::uint16_t>(SignIcon(kind.sign)),
                      .x = kMargin, .y = kMargin, .cx = kSignSize, .cy = kSignSize,
                      .style = kControlStyle | SS_ICON});
   }
@@ -123,7 +123,7 @@ DialogTemplate LayOutMessageBox(const MessageBoxSpec& spec, const char* text, co
                    .cx = Units(textWidth), .cy = Units(textHeight), .style = kControlStyle | SS_LEFT | SS_NOPREFIX});
   int x = (width - rowWidth) / 2;
   for (int i = 0; i < count; ++i) {
-    const int result = spec.buttons[static_cast<std::size_t>(i)];
+    const int result = kind.buttons[static_cast<std::size_t>(i)];
     items.push_back({.id = Units(result), .className = "button", .text = ButtonText(result), .x = Units(x),
                      .y = Units(buttonsY), .cx = kButtonWidth, .cy = kButtonHeight,
                      .style = kControlStyle | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)});

@@ -10,19 +10,19 @@
 
 namespace win::user {
 
-struct MessageBoxSpec {
+struct MessageBoxKind {
   std::vector<int> buttons;  // results, left to right; the first is the default
   query::Sign sign = query::Sign::None;
 };
 
 // False for a style that is not one set of buttons and one sign of those offered.
-bool SpecFromStyle(UINT style, MessageBoxSpec& spec);
+bool KindFromStyle(UINT style, MessageBoxKind& kind);
 
 // What Escape and Close answer; 0 when they answer nothing.
-int EscapeAnswer(const MessageBoxSpec& spec);
+int EscapeAnswer(const MessageBoxKind& kind);
 
 // A dialog template for the box, with its items in items (which it points into).
-DialogTemplate LayOutMessageBox(const MessageBoxSpec& spec, const char* text, const char* caption,
+DialogTemplate LayOutMessageBox(const MessageBoxKind& kind, const char* text, const char* caption,
                                 std::vector<DialogItemTemplate>& items);
 
 }  // namespace win::user

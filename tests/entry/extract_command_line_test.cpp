@@ -291,8 +291,8 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
-// The stub is stepped (stopped between steps) until its temporary file is there, then
-// signalled while the copy is not over. Ctrl-C and its kin are a Cancel; every other
+// The stub is held as it writes into its temporary file, then signalled while the
+// copy is not over. Ctrl-C and its kin are a Cancel; every other
 // signal that ends a process ends the stub as it would any program, its temporary file
 // deleted first.
 int ExitCodeAfter(int signal) {
@@ -309,9 +309,9 @@ TEST_P(SignalDuringTheCopyTest, LeavesTheOldFileAsItWas) {
   StartedProgram stub(ProgramDirectory() + "/varkstone-stub",
                       {"--yes", "--noexec", "--target", Out(), "--password-file", scratch.File("password"), Archive()},
                       {}, Descendants::Ignored, Begin::Stopped);
-  const bool copying = StepUntil(stub, [&] { return CopyWellUnderWay(Out(), content.size()); });
+  const bool copying = stub.HoldWhen([&] { return CopyWellUnderWay(Out(), content.size()); });
   stub.Signal(GetParam().signal);
-  stub.Signal(SIGCONT);
+  stub.LetGo();
   const ProgramRun run = stub.Finish();
   ASSERT_TRUE(copying) << "never caught the copy under way";
   EXPECT_EQ(run.exitCode, ExitCodeAfter(GetParam().signal)) << run.err;

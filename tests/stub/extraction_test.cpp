@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return CaseName(info.param.what); });
 
 // A signal that ends the stub in the middle of the copy takes the temporary file with
-// it, and then ends the stub as it would any program. The stub is stepped (stopped
-// between steps) until the temporary file is there.
+// it, and then ends the stub as it would any program. The stub is held as it writes
+// into the temporary file.
 class EndingSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
@@ -223,9 +223,9 @@ TEST_P(EndingSignalTest, LeavesNoTemporaryFileAndEndsTheStub) {
   constexpr std::size_t kSize = 24 << 20;
   ASSERT_TRUE(session.Build(SampleContent(kSize, 5), {"--no-run-command", "--no-compress"}));
   const auto stub = session.Start(kStart + kGivePassword + kAcknowledgeSuccess, {}, {}, Begin::Stopped);
-  const bool copying = StepUntil(*stub, [&] { return CopyWellUnderWay(session.Dest(), kSize); });
+  const bool copying = stub->HoldWhen([&] { return CopyWellUnderWay(session.Dest(), kSize); });
   stub->Signal(GetParam().signal);
-  stub->Signal(SIGCONT);
+  stub->LetGo();
   const ProgramRun run = stub->Finish();
   ASSERT_TRUE(copying) << "never caught the copy under way";
   EXPECT_EQ(run.exitCode, 128 + GetParam().signal) << Transcript(run);

@@ -1,6 +1,8 @@
 // Running the project's programs from tests.
 #include "tests/support/process.h"
 
+#include "tests/support/syscall_hold.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,7 +17,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -155,11 +156,31 @@ void StartedProgram::Signal(int signal) const {
   if (pid_ > 0) ::kill(pid_, signal);
 }
 
+bool StartedProgram::HoldWhen(const std::function<bool()>& done) {
+  if (pid_ <= 0) return false;
+  if (!hold_) {
+    hold_ = std::make_unique<SyscallHold>();
+    if (!hold_->Seize(pid_)) {
+      ADD_FAILURE() << "cannot trace the program: " << std::strerror(errno);
+      return false;
+    }
+  }
+  return hold_->RunUntil([&](const SystemCall& call) { return IsWrite(call) && done(); });
+}
+
+void StartedProgram::LetGo() {
+  if (!hold_) return;
+  hold_->Release();
+  if (hold_->Ended()) endedStatus_ = *hold_->Ended();
+  hold_.reset();
+}
+
 ProgramRun StartedProgram::Finish() {
   ProgramRun run;
   if (pid_ <= 0) return run;
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  LetGo();
+  int status = endedStatus_;
+  if (endedStatus_ < 0) ::waitpid(pid_, &status, 0);
   pid_ = -1;
   AwaitDescendants(descendantsPipe_);
   run.out = Slurp(outPath_);
@@ -183,17 +204,6 @@ const std::vector<EndingSignal> kEndingSignals = {
 
 void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.name; }
 
-bool StepUntil(const StartedProgram& program, const std::function<bool()>& done, int limitSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  program.Signal(SIGSTOP);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    program.Signal(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    program.Signal(SIGSTOP);
-  }
-  return true;
-}
 
 std::string ProgramDirectory() { return VARKSTONE_PROGRAM_DIR; }
 

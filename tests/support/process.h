@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,9 +20,11 @@ struct ProgramRun {
 enum class Descendants { Ignored, Awaited };
 
 // Whether a started program runs at once, or waits stopped until the test lets it go on
-// (SIGCONT, as StepUntil sends): a test that catches it in the middle of its work so
-// cannot miss its start, however the machine schedules the two.
+// (HoldWhen): a test that catches it in the middle of its work so cannot miss its start,
+// however the machine schedules the two.
 enum class Begin { Running, Stopped };
+
+class SyscallHold;
 
 // Runs program with args in a new session (so it has no terminal to prompt on), with
 // standard input from /dev/null and the environment plus the given NAME=value pairs
@@ -43,10 +46,20 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
   int pid() const { return pid_; }
   void Signal(int signal) const;
+
+  // Lets a program begun Stopped run, traced (tests/support/syscall_hold.h), until one of
+  // its threads is about to write and done says yes: the program is then held there, so
+  // that a signal sent now meets it in the middle of that work, until LetGo or Finish.
+  // Whether done said yes before the program ended.
+  bool HoldWhen(const std::function<bool()>& done);
+  void LetGo();
+
   ProgramRun Finish();
 
  private:
   int pid_ = -1;
+  std::unique_ptr<SyscallHold> hold_;
+  int endedStatus_ = -1;  // the status the hold took, when the program ended while held
   int descendantsPipe_ = -1;  // the read end, when they are awaited
   std::string outPath_;
   std::string errPath_;
@@ -60,11 +73,6 @@ struct EndingSignal {
 };
 extern const std::vector<EndingSignal> kEndingSignals;
 void PrintTo(const EndingSignal& ending, std::ostream* out);
-
-// Lets the started program run in short steps, stopped between them, until done says
-// yes or the limit has passed; the program is left stopped. Whether done said yes. A
-// test catches the program in the middle of its work so, however fast the machine.
-bool StepUntil(const StartedProgram& program, const std::function<bool()>& done, int limitSeconds = 30);
 
 // The directory that holds the project's programs.
 std::string ProgramDirectory();

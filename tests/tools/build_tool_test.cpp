@@ -157,8 +157,8 @@ TEST_F(BuildToolTest, ReplacesExistingOutputOnlyWhenComplete) {
 }
 
 // A signal that ends the builder while it writes takes the temporary output with it,
-// and the existing output stays as it was. The builder is stepped (stopped between
-// steps) until its temporary output is there.
+// and the existing output stays as it was. The builder is held as it writes
+// its temporary output.
 class BuildSignalTest : public BuildToolTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(BuildSignalTest, LeavesNoTemporaryOutput) {
@@ -169,9 +169,9 @@ TEST_P(BuildSignalTest, LeavesNoTemporaryOutput) {
                        {"--password-file", scratch.File("password"), "-o", scratch.File("out.exe"),
                         scratch.File("content.txt")},
                        {}, Descendants::Ignored, Begin::Stopped);
-  const bool writing = StepUntil(build, [&] { return scratch.Entries() != before; });
+  const bool writing = build.HoldWhen([&] { return scratch.Entries() != before; });
   build.Signal(GetParam().signal);
-  build.Signal(SIGCONT);
+  build.LetGo();
   const ProgramRun run = build.Finish();
   ASSERT_TRUE(writing) << "never caught the output being written";
   EXPECT_EQ(run.exitCode, 128 + GetParam().signal) << run.err;

@@ -228,11 +228,11 @@ TEST_F(BuildTreeTest, InterruptInTheThirdFileKeepsTheTwoBefore) {
   StartedProgram stub(scratch.File("a.run"), {"--noexec", "--target", scratch.File("out")}, {}, Descendants::Ignored,
                       Begin::Stopped);
   // b.txt in place: the temporary file under way is c.bin's.
-  const bool copying = StepUntil(stub, [&] {
+  const bool copying = stub.HoldWhen([&] {
     return FileExists(scratch.File("out/b.txt")) && CopyWellUnderWay(scratch.File("out"), big.size());
   });
   stub.Signal(SIGINT);
-  stub.Signal(SIGCONT);
+  stub.LetGo();
   const ProgramRun run = stub.Finish();
   ASSERT_TRUE(copying) << "never caught the third file under way";
   EXPECT_EQ(run.exitCode, 125) << run.err;

@@ -200,7 +200,7 @@ TEST_F(TerminalStubTest, CancelDuringTheCopyLeavesNothingBehind) {
   ASSERT_TRUE(screen.Shows("Decrypting setup.exe...")) << "the label during the copy\n" << screen.Text();
   terminal->Keys({"Escape"});
   StepUntil(stub, [](const Screen& s) { return s.Shows("Are you sure") || s.Shows("have been decrypted"); });
-  ::kill(stub, SIGCONT);
+  LetGo();
   ASSERT_TRUE(WaitFor("You are about to cancel the decryption operation.")) << screen.Text();
   EXPECT_TRUE(screen.Shows("Are you sure you want to do this?")) << screen.Text();
   EXPECT_TRUE(screen.Shows("[>Yes<]")) << "Yes is the default\n" << screen.Text();
@@ -219,7 +219,7 @@ TEST_F(TerminalStubTest, CancelAnsweredNoLetsTheCopyFinish) {
   ASSERT_GT(stub, 0);
   StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe..."); });
   terminal->Keys({"Escape"});
-  ::kill(stub, SIGCONT);
+  LetGo();
   ASSERT_TRUE(WaitFor("Are you sure")) << screen.Text();
   terminal->Keys({"M-n"});
   ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();

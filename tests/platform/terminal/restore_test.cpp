@@ -38,7 +38,7 @@ TEST_P(SignalDuringTheCopyTest, LeavesNoTemporaryFile) {
   StepUntil(stub, [](const Screen& s) { return s.Shows("Decrypting setup.exe...") || s.Shows("have been decrypted"); });
   ASSERT_TRUE(screen.Shows("Decrypting setup.exe...")) << "the copy under way\n" << screen.Text();
   ::kill(stub, GetParam().signal);
-  ::kill(stub, SIGCONT);
+  LetGo();
   ExpectRestored(128 + GetParam().signal);
   EXPECT_EQ(OtherEntries(scratch.path(), {"password", "content", "archive.exe"}), std::vector<std::string>{})
       << "neither the file nor its temporary file is left";

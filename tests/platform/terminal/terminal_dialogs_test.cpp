@@ -163,16 +163,17 @@ TEST_P(ProgressTest, BarFillsAsTheFileIsWritten) {
   Open(BuildArchive(content, {"--no-run-command", "--no-compress"}), 100, 30, GetParam());
   const int stub = StartExtraction();
   ASSERT_GT(stub, 0);
+  // The bar is read at every sixteenth look for input (the stub looks once a block
+  // written), so that about fifty readings span the copy.
   std::vector<int> seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!screen.Shows("have been decrypted") && std::chrono::steady_clock::now() < deadline) {
-    ::kill(stub, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(stub, SIGSTOP);
-    screen = terminal->Capture();
-    seen.push_back(FilledBarCells(screen));
-  }
-  ::kill(stub, SIGCONT);
+  StepUntil(
+      stub,
+      [&](const Screen& shown) {
+        seen.push_back(FilledBarCells(shown));
+        return shown.Shows("have been decrypted");
+      },
+      16);
+  LetGo();
   ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();
   ASSERT_FALSE(seen.empty());
   const int most = *std::max_element(seen.begin(), seen.end());

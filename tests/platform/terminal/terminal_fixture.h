@@ -16,6 +16,7 @@
 #include "tests/platform/terminal/tmux_screen.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
+#include "tests/support/syscall_hold.h"
 
 // What is left in a directory besides the names given.
 inline std::vector<std::string> OtherEntries(const std::string& directory, const std::vector<std::string>& known) {
@@ -77,9 +78,9 @@ class TerminalStubTest : public ::testing::Test {
   }
 
   // From the main dialog: Start, the password "secret" (seen masked), OK. The stub's
-  // process id, for stepping the copy; 0 after a failure. The stub is stopped before
-  // the OK reaches it, so the copy runs only in the steps a test gives it: on a loaded
-  // machine a free run would take it to its end before the screen is first read.
+  // process id, for holding the copy; 0 after a failure. The stub is stopped before
+  // the OK reaches it, so the copy runs only as StepUntil lets it: on a loaded machine
+  // a free run would take it to its end before the screen is first read.
   int StartExtraction() {
     terminal->Keys({"Enter"});
     if (!WaitFor("Password:")) {
@@ -128,20 +129,33 @@ class TerminalStubTest : public ::testing::Test {
     return shown;
   }
 
-  // Lets the stopped stub run in short steps, reading the screen after each, until
-  // shown says yes or a minute has passed; the stub is left stopped. The screen is read
-  // while the stub is stopped, so what it shows cannot run ahead of it.
+  // Lets the stopped stub run, held each time its main thread looks for input (what it
+  // drew before is then all written), until the screen read there shows what shown says
+  // or the stub has ended; the stub is left held until LetGo. The screen cannot run
+  // ahead of the stub, and the stub cannot run past what the test waits for. With every,
+  // the screen is read at every n-th look only.
   template <typename Predicate>
-  void StepUntil(int stub, Predicate shown) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-      ::kill(stub, SIGCONT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      ::kill(stub, SIGSTOP);
+  void StepUntil(int stub, Predicate shown, int every = 1) {
+    if (!held && !(held = hold.Seize(stub))) {
+      ADD_FAILURE() << "cannot trace the stub";
+      return;
+    }
+    int looks = 0;
+    hold.RunUntil([&](const SystemCall& call) {
+      if (!call.leader || !LooksForInput(call) || ++looks % every != 0) return false;
       screen = SettledScreen();
-    } while (!shown(screen) && std::chrono::steady_clock::now() < deadline);
+      return shown(screen);
+    });
   }
 
+  // The stub held by StepUntil runs on, untraced.
+  void LetGo() {
+    hold.Release();
+    held = false;
+  }
+
+  SyscallHold hold;
+  bool held = false;
   ScratchDirectory scratch;
   std::unique_ptr<TmuxTerminal> terminal;
   Screen screen{""};

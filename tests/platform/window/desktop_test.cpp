@@ -162,30 +162,26 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
   const RECT passwordField = Inset(ControlOnScreen(102, 20, *password), 2);
   shot = ShotWhen([&](const auto& s) { return CountNear(s, passwordField, kBlack) > 30; }, "5-password");
   EXPECT_GT(CountNear(shot, passwordField, kBlack), 30) << "the stars of the password";
-  // Enter reaches the stub stopped, so that the whole copy is stepped.
+  // Enter reaches the stub stopped, so that the whole copy is held in steps.
   stub.Signal(SIGSTOP);
   Keys({"Return"});
 
-  // The copy, stepped in runs of 2 ms until the file is in place: the blocks of the bar grow.
+  // The copy, held at every sixteenth write until the file is in place (the drawing the
+  // stub sends is written too, and ends the last step): the blocks of the bar grow.
   const RECT bar = ControlOnScreen(101, kProgressBar, *main);
   const int fullBar = (bar.right - bar.left - 4) / 10;
   std::vector<int> seen;
-  const auto deadline = Clock::now() + std::chrono::seconds(120);
-  for (bool finished = false; !finished && Clock::now() < deadline;) {
-    finished = FileExists(destination + "/setup.exe");
-    if (!finished) {
-      shot = Shot();
-      const int blocks = Blocks(shot, bar);
-      if (blocks > fullBar / 3 && blocks < fullBar && (seen.empty() || seen.back() <= fullBar / 3)) {
-        painting::WritePng(shot, (artefacts / "6-progress.png").string());
-      }
-      seen.push_back(blocks);
+  int writes = 0;
+  const auto finished = [&] { return FileExists(destination + "/setup.exe"); };
+  while (stub.HoldWhen([&] { return ++writes % 16 == 0 || finished(); }) && !finished()) {
+    shot = Shot();
+    const int blocks = Blocks(shot, bar);
+    if (blocks > fullBar / 3 && blocks < fullBar && (seen.empty() || seen.back() <= fullBar / 3)) {
+      painting::WritePng(shot, (artefacts / "6-progress.png").string());
     }
-    stub.Signal(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    stub.Signal(SIGSTOP);
+    seen.push_back(blocks);
   }
-  stub.Signal(SIGCONT);
+  stub.LetGo();
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the bar never shrinks";
   std::vector<int> partial;
   std::copy_if(seen.begin(), seen.end(), std::back_inserter(partial), [&](int b) { return b > 0 && b < fullBar; });

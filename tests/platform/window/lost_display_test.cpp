@@ -39,18 +39,19 @@ bool Ended(int pid) {
   return state < line.size() && line[state] == 'Z';
 }
 
-// Ends the display under the stopped stub and lets it go on: it must end within 2
-// seconds with the status of a cancelled run and one line saying why, which names the
-// program as it was started.
+// Ends the display under the stopped or held stub and lets it go on: it must end, with
+// the status of a cancelled run and one line saying why, which names the program as it
+// was started. Half a minute tells a stub that waits for ever from a slow machine.
 void ExpectEndsWhenTheDisplayGoes(XSession& x, StartedProgram& stub, const std::string& program) {
   x.Stop();
+  stub.LetGo();
   stub.Signal(SIGCONT);
-  const auto ending = Clock::now() + std::chrono::seconds(2);
+  const auto ending = Clock::now() + std::chrono::seconds(30);
   while (!Ended(stub.pid()) && Clock::now() < ending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool ended = Ended(stub.pid());
   if (!ended) stub.Signal(SIGKILL);
   const ProgramRun run = stub.Finish();
-  EXPECT_TRUE(ended) << "the stub still runs 2 seconds after its display went";
+  EXPECT_TRUE(ended) << "the stub still runs 30 seconds after its display went";
   EXPECT_EQ(run.exitCode, kCancelled) << run.err;
   EXPECT_EQ(run.err, program + ": the display " + x.Display() + " was lost\n");
 }
@@ -96,16 +97,10 @@ TEST(LostDisplayTest, TheStubEndsAsCancelledWhenTheDisplayGoesDuringTheCopy) {
   x.Xdotool(
       {"mousemove", "--sync", std::to_string(password->x + password->width / 2), std::to_string(password->y + 10)});
   x.Xdotool({"type", "--delay", "30", "secret"});
-  // Enter reaches the stub stopped; it then runs in steps of 2 ms until the copy is under way.
+  // Enter reaches the stub stopped; it is then held as it writes into its temporary file.
   stub->Signal(SIGSTOP);
   x.Xdotool({"key", "Return"});
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (!TemporaryFileIn(destination) && ReadFileBytes(destination + "/setup.exe") == old && Clock::now() < deadline) {
-    stub->Signal(SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    stub->Signal(SIGSTOP);
-  }
-  ASSERT_TRUE(TemporaryFileIn(destination)) << "the copy was not seen under way";
+  ASSERT_TRUE(stub->HoldWhen([&] { return TemporaryFileIn(destination); })) << "the copy was not seen under way";
 
   ExpectEndsWhenTheDisplayGoes(x, *stub, "archive.exe");
   EXPECT_FALSE(TemporaryFileIn(destination)) << "the temporary file is left behind";

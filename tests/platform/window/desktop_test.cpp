@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <thread>
 
 #include "platform/gdi/mul_div.h"
 #include "platform/gdi/system_colours.h"
@@ -31,7 +30,6 @@ namespace {
 
 using win::COLORREF;
 using win::RECT;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMainCaption = "Varkstone Strongbox Self-Decrypting Archive";
 constexpr COLORREF kBlack = win::RGB(0, 0, 0);

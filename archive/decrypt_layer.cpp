@@ -120,13 +120,23 @@ void InstallKeysFromDigest(const std::uint8_t digest[kDigestSize], std::uint8_t 
   if (cipherKind == kTwoKeyCipherKind) InstallKey(digest + kBlockSize, kBlockSize, EncryptionSchedule, 1);
 }
 
-// Reads the key-check block (archive/key_check.h), whose check value must equal the
-// digest's first four bytes. size tells how many bytes the block took.
-StatusCode VerifyKeyCheckBlock(ByteSource* source, std::uint16_t keyBits,
+// Reads the key-check block (archive/key_check.h) from a payload of payloadSize bytes;
+// its check value must equal the digest's first four bytes. size tells how many bytes
+// the block took.
+//
+// Other builders write the block no longer than its skipCount makes it and pad a short
+// content to the next whole block only. Under a wrong key skipCount decrypts to noise,
+// which gives a block longer than such a payload more often than not: a block that
+// cannot end inside the payload is a wrong key, judged before anything past the first
+// block is read. Only a payload too short for the shortest block is damage whatever
+// the key.
+StatusCode VerifyKeyCheckBlock(ByteSource* source, std::uint16_t keyBits, std::uint64_t payloadSize,
                                const std::uint8_t expected[kKeyCheckValueSize], std::uint16_t& size) {
+  if (payloadSize < ShortestKeyCheckBlock(keyBits)) return EndOfData;
   std::uint8_t bytes[kMaxKeyCheckFiller];
   if (StatusCode status = ReadSourceExact(source, bytes, 1)) return status;
   const std::uint8_t skipCount = bytes[0];
+  if (KeyCheckBlockSize(skipCount, keyBits) > payloadSize) return BadPassword;
   if (StatusCode status = ReadSourceExact(source, bytes, KeyCheckFillerSize(skipCount, keyBits))) return status;
   std::uint8_t checkValue[kKeyCheckValueSize];
   if (StatusCode status = ReadSourceExact(source, checkValue, kKeyCheckValueSize)) return status;
@@ -165,7 +175,8 @@ StatusCode OpenDecryptingLayer(PipelineParams& params, ByteSource*& top) {
   OpenBlockBufferLayer(layerParams, buffer);
 
   const StatusCode status =
-      KeySlotsReady() ? VerifyKeyCheckBlock(buffer, params.keyBits, digest, params.keyCheckSize) : NoMemory;
+      KeySlotsReady() ? VerifyKeyCheckBlock(buffer, params.keyBits, params.payloadSize, digest, params.keyCheckSize)
+                       : NoMemory;
   win::WipeSecret(digest);  // the digest must not outlive the check
   if (status != Ok) {
     buffer->Close(buffer);

@@ -21,3 +21,7 @@ constexpr std::uint16_t KeyCheckFillerSize(std::uint8_t skipCount, std::uint16_t
 constexpr std::uint16_t KeyCheckBlockSize(std::uint8_t skipCount, std::uint16_t keyBits) {
   return static_cast<std::uint16_t>(1 + KeyCheckFillerSize(skipCount, keyBits) + kKeyCheckValueSize);
 }
+
+// The shortest block for keys of keyBits (skipCount 0): a payload shorter than this
+// holds no key-check block under any key.
+constexpr std::uint16_t ShortestKeyCheckBlock(std::uint16_t keyBits) { return KeyCheckBlockSize(0, keyBits); }

@@ -95,9 +95,10 @@ StatusCode OpenContentUnder(win::HFILE file, const EntryHeader& header, const ch
 }
 
 // Archives of this format were made on Windows, where a typed character outside ASCII
-// was its single Windows-1252 byte; here it is typed as UTF-8. A password that fails
-// as typed is tried once more in that form, from the payload's start, when it has one
-// that differs. Any other outcome of the first try stands.
+// was its single Windows-1252 byte; here it is typed as UTF-8. A password that is
+// wrong as typed (86, also when the key it gives makes a key-check block that runs
+// past the payload) is tried once more in that form, from the payload's start, when it
+// has one that differs. Any other outcome of the first try stands.
 StatusCode RetryAsWindows1252(win::HFILE file, const EntryHeader& header, const char* password,
                               std::uint32_t payloadSize, win::LONG payloadStart, ByteSource*& top) {
   std::string legacy;

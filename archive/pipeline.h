@@ -27,7 +27,9 @@ PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, c
 // block and the content padded to whole blocks by fewer than 8 bytes, or to the
 // shortest payload the builder makes. Any other length is damage, found before a byte
 // of content is read: 38, with the pipeline closed. A compressed entry's payload is
-// left to the zlib stream's own end and Adler-32.
+// left to the zlib stream's own end and Adler-32. A password that is wrong as typed
+// (86, whichever way the key check found it) is tried once more in its other form
+// (OtherPasswordForm). Every front opens a single entry here, so all judge alike.
 StatusCode OpenEntryContent(win::HFILE file, const EntryHeader& header, const char* password, ByteSource*& top);
 
 // The pipeline over a payload of size bytes that starts at the file's byte position,

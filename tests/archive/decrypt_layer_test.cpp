@@ -115,7 +115,8 @@ class KeyCheckTest : public ::testing::Test {
 
   // Builds the pipeline over the payload of an archive of content made with options.
   StatusCode Open(const EntryOptions& options, const Bytes& content, int skipCount, const char* password,
-                  ByteSource*& top, std::size_t cutPayloadTo = SIZE_MAX) {
+                  ByteSource*& top, std::size_t cutPayloadTo = SIZE_MAX,
+                  std::uint64_t payloadSize = kWholeRestOfFile) {
     Bytes payload = PayloadOf(MakeArchive(options, content, FixtureStub(), skipCount), options);
     if (payload.size() > cutPayloadTo) payload.resize(cutPayloadTo);
     WriteFileBytes(scratch_.File("payload"), payload);
@@ -125,6 +126,7 @@ class KeyCheckTest : public ::testing::Test {
     params.flags = static_cast<std::uint16_t>(options.cipherKind | (options.compress ? kCompressedFlag : 0));
     params.password = password;
     params.keyBits = options.keyBits;
+    params.payloadSize = payloadSize;
     return BuildPipeline(params, top);
   }
 
@@ -190,6 +192,28 @@ TEST_F(KeyCheckTest, EmptyAndMissingPasswordsAreWrongPasswords) {
 TEST_F(KeyCheckTest, PayloadEndingInsideCheckBlockIsEndOfData) {
   ByteSource* top = nullptr;
   EXPECT_EQ(Open(Uncompressed(40), SampleContent(100), 17, "secret", top, 24), EndOfData);
+}
+
+// A payload of known size is judged from the skipCount alone: a block that cannot end
+// inside it is a wrong key (no more than the first block read), a payload too short for
+// the shortest block (21 bytes with a 40-bit key) damage; the data is all there each time.
+TEST_F(KeyCheckTest, BlockThatCannotEndInsideThePayloadIsAWrongKey) {
+  struct Case {
+    std::uint64_t payloadSize;
+    StatusCode expected;
+    win::LONG readUpTo;  // the file position after the check
+  };
+  // skipCount 17 with a 40-bit key: a block of 38 bytes, which ends in the fifth block.
+  for (const Case& c : {Case{16, EndOfData, 0}, Case{20, EndOfData, 0}, Case{21, BadPassword, 8},
+                        Case{37, BadPassword, 8}, Case{40, Ok, 40}}) {
+    ByteSource* top = nullptr;
+    EXPECT_EQ(Open(Uncompressed(40), SampleContent(100), 17, "secret", top, SIZE_MAX, c.payloadSize), c.expected)
+        << c.payloadSize << " bytes";
+    EXPECT_EQ(FilePosition(), c.readUpTo) << c.payloadSize << " bytes";
+    if (c.expected == Ok) top->Close(top);
+    win::_lclose(file_);
+    file_ = win::HFILE_ERROR;
+  }
 }
 
 TEST_F(KeyCheckTest, ReadErrorPassesThroughBothLayers) {

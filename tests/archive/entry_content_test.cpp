@@ -135,8 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return StoredArchive(kContent, kContent.size() + 28, false); }, EndOfData},
         ContentCase{"stored payload cut", [] { return Rebuilt(Options(false, false), kContent, CutBy(25)); },
                     EndOfData},
+        // A block that cannot end inside the payload is what a wrong key's noisy skipCount
+        // gives; it is told as a wrong password. Only a payload too short for any block is damage.
         ContentCase{"encrypted payload cut inside its key-check block",
-                    [] { return Rebuilt(Options(true, true), kContent, CutTo(24)); }, EndOfData},
+                    [] { return Rebuilt(Options(true, true), kContent, CutTo(24)); }, BadPassword},
+        ContentCase{"encrypted payload cut shorter than any key-check block",
+                    [] { return Rebuilt(Options(true, true), kContent, CutTo(16)); }, EndOfData},
         ContentCase{"encrypted payload cut inside a block",
                     [] { return Rebuilt(Options(false, true), kContent, CutBy(3)); }, EndOfData},
         ContentCase{"encrypted payload cut by a block",

@@ -20,8 +20,9 @@ inline constexpr std::uint16_t kCompressedFlag = 0x8000;
 
 // An encrypted payload is whole cipher blocks: the key-check block, the content, and
 // padding. The builder pads a short one to hold the longest key-check block there can
-// be (skipCount 255, 8 + 8 skipped, the check value), so that under a wrong password the
-// check still finds a value to compare instead of running out of data.
+// be (skipCount 255, 8 + 8 skipped, the check value): our reader tells a wrong password
+// from the first block alone, but readers before it ran on to the check value under any
+// skip count a wrong key gives, and called a short payload damaged.
 inline constexpr std::uint32_t kCipherBlockSize = 8;
 inline constexpr std::uint32_t kLongestKeyCheckBlock = 1 + 255 + 8 + 8 + 4;
 inline constexpr std::uint32_t kShortestEncryptedPayload =

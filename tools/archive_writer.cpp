@@ -22,6 +22,7 @@
 #include "cipher/des.h"
 #include "cipher/digest.h"
 #include "platform/kernel/secrets.h"
+#include "platform/kernel/threads.h"
 #include "tools/parallel_deflate.h"
 #include "tools/strong_writer.h"
 
@@ -185,7 +186,7 @@ std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint32_t
   std::uint8_t header[kZlibHeaderSize];
   ZlibHeader(options.level, header);
   if (!sink.Put(header, sizeof header)) return "cannot write the output";
-  const PieceDeflation how{options.level, options.threads != 0 ? options.threads : AvailableCores()};
+  const PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors()};
   std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
     stream.Take(piece);
     if (progress) progress(stream.content);

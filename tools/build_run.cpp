@@ -19,6 +19,7 @@
 #include "tools/build_output.h"
 #include "tools/build_progress.h"
 #include "tools/build_tree.h"
+#include "tools/whole_file.h"
 
 namespace build {
 namespace {
@@ -53,11 +54,11 @@ bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
   return true;
 }
 
-// The output's mode and its content on the disk, once all of it is written.
+// The output's mode, once all of it is written (ReplaceWithTemporary puts it on the disk).
 bool CompleteOutput(int output) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(output, 0777 & ~mask) != 0 || ::fsync(output) != 0) {
+  if (::fchmod(output, 0777 & ~mask) != 0) {
     return Fail("cannot complete the output: " + std::string(std::strerror(errno)));
   }
   return true;
@@ -120,21 +121,19 @@ bool Build(const Options& options, const Bytes& stub) {
   if (!MakesTree(options) && !OpenContent(options.file, content, size)) return false;
 
   const std::string output = options.output;
-  std::snprintf(temporaryPath, sizeof temporaryPath, "%s/.%s.XXXXXX", DirectoryOf(output).c_str(),
-                BaseName(output).c_str());
   RemoveOnSignals();
-  const int descriptor = ::mkstemp(temporaryPath);
+  const int descriptor = CreateTemporaryBeside(output, temporaryPath, sizeof temporaryPath);
   if (descriptor < 0) {
-    temporaryPath[0] = '\0';
     if (content >= 0) ::close(content);
     return Fail("cannot write " + output + ": " + std::strerror(errno));
   }
   BuildFigures figures;
   bool built = WriteArchive(options, stub, content, size, descriptor, figures);
   if (content >= 0) ::close(content);
-  if (::close(descriptor) != 0 && built) built = Fail("cannot complete the output: " + std::string(std::strerror(errno)));
-  if (built && ::rename(temporaryPath, output.c_str()) != 0) {
-    built = Fail("cannot write " + output + ": " + std::strerror(errno));
+  if (!built) {
+    ::close(descriptor);
+  } else if (const std::string problem = ReplaceWithTemporary(descriptor, temporaryPath, output); !problem.empty()) {
+    built = Fail(problem);
   }
   if (built) temporaryPath[0] = '\0';
   RemoveTemporary();

@@ -6,6 +6,7 @@
 
 #include "cipher/password_key.h"
 #include "platform/kernel/secrets.h"
+#include "platform/kernel/threads.h"
 #include "tools/parallel_deflate.h"
 
 namespace build {
@@ -39,7 +40,7 @@ constexpr std::size_t kHeldPerWorker = 4;
 
 OrderedPayloads::OrderedPayloads(const EntryOptions& options, RandomFill random)
     : options_(options), random_(std::move(random)) {
-  const unsigned threads = options.threads != 0 ? options.threads : AvailableCores();
+  const unsigned threads = options.threads != 0 ? options.threads : win::UsableProcessors();
   // Each payload is made whole on one worker: its own deflating needs no more threads.
   options_.threads = 1;
   if (threads <= 1) return;

@@ -9,7 +9,6 @@
 // reader may fill the slot again.
 #include "tools/parallel_deflate.h"
 
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -243,12 +242,4 @@ std::string DeflateInPieces(const PieceDeflation& how, std::uint32_t fileSize, c
                             const PieceConsumer& consume) {
   PieceRing ring(how, fileSize);
   return ring.Run(read, consume);
-}
-
-unsigned AvailableCores() {
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
 }

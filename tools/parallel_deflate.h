@@ -51,6 +51,3 @@ std::uint32_t PieceCount(std::uint32_t fileSize, std::size_t pieceSize = kPieceS
 // compressor" (or its threads).
 std::string DeflateInPieces(const PieceDeflation& how, std::uint32_t fileSize, const ContentReader& read,
                             const PieceConsumer& consume);
-
-// The cores this process may run on, at least 1.
-unsigned AvailableCores();

@@ -23,8 +23,9 @@ inline constexpr UINT kMaxWorkerThreads = 256;
 // The workers a parallel path should run, read from the setting at every call: at least 1.
 UINT WorkerThreadCount();
 
-// The processors this process may use, at most kMaxWorkerThreads: the host's part of
-// WorkerThreadCount.
+// The processors this process may use (a container or taskset may allow fewer than the
+// machine has), at most kMaxWorkerThreads: the host's part of WorkerThreadCount, and
+// what the builder and the recoverer run on when not told a number.
 UINT UsableProcessors();
 
 // Mutual exclusion over the state that threads share. Not copied, not moved.

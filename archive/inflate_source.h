@@ -14,12 +14,14 @@ struct InflateSource : ByteSource {
 };
 
 // Re-initialises the one inflating layer over params.source and clears the compression
-// flag. When params.streamEndsPayload is set (a sealed payload), meeting the stream's
-// end reads lower on to its end: a byte there is damaged data (-3), a failure below
-// (38 for a chunk that does not open) passes up, and either stays. A stream that asks
-// for a preset dictionary is damaged data (-3) too: no archive has one to give. 8 when the input buffer cannot be had (params.source unchanged); otherwise the
+// flag. 8 when the input buffer cannot be had (params.source unchanged); otherwise the
 // layer becomes params.source and the inflater's initialisation result is returned
 // (-4 when out of memory), which the builder answers by closing the pipeline.
+// Reads then pass the inflater's errors up, but for a stream that asks for a preset
+// dictionary: that is damaged data (-3) too, since no archive has one to give. When
+// params.streamEndsPayload is set (a sealed payload), meeting the stream's end reads
+// lower on to its end: a byte there is damaged data (-3), a failure below (38 for a
+// chunk that does not open) passes up, and either answers every later read.
 StatusCode CreateInflateSource(PipelineParams& params);
 
 // Whether source is an inflating layer that has met the end of its zlib stream, with

@@ -39,7 +39,7 @@ inline constexpr std::uint64_t kLargestPiece = 2u << 20;
 // taken, and so fewer workers run, when the pieces are larger.
 inline constexpr std::uint64_t kPieceMemoryBudget = 64u << 20;
 
-// How a reading shares its slots: workers threads over slots slots, each of slotBytes.
+// How a reading shares out its memory: the workers it runs and the slots they fill in turn.
 struct SlotShare {
   unsigned workers = 0;
   unsigned slots = 0;

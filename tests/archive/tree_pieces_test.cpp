@@ -328,9 +328,8 @@ Bytes StrongAskingForDictionary(const Bytes& content) {
   std::uint8_t payloadKey[kArchiveKeySize];
   std::uint8_t indexKey[kArchiveKeySize];
   ChunkLayout chunks;
-  if (!EntryKeysOf(archive, layout, 0, payloadKey, indexKey) || !LayoutOfSealedStream(layout.payloadSizes[0], chunks)) {
-    return {};
-  }
+  if (!EntryKeysOf(archive, layout, 0, payloadKey, indexKey)) return {};
+  if (!LayoutOfSealedStream(layout.payloadSizes[0], chunks)) return {};
   std::uint8_t* chunk = archive.data() + layout.payloadStarts[0];
   const std::uint32_t size = SealedChunkSize(chunks, 0);
   const bool last = chunks.chunkCount == 1;

@@ -44,6 +44,7 @@ struct PipelineParams {
   std::uint16_t keyBits = 0;                     // as the entry header records it
   std::uint16_t keyCheckSize = 0;                // set by the decrypting layer: the bytes its key check took
   const std::uint8_t* payloadKey = nullptr;      // an entry of a strong archive: its payload key (32 bytes)
+  bool streamEndsPayload = false;                // set by the strong layer: nothing may follow the zlib stream
 };
 
 // Reads exactly count bytes: the source's status if non-zero, 38 if fewer arrived, else 0.

@@ -36,12 +36,28 @@ StatusCode Refill(InflateSource& self, std::uint16_t& delivered) {
   return Ok;
 }
 
+// A sealed payload holds its stream and nothing more (the builder writes nothing after
+// it): what input is left, or what lower still delivers, is refused. Reading lower to
+// its end opens every chunk after the stream, so none is left unchecked either.
+StatusCode ExpectNothingAfter(InflateSource& self) {
+  if (self.stream.avail_in > 0) return StatusFromInflater(Z_DATA_ERROR);
+  std::uint16_t delivered = 0;
+  if (StatusCode status = Refill(self, delivered)) return status;
+  return delivered > 0 ? StatusFromInflater(Z_DATA_ERROR) : Ok;
+}
+
 StatusCode Inflate(InflateSource& self) {
   const int result = inflate(&self.stream, Z_NO_FLUSH);
   if (result == Z_STREAM_END) {
+    if (self.endsPayload) {
+      if ((self.failure = ExpectNothingAfter(self)) != Ok) return self.failure;
+    }
     self.streamEnded = 1;
     return Ok;
   }
+  // No archive carries a preset dictionary: a header that asks for one is as damaged as
+  // any other, not a result of its own.
+  if (result == Z_NEED_DICT) return StatusFromInflater(Z_DATA_ERROR);
   return result == Z_OK ? Ok : StatusFromInflater(result);
 }
 
@@ -59,6 +75,7 @@ StatusCode Fill(InflateSource& self) {
 
 StatusCode ReadInflated(ByteSource* base, std::uint8_t* destination, std::uint16_t& count) {
   auto& self = *static_cast<InflateSource*>(base);
+  if (self.failure != Ok) return self.failure;
   // Nothing wanted, nothing done: inflate would call an empty output an error.
   if (count == 0 || self.streamEnded) {
     count = 0;
@@ -89,6 +106,8 @@ StatusCode CreateInflateSource(PipelineParams& params) {
   self.Read = ReadInflated;
   self.Close = CloseInflated;
   self.streamEnded = 0;
+  self.endsPayload = params.streamEndsPayload;
+  self.failure = Ok;
   self.stream = z_stream{};
   self.stream.zalloc = AllocForInflater;
   self.stream.zfree = FreeForInflater;

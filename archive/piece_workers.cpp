@@ -4,7 +4,8 @@
 // from the archive into a slot, hands the slot to the workers, and takes the slots back
 // in piece order to give their content to the consumer. Piece i always uses slot
 // i % slotCount, so a slot is free again once the piece slotCount before it has been
-// consumed; that bounds the memory and keeps the consumer's order without a queue.
+// consumed; that bounds the memory and keeps the consumer's order without a queue. The
+// slots together stay within kPieceMemoryBudget, whatever the host's cores or the index.
 // Workers only compute: decrypt (each under its own copy of the key) or open a strong
 // payload's chunks, inflate with libdeflate into the slot's content buffer, and check
 // the piece's length and Adler-32.
@@ -349,6 +350,17 @@ StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* by
   return Ok;
 }
 
+SlotShare ShareSlots(unsigned workers, std::uint32_t pieceCount, std::uint64_t slotBytes) {
+  std::uint64_t slots = std::uint64_t{workers == 0 ? 1 : workers} * kSlotsPerWorker;
+  if (slots > pieceCount) slots = pieceCount;
+  if (slotBytes > 0 && slots > kPieceMemoryBudget / slotBytes) slots = kPieceMemoryBudget / slotBytes;
+  if (slots == 0) slots = 1;
+  SlotShare share;
+  share.slots = static_cast<unsigned>(slots);
+  share.workers = workers == 0 ? 1 : workers < share.slots ? workers : share.slots;
+  return share;
+}
+
 PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status) {
 #ifndef VARKSTONE_WHOLE_BUFFER_INFLATER
@@ -362,12 +374,12 @@ PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentCon
     if (inputSize > largestInput) largestInput = inputSize;
     if (ContentSizeOf(plan, i) > largestContent) largestContent = ContentSizeOf(plan, i);
   }
-  if (workers > plan.head.pieceCount) workers = plan.head.pieceCount;
-  if (workers == 0) workers = 1;
+  const SlotShare share = ShareSlots(workers, plan.head.pieceCount, largestInput + largestContent + 1);
+  workers = share.workers;
 
   Shared shared;
   shared.plan = &plan;
-  shared.slotCount = workers * kSlotsPerWorker;
+  shared.slotCount = share.slots;
   Worker* pool = new (std::nothrow) Worker[workers];
   PieceOutcome outcome = PieceOutcome::Failed;
   status = NoMemory;

@@ -29,9 +29,26 @@ struct PiecePlan {
 // the file ends first.
 StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* bytes, std::uint64_t count);
 
-// The largest piece a plan may hold, in content and in stream bytes: the buffers of a
-// few pieces per worker must stay small whatever an index claims.
-inline constexpr std::uint64_t kLargestPiece = 16u << 20;
+// The largest piece a plan may hold, in content and in stream bytes: twice the builder's
+// 1 MiB, so that a slot's buffers stay small whatever an index claims. An index of larger
+// pieces is read serially, which needs no more than its layers' few blocks.
+inline constexpr std::uint64_t kLargestPiece = 2u << 20;
+
+// The most the slots of one reading hold together, however many workers the host runs:
+// the builder's pieces fill two slots for each of about fifteen workers. Fewer slots are
+// taken, and so fewer workers run, when the pieces are larger.
+inline constexpr std::uint64_t kPieceMemoryBudget = 64u << 20;
+
+// How a reading shares out its memory: the workers it runs and the slots they fill in turn.
+struct SlotShare {
+  unsigned workers = 0;
+  unsigned slots = 0;
+};
+
+// For `workers` wanted over pieceCount pieces whose slot takes slotBytes: two slots a
+// worker, never more slots than pieces, nor more than kPieceMemoryBudget holds (but at
+// least one), and no more workers than slots.
+SlotShare ShareSlots(unsigned workers, std::uint32_t pieceCount, std::uint64_t slotBytes);
 
 // What the main thread does with each piece's content, in order: offset is where it
 // starts in the content. 0 to go on; any other status ends the reading with it.
@@ -45,8 +62,8 @@ enum class PieceOutcome {
 };
 
 // Reads the plan's pieces on `workers` threads (at least 1) while the main thread reads
-// the archive and runs consumer. Memory: two pieces' input and content per worker, from
-// the global heap; without it Failed with 8, as any reading without its memory; without
-// threads ReadSerially. status is set for Failed.
+// the archive and runs consumer. Memory: the slots ShareSlots gives, each one piece's
+// input and content, from the global heap; without it Failed with 8, as any reading
+// without its memory; without threads ReadSerially. status is set for Failed.
 PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status);

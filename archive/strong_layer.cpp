@@ -89,6 +89,7 @@ StatusCode OpenStrongLayer(PipelineParams& params) {
   if (OpenStrongAhead(params, params.payloadKey, layout)) {
     params.payloadKey = nullptr;
     params.flags &= static_cast<std::uint16_t>(~kCipherKindMask);
+    params.streamEndsPayload = true;
     return Ok;
   }
   auto* chunk = static_cast<std::uint8_t*>(AllocBlock(kSealedChunkSize));
@@ -114,6 +115,7 @@ StatusCode OpenStrongLayer(PipelineParams& params) {
 
   params.payloadKey = nullptr;
   params.flags &= static_cast<std::uint16_t>(~kCipherKindMask);
+  params.streamEndsPayload = true;
   params.source = &self;
   return Ok;
 }

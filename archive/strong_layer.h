@@ -30,8 +30,11 @@ inline constexpr StatusCode kDamagedPayload = EndOfData;
 // them (strong_ahead.h), in the strong layer's place and answering as it does.
 // Re-initialises the one strong layer over params.source, for a sealed payload of
 // params.payloadSize bytes under the key params.payloadKey points at, which it copies.
-// It clears params.payloadKey and the cipher kind in params.flags, and becomes
-// params.source. On failure params.source is unchanged (its caller closes it):
+// It clears params.payloadKey and the cipher kind in params.flags, sets
+// params.streamEndsPayload (a sealed payload is its stream and nothing more, so the
+// inflating layer above reads on after the zlib stream's end and refuses any byte
+// there), and becomes params.source. On failure params.source is unchanged (its caller
+// closes it):
 //   38: no sealed stream has the payload's size;
 //   8:  the chunk's block could not be had.
 // Reads then fail with 38 at the first chunk that does not open or that the payload

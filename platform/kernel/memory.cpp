@@ -65,6 +65,8 @@ HGLOBAL GlobalFree(HGLOBAL block) {
   return nullptr;
 }
 
+DWORD GlobalSize(HGLOBAL block) { return IsLive(block) ? block->size : 0; }
+
 HGLOBAL GlobalHandle(const void* pointer) {
   if (pointer == nullptr) return nullptr;
   auto* block = reinterpret_cast<GlobalBlock*>(

@@ -27,6 +27,9 @@ BOOL GlobalUnlock(HGLOBAL block);
 // Null when the block was freed; the handle itself when it was not a live block.
 HGLOBAL GlobalFree(HGLOBAL block);
 
+// The bytes the block was allocated with; 0 for a handle that is not a live block.
+DWORD GlobalSize(HGLOBAL block);
+
 // The handle of the block whose first byte is at pointer, or null. (On the original
 // system this took a selector; a host pointer serves the same purpose.)
 HGLOBAL GlobalHandle(const void* pointer);

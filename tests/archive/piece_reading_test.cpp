@@ -11,6 +11,7 @@
 
 #include "archive/check.h"
 #include "archive/extract.h"
+#include "archive/memory.h"
 #include "archive/piece_reading.h"
 #include "archive/pipeline.h"
 #include "archive/walk.h"
@@ -226,6 +227,69 @@ TEST_P(IndexDamageTest, TheStreamDecides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, IndexDamageTest, ::testing::ValuesIn(Damages()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- What an index can make the reader allocate ------------------------------------------
+
+// 16 MiB of zeros deflate to some 16 KiB: a small archive whose index may claim pieces of
+// any size. What the reading holds at most is bounded by the pieces the builder writes
+// and by one budget for all the workers' slots, however many workers there are.
+const Bytes kZeros(16 * kPiece, 0);
+
+struct MemoryCase {
+  const char* name;
+  IndexDamage index;
+  bool inPieces;
+  std::uint64_t mostHeld;  // the most the reading may hold at once
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
+
+// A little for the serial pipeline's layers and buffers.
+constexpr std::uint64_t kSerialBlocks = 1u << 20;
+
+std::vector<MemoryCase> MemoryCases() {
+  using Head = PieceIndexHead;
+  using Pieces = std::vector<PieceEntry>;
+  return {
+      {"builder_pieces", {}, true, kPieceMemoryBudget + kSerialBlocks},
+      // Fifteen pieces merged into one of 15 MiB: larger than any piece a reader takes.
+      {"a_piece_of_15_mib", {[](Head&, Pieces& p) { p.erase(p.begin() + 1, p.end() - 1); }, nullptr}, false,
+       kSerialBlocks},
+      // Pieces of 2 MiB would each be taken, but there are too many of them for every slot:
+      // one of 2 MiB, then thousands of a few KiB on a byte of stream each.
+      {"thousands_of_slots_of_2_mib",
+       {[](Head& h, Pieces& p) {
+          const std::uint32_t count = 4000;
+          const std::uint64_t rest = (h.contentSize - 2 * kPiece) / (count - 1);
+          p.assign(count, PieceEntry{});
+          for (std::uint32_t i = 0; i < count; ++i) {
+            p[i].streamOffset = kZlibHeaderSize + i;
+            p[i].contentOffset = i == 0 ? 0 : 2 * kPiece + (i - 1) * rest;
+          }
+        },
+        nullptr},
+       false, kPieceMemoryBudget + kSerialBlocks},
+  };
+}
+
+class PieceMemoryTest : public PieceReadingTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(PieceMemoryTest, IsBoundedWhateverTheIndexClaims) {
+  const MemoryCase& c = GetParam();
+  ThreadsSetting threads("64");
+  EntryOptions options = FixtureOptions();
+  options.cipherKind = 0;
+  const Bytes archive = MakeArchiveWithIndex(options, kZeros, c.index);
+  ASSERT_LT(archive.size(), kFixtureStubSize + 200000) << "a small archive";
+  const unsigned long before = EntriesReadInPieces();
+  ResetPeakBlockBytes();
+  EXPECT_EQ(Check(archive), Ok);
+  EXPECT_LE(PeakBlockBytes(), c.mostHeld);
+  EXPECT_EQ(EntriesReadInPieces() - before, c.inPieces ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, PieceMemoryTest, ::testing::ValuesIn(MemoryCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PieceReadingTest, AnEncryptedIndexThatLiesIsReadSerially) {

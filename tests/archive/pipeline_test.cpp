@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                             return WithByteChanged(stream, stream.size() - 1);
                           }(),
                           StatusFromInflater(Z_DATA_ERROR)},
+        // No archive has a dictionary to give: asking for one is damage like any other.
         InflaterErrorCase{"preset dictionary", DeflatedWithDictionary(SampleContent(5000), SampleContent(300, 9)),
-                          StatusFromInflater(Z_NEED_DICT)}),
+                          StatusFromInflater(Z_DATA_ERROR)}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(PipelineTest, FailingReadBelowIsDiskFull) {

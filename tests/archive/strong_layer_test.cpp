@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "archive/inflate_source.h"
 #include "archive/strong_ahead.h"
 #include "platform/kernel/threads.h"
 
@@ -185,6 +186,52 @@ TEST_F(StrongLayerTest, ChunksMovedDroppedRepeatedOrAddedAreRefused) {
     Bytes out;
     EXPECT_EQ(Outcome(Joined(change.chunks), false, out), kDamagedPayload) << change.what;
     EXPECT_LT(out.size(), content.size()) << change.what;
+  }
+}
+
+// A sealed payload is its zlib stream and nothing more: whatever follows the stream's end
+// is read and refused, so that no chunk after it goes unopened, and the refusal stays.
+TEST_F(StrongLayerTest, NothingMayFollowTheZlibStream) {
+  const Bytes content = SampleContent(3000, 6);
+  const Bytes stream = Deflated(content);
+  // A stream of exactly one chunk: stored deflate blocks make its length the content's
+  // and a few bytes, so a content size that fills the chunk is soon found.
+  Bytes whole;
+  for (std::size_t size = kChunkContentSize - 100; whole.size() < kChunkContentSize; ++size) {
+    whole = Deflated(SampleContent(size, 7), 0);
+  }
+  ASSERT_EQ(whole.size(), kChunkContentSize);
+  struct Case {
+    const char* what;
+    Bytes stream;
+    std::size_t changed;  // where a sealed byte is changed; 0 for nowhere
+    StatusCode expected;
+  };
+  const Bytes trailer(2 * kChunkContentSize, 0x33);
+  const auto joined = [](Bytes a, const Bytes& b) { return a.insert(a.end(), b.begin(), b.end()), a; };
+  const Case cases[] = {
+      {"nothing", stream, 0, Ok},
+      {"nothing after a stream of one whole chunk", whole, 0, Ok},
+      {"a byte in the stream's last chunk", joined(stream, Bytes(1, 0)), 0, StatusFromInflater(Z_DATA_ERROR)},
+      {"chunks after the stream's chunk", joined(stream, trailer), 0, StatusFromInflater(Z_DATA_ERROR)},
+      {"whole chunks after a stream of whole chunks", joined(whole, trailer), 0, StatusFromInflater(Z_DATA_ERROR)},
+      {"those chunks, the first of them changed", joined(whole, trailer), kSealedChunkSize + 5, kDamagedPayload},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes sealed = Sealed(c.stream);
+    if (c.changed != 0) sealed[c.changed] ^= 0x01;
+    ByteSource* top = nullptr;
+    ASSERT_EQ(Build(sealed, true, top), Ok);
+    Bytes out;
+    EXPECT_EQ(ReadAll(top, out), c.expected);
+    if (c.expected != Ok) {
+      std::uint8_t byte = 0;
+      std::uint16_t count = 1;
+      EXPECT_EQ(top->Read(top, &byte, count), c.expected) << "the refusal stays";
+      EXPECT_FALSE(InflateStreamEnded(top));
+    }
+    top->Close(top);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/support/fixture_tree.h"
 #include "tests/support/program_state.h"
 #include "tests/support/strong_archive.h"
+#include "tests/support/zlib_stream.h"
 #include "tools/parallel_deflate.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +168,17 @@ TEST_F(TreePieceTest, AStreamOfWholeChunksOpensItsEmptyLastChunkInPieces) {
 
 // --- A strong file changed --------------------------------------------------------------
 
+// Entry n's two subkeys in a strong archive made under "pw", as its reader derives them.
+bool EntryKeysOf(const Bytes& archive, const StrongLayout& layout, std::uint64_t n,
+                 std::uint8_t payloadKey[kArchiveKeySize], std::uint8_t indexKey[kArchiveKeySize]) {
+  const KeyRecord record = DecodeKeyRecord(archive.data() + layout.catalogueStart + kCatalogueHeaderSize);
+  StrongKey key;
+  if (OpenStrongKey(record, reinterpret_cast<const std::uint8_t*>("pw"), 2, key) != Ok) return false;
+  const bool made = EntryPayloadKey(key, n, payloadKey) && EntryIndexKey(key, n, indexKey);
+  WipeStrongKey(key);
+  return made;
+}
+
 class StrongTreePieceTest : public TreePieceTest {
  protected:
   void SetUp() override {
@@ -212,14 +225,9 @@ TEST_F(StrongTreePieceTest, EveryByteOfTheSealedIndexIsChecked) {
 // does not open it, and an index under that key is refused.
 TEST_F(StrongTreePieceTest, AnIndexSealedUnderThePayloadsKeyIsRefused) {
   // The index's plain body, sealed again under entry 0's payload key.
-  const KeyRecord record = DecodeKeyRecord(archive.data() + layout.catalogueStart + kCatalogueHeaderSize);
-  StrongKey key;
-  ASSERT_EQ(OpenStrongKey(record, reinterpret_cast<const std::uint8_t*>("pw"), 2, key), Ok);
   std::uint8_t payloadKey[kArchiveKeySize];
   std::uint8_t indexKey[kArchiveKeySize];
-  ASSERT_TRUE(EntryPayloadKey(key, 0, payloadKey));
-  ASSERT_TRUE(EntryIndexKey(key, 0, indexKey));
-  WipeStrongKey(key);
+  ASSERT_TRUE(EntryKeysOf(archive, layout, 0, payloadKey, indexKey));
   Bytes sealed(archive.begin() + static_cast<std::ptrdiff_t>(IndexStart()),
                archive.begin() + static_cast<std::ptrdiff_t>(IndexStart() + layout.indexSizes[0]));
   ChunkLayout chunks;
@@ -267,5 +275,117 @@ TEST_F(TreePieceTest, AStrongIndexNoReaderWouldOpenIsRefusedWithTheCatalogue) {
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
   }
 }
+
+// --- What follows a strong file's zlib stream ------------------------------------------
+
+// A sealed payload is its stream and nothing more, so whatever a builder sealed after the
+// zlib stream's end is refused, changed or not: no chunk after the stream goes unread.
+TEST_F(TreePieceTest, BytesSealedAfterAStrongFilesStreamAreRefused) {
+  const Bytes stream = Deflated(kSmall);
+  struct Case {
+    const char* what;
+    std::size_t after;  // bytes sealed after the stream
+    bool changeLast;    // the payload's last byte changed too
+    StatusCode expected;
+  };
+  const Case cases[] = {
+      {"nothing after", 0, false, Ok},
+      {"a byte after", 1, false, StatusFromInflater(Z_DATA_ERROR)},
+      {"two chunks after", 2 * kChunkContentSize, false, StatusFromInflater(Z_DATA_ERROR)},
+      {"two chunks after, the last changed", 2 * kChunkContentSize, true, StatusFromInflater(Z_DATA_ERROR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StrongEntry file{"f", false, true, kSmall};
+    file.stream = stream;
+    file.stream.resize(stream.size() + c.after, 0x5A);
+    StrongLayout layout;
+    Bytes archive = MakeStrongArchive({file}, "pw", FixtureStub(64), &layout);
+    if (c.changeLast) archive[layout.payloadStarts[0] + layout.payloadSizes[0] - 1] ^= 1;
+    EXPECT_EQ(Check(archive, "pw"), c.expected);
+    EXPECT_EQ(Extract(archive, "pw"), c.expected);
+    if (c.expected != Ok) {
+      EXPECT_EQ(report.entry, "f");
+      EXPECT_TRUE(LeftInDest().empty());
+    }
+  }
+}
+
+// --- A stream that asks for a preset dictionary ----------------------------------------
+
+// The zlib header at header made to ask for a preset dictionary, its check bits put
+// right: a header the inflater takes, then stops at for want of the dictionary.
+void AskForDictionary(std::uint8_t* header) {
+  header[1] = static_cast<std::uint8_t>((header[1] & 0xC0) | 0x20);
+  header[1] = static_cast<std::uint8_t>(header[1] + (31 - (header[0] * 256u + header[1]) % 31) % 31);
+}
+
+// A strong archive of one compressed file whose stream's header asks for a dictionary,
+// its first chunk sealed again under the file's key (a builder's doing, not damage).
+Bytes StrongAskingForDictionary(const Bytes& content) {
+  StrongLayout layout;
+  Bytes archive = MakeStrongArchive({{"f", false, true, content}}, "pw", FixtureStub(64), &layout);
+  std::uint8_t payloadKey[kArchiveKeySize];
+  std::uint8_t indexKey[kArchiveKeySize];
+  ChunkLayout chunks;
+  if (!EntryKeysOf(archive, layout, 0, payloadKey, indexKey)) return {};
+  if (!LayoutOfSealedStream(layout.payloadSizes[0], chunks)) return {};
+  std::uint8_t* chunk = archive.data() + layout.payloadStarts[0];
+  const std::uint32_t size = SealedChunkSize(chunks, 0);
+  const bool last = chunks.chunkCount == 1;
+  if (!OpenChunk(payloadKey, 0, last, chunk, size)) return {};
+  AskForDictionary(chunk);
+  if (!SealChunk(payloadKey, 0, last, chunk, size - kChunkTagSize)) return {};
+  return archive;
+}
+
+// The same for a single entry and a legacy tree, unencrypted, where the stream is the payload.
+Bytes SingleAskingForDictionary(const Bytes& content) {
+  EntryOptions options = FixtureOptions("setup.exe", "pw");
+  options.cipherKind = 0;
+  Bytes archive = MakeArchive(options, content);
+  AskForDictionary(archive.data() + kFixtureStubSize + kEntryHeaderSize + sizeof "setup.exe");
+  return archive;
+}
+
+Bytes LegacyTreeAskingForDictionary(const Bytes& content) {
+  EntryOptions options = FixtureOptions("", "pw");
+  options.cipherKind = 0;
+  Bytes archive = MakeTreeArchive({{"f", false, content}}, options);
+  AskForDictionary(archive.data() + kFixtureStubSize);
+  return archive;
+}
+
+struct DictionaryCase {
+  const char* name;
+  Bytes (*make)(const Bytes& content);
+  const Bytes* content;  // kBig has an index, kSmall none
+};
+
+void PrintTo(const DictionaryCase& c, std::ostream* out) { *out << c.name; }
+
+class PresetDictionaryTest : public TreePieceTest, public ::testing::WithParamInterface<DictionaryCase> {};
+
+// No archive carries a dictionary to give: the stream is damaged compressed data like any
+// other, in every layout, whether the pieces or the serial reading meets it.
+TEST_P(PresetDictionaryTest, IsDamagedCompressedData) {
+  const Bytes archive = GetParam().make(*GetParam().content);
+  ASSERT_FALSE(archive.empty());
+  const unsigned long before = EntriesReadInPieces();
+  EXPECT_EQ(Check(archive, "pw"), StatusFromInflater(Z_DATA_ERROR));
+  EXPECT_EQ(Extract(archive, "pw"), StatusFromInflater(Z_DATA_ERROR));
+  EXPECT_TRUE(LeftInDest().empty());
+  EXPECT_EQ(EntriesReadInPieces(), before) << "the pieces refuse the header as well";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PresetDictionaryTest,
+    ::testing::Values(DictionaryCase{"single_entry", SingleAskingForDictionary, &kSmall},
+                      DictionaryCase{"single_entry_in_pieces", SingleAskingForDictionary, &kBig},
+                      DictionaryCase{"legacy_tree", LegacyTreeAskingForDictionary, &kSmall},
+                      DictionaryCase{"legacy_tree_in_pieces", LegacyTreeAskingForDictionary, &kBig},
+                      DictionaryCase{"strong", StrongAskingForDictionary, &kSmall},
+                      DictionaryCase{"strong_in_pieces", StrongAskingForDictionary, &kBig}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

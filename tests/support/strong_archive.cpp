@@ -37,8 +37,10 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
       catalogue.AddDirectory(entry.name, 0755, {1700000000, 0});
       continue;
     }
+    const bool asItStands = !entry.stream.empty();
+    const Bytes& sealed = asItStands ? entry.stream : entry.content;
     EntryOptions options;
-    options.compress = entry.compress;
+    options.compress = entry.compress && !asItStands;
     options.level = entry.level;
     options.threads = 1;
     std::uint8_t payloadKey[kArchiveKeySize];
@@ -50,10 +52,10 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
     payload.start = bytes.size();
     WrittenSizes written;
     const std::string problem = WriteSealedPayload(
-        options, SealingKeys{payloadKey, indexKey}, static_cast<std::uint32_t>(entry.content.size()),
+        options, SealingKeys{payloadKey, indexKey}, static_cast<std::uint32_t>(sealed.size()),
         [&](std::uint8_t* buffer, std::size_t size) {
-          const std::size_t n = std::min(size, entry.content.size() - read);
-          if (n > 0) std::memcpy(buffer, entry.content.data() + read, n);
+          const std::size_t n = std::min(size, sealed.size() - read);
+          if (n > 0) std::memcpy(buffer, sealed.data() + read, n);
           read += n;
           return static_cast<long>(n);
         },

@@ -16,6 +16,9 @@ struct StrongEntry {
   bool compress = false;
   Bytes content;
   int level = 8;  // zlib's, when compressed
+  // When not empty: sealed as the file's stream just as it stands, with no index, as a
+  // hostile builder could seal it; content then only gives the recorded fileSize.
+  Bytes stream = {};
 };
 
 inline constexpr Argon2idLimits kLeastArgon2idLimits{kLeastArgon2idMemoryKiB, kLeastArgon2idPasses};

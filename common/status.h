@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // 0 is success. The first non-zero code ends the operation that met it and travels
-// up unchanged to whoever shows it. The inflater's own results (2 and -2 to -5)
-// pass through as their 16-bit values, so every comparison uses all 16 bits.
+// up unchanged to whoever shows it. The inflater's own results (-2 to -5) pass
+// through as their 16-bit values, so every comparison uses all 16 bits; its request for
+// a preset dictionary (2) never does: no archive has one, so it is damaged data (-3).
 using StatusCode = std::uint16_t;
 
 inline constexpr StatusCode Ok = 0;

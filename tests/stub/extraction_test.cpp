@@ -267,8 +267,9 @@ class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
 };
 
 // Answered Yes, the question replaces the file's content, not what it is: the new file
-// has the old one's permission bits and, where this process may give them, its owner
-// and group. A file that nobody may write is refused, whoever runs the stub.
+// has the old one's permission bits, and is the extracting user's, another user's file
+// included (root gives nobody a file it extracts). A file that nobody may write is
+// refused, whoever runs the stub.
 TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
   const ReplaceCase& c = GetParam();
   if (c.otherOwner && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
@@ -290,15 +291,16 @@ TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
   struct stat after;
   ASSERT_EQ(::stat(target.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << (after.st_mode & 07777);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
+  const bool replaced = c.message == 12;
+  EXPECT_EQ(after.st_uid, replaced ? ::geteuid() : before.st_uid);
+  EXPECT_EQ(after.st_gid, replaced ? ::getegid() : before.st_gid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stub, ReplaceTest,
                          ::testing::Values(ReplaceCase{"a private file stays private", 0600, false, 12},
                                            ReplaceCase{"a group file keeps its bits", 0640, false, 12},
                                            ReplaceCase{"a program stays runnable", 0755, false, 12},
-                                           ReplaceCase{"another user's file stays theirs", 0640, true, 12},
+                                           ReplaceCase{"another user's file becomes the extractor's", 0640, true, 12},
                                            ReplaceCase{"a read-only file is refused", 0444, false, 9},
                                            ReplaceCase{"another user's read-only file is refused", 0440, true, 9}),
                          [](const auto& info) { return CaseName(info.param.what); });

@@ -371,3 +371,72 @@ TEST(FullDiskTest, IsToldInTheDialogsAndOnTheCommandLine) {
   EXPECT_EQ(run.err.find("corrupted"), std::string::npos) << run.err;
   EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
 }
+
+// --- Trees that stop: what the command line says and what it leaves ------------------------
+
+namespace {
+
+// A tree archive made by the builder, unencrypted, of the directory tree/top in the
+// session: its names begin with "top/".
+bool BuildTree(const StubSession& session) {
+  const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-build",
+                                    {"--no-encrypt", "-q", "-o", session.Archive(), session.Path("tree/top")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.exitCode == 0;
+}
+
+// The archive extracted into dest/out, which Start makes, with at most files descriptors
+// open (a shell's ulimit, then the stub in its place).
+ProgramRun ExtractIntoNewDirectory(const StubSession& session, int files) {
+  return RunProgram("/bin/sh", {"-c", "ulimit -n " + std::to_string(files) + "; exec \"$0\" \"$@\"", session.Archive(),
+                                "--target", session.Dest() + "/out"});
+}
+
+}  // namespace
+
+// A tree deeper than the descriptors the stub may hold open stops with the system's
+// reason and the directory it reached, and takes back every directory it made, the
+// destination Start made included.
+TEST(DeepTreeTest, RunningOutOfDescriptorsIsToldAndLeavesNothing) {
+  StubSession session;
+  std::string deep = session.Path("tree/top");
+  for (int i = 0; i < 60; ++i) deep += "/d";
+  std::filesystem::create_directories(deep);
+  WriteFileBytes(deep + "/f.txt", StubSession::AsBytes("deep\n"));
+  ASSERT_TRUE(BuildTree(session));
+
+  const ProgramRun run = ExtractIntoNewDirectory(session, 24);
+  EXPECT_EQ(run.exitCode, 127) << Transcript(run);
+  EXPECT_NE(run.err.find("0 of 1 files extracted; stopped at top/d/d/"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(Too many open files)"), std::string::npos) << run.err;
+  EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+
+  const ProgramRun enough = ExtractIntoNewDirectory(session, 256);
+  EXPECT_EQ(enough.exitCode, 0) << Transcript(enough);
+  EXPECT_EQ(ReadFileBytes(session.Dest() + "/out/" + deep.substr(session.Path("tree/").size()) + "/f.txt"),
+            StubSession::AsBytes("deep\n"));
+}
+
+// A tree whose first file is damaged leaves no directory behind: neither those of the
+// tree nor the destination Start made for it. One that was there before stays.
+TEST(DamagedTreeTest, FailingInTheFirstFileLeavesNoDirectory) {
+  StubSession session;
+  std::filesystem::create_directories(session.Path("tree/top/d"));
+  WriteFileBytes(session.Path("tree/top/d/a.bin"), SampleContent(100000, 7));
+  WriteFileBytes(session.Path("tree/top/e.txt"), StubSession::AsBytes("e\n"));
+  ASSERT_TRUE(BuildTree(session));
+  // The first payload starts right after the stub's image, which is as long as the stub.
+  Bytes archive = ReadFileBytes(session.Archive());
+  archive[std::filesystem::file_size(ProgramDirectory() + "/varkstone-stub") + 5000] ^= 0x10;
+  WriteFileBytes(session.Archive(), archive);
+
+  for (const bool outThere : {false, true}) {
+    SCOPED_TRACE(outThere ? "into a directory that was there" : "into a new one");
+    if (outThere) std::filesystem::create_directory(session.Dest() + "/out");
+    const ProgramRun run = ExtractIntoNewDirectory(session, 256);
+    EXPECT_NE(run.exitCode, 0) << Transcript(run);
+    EXPECT_NE(run.err.find("0 of 2 files extracted; stopped at top/d/a.bin"), std::string::npos) << run.err;
+    EXPECT_EQ(EntriesOf(session.Dest()), outThere ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    if (outThere) EXPECT_TRUE(EntriesOf(session.Dest() + "/out").empty());
+  }
+}

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/kernel/directories.h"
 #include "platform/kernel/faults.h"
+#include "platform/kernel/group_membership.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/unfinished_files.h"
 
@@ -38,27 +38,13 @@ int AccessFlags(int mode) {
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kRandomDigits = 12;  // 48 bits: far more names than anyone can plant
 
-// Whether the group is one this process belongs to: its own or a supplementary one.
-// Root may give a file any group at all; belonging is what makes a group the user's.
-bool IsMemberOf(gid_t group) {
-  if (group == ::getegid()) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int listed = ::getgroups(count, groups.data());
-  for (int i = 0; i < listed; ++i) {
-    if (groups[i] == group) return true;
-  }
-  return false;
-}
-
 // A new file takes the group of a set-group directory it is made in, whoever made that
 // directory; one the user does not belong to would let strangers share the file, so
 // the file gets the user's own group instead. Failing that, the file goes: 0 or -1.
 int KeepGroupOwn(int descriptor) {
   struct stat status;
   if (::fstat(descriptor, &status) != 0) return -1;
-  if (IsMemberOf(status.st_gid)) return 0;
+  if (IsMemberOfGroup(status.st_gid)) return 0;
   return ::fchown(descriptor, static_cast<uid_t>(-1), ::getegid());
 }
 
@@ -238,7 +224,7 @@ int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
   // The owner stays this process's: a file given to whoever owned the old one would be
   // theirs to change under the user who extracted it. Keeping the group is no error
   // either way.
-  if (replaced.st_gid != made.st_gid && IsMemberOf(replaced.st_gid)) {
+  if (replaced.st_gid != made.st_gid && IsMemberOfGroup(replaced.st_gid)) {
     [[maybe_unused]] const int kept = ::fchown(file, static_cast<uid_t>(-1), replaced.st_gid);
   }
   return ::fchmod(file, replaced.st_mode & 0777) == 0 ? 0 : HFILE_ERROR;

@@ -68,6 +68,8 @@ bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes);
 // The same look, telling "nothing there" from a look that failed (an I/O error, a
 // search permission denied, a name too long): a caller about to put a file in that
 // place must not take the second for the first, or it would replace a file unasked.
+// Being a followed look, it tells what a link leads to, never whether there is one:
+// a caller about to replace the name looks at that first (KindOfEntryIn, tree_creation.h).
 enum class FileLook { Found, NothingThere, Failed };
 FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes);
 

@@ -9,6 +9,7 @@
 #include "archive/memory.h"
 #include "archive/piece_reading.h"
 #include "archive/pipeline.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/directories.h"
 #include "platform/kernel/files.h"
 
@@ -46,14 +47,17 @@ StatusCode MayReplace(const char* shownName, std::uint16_t attributes) {
   return (attributes & win::kAttributeReadOnly) ? CreateFailed : Ok;
 }
 
-// A fresh temporary file in the output's directory; a replacement gets the replaced
-// file's permissions before any content, so the content is never more exposed than
-// the file it replaces.
+// A fresh temporary file in the output's directory; one that replaces a regular file
+// gets that file's permissions before any content, so the content is never more
+// exposed than the file it replaces.
 bool CreateTemporary(const char* name, OutputFile& output) {
   output.file = win::CreateTemporaryFileIn(output.directory, kTemporaryPrefix, output.temporaryName,
                                            sizeof output.temporaryName);
-  if (output.file == win::HFILE_ERROR) return false;
-  if (!output.replacing || win::TakeOwnerAndMode(output.file, output.directory, name) == 0) return true;
+  if (output.file == win::HFILE_ERROR) {
+    output.failure = host::LastSystemReason();
+    return false;
+  }
+  if (!output.keepsMode || win::TakeOwnerAndMode(output.file, output.directory, name) == 0) return true;
   win::_lclose(output.file);
   win::DeleteIn(output.directory, output.temporaryName);
   output.file = win::HFILE_ERROR;
@@ -87,19 +91,25 @@ bool StartsLikeAProgram(win::HFILE file) {
 StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
   // New files are made without execute permission, so an extracted setup program could
   // not be started by the command. Failing to add it spoils nothing that was written:
-  // the command would then report that it cannot start. A replacement keeps the mode
-  // of the file it replaces instead.
+  // the command would then report that it cannot start. A replaced file keeps its own
+  // mode instead.
   StatusCode status = Ok;
   if (output.modified != nullptr) {
-    if (win::GiveModeAndTimes(output.file, output.mode, *output.modified) != 0) status = CreateFailed;
-  } else if (!output.replacing && StartsLikeAProgram(output.file)) {
+    if (win::GiveModeAndTimes(output.file, output.mode, *output.modified) != 0) {
+      output.failure = host::LastSystemReason();
+      status = CreateFailed;
+    }
+  } else if (!output.keepsMode && StartsLikeAProgram(output.file)) {
     win::MarkExecutable(output.file);
   }
   const bool flushNow = output.replacing || !output.flushLater;
   if (status == Ok && flushNow && win::FlushFile(output.file) != 0) status = DiskFull;
   closed = true;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
-  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, name) != 0) status = CreateFailed;
+  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, name) != 0) {
+    output.failure = host::LastSystemReason();
+    status = CreateFailed;
+  }
   return status;
 }
 
@@ -193,10 +203,16 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
 
 StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char* shownName, OutputFile& output) {
   output.directory = directory;
+  // What stands at the name is seen as it is, a link as a link: whoever could plant one
+  // there must not choose the mode or owner of what is extracted. What a link leads to
+  // only decides what the person is asked and what is refused, as for a file.
+  const win::EntryKind kind = win::KindOfEntryIn(output.directory, name);
+  if (kind == win::EntryKind::Directory || kind == win::EntryKind::Other) return CreateFailed;
   std::uint16_t attributes = 0;
   StatusCode status = Ok;
   const win::FileLook look = win::LookUpFileIn(output.directory, name, attributes);
   output.replacing = look == win::FileLook::Found;
+  output.keepsMode = output.replacing && kind == win::EntryKind::File;
   if (look == win::FileLook::Failed) status = CreateFailed;
   if (output.replacing) status = MayReplace(shownName, attributes);
   if (status == Ok && !CreateTemporary(name, output)) status = CreateFailed;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/byte_source.h"
 #include "archive/piece_reading.h"
@@ -24,10 +25,11 @@ struct OutputFile {
   win::HFILE file = win::HFILE_ERROR;        // the temporary file, open for writing
   win::HDIR directory = win::HDIR_ERROR;     // where both names are: the held destination
   bool ownsDirectory = false;                // held for this entry alone, when no run holds one
-  bool replacing = false;                    // a file of the entry's name is being replaced
+  bool replacing = false;                    // something of the entry's name is being replaced
+  bool keepsMode = false;                    // a regular file: its permission bits kept, not a link's
   char temporaryName[kTemporaryNameSize] = {};
   // Given once the content is in, when the archive records them (an entry of a tree);
-  // otherwise a new program is made runnable, and a replacement keeps its old mode.
+  // otherwise a new program is made runnable, and a replaced file keeps its old mode.
   const win::FileTimes* modified = nullptr;
   std::uint16_t mode = 0;
   // A new file (not a replacement) is put in place without its own flush: the caller
@@ -35,6 +37,9 @@ struct OutputFile {
   // replacement is always flushed first, so that no crash can trade the old file for
   // a new one whose content never reached the disk.
   bool flushLater = false;
+  // The system's reason when the temporary file could not be made, given its mode or
+  // renamed: taken at once, before the cleanup's calls can change it.
+  std::string failure;
 };
 
 // The visitor (context: the zero-terminated password): opens the entry's content (a
@@ -46,10 +51,12 @@ struct OutputFile {
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
 // Refuses a name that is not a plain file name (127) or one that is a directory,
-// volume label, FIFO, socket or device (127), asks before replacing an existing file
-// (125 when refused; a read-only one is then refused with 127), then creates the
-// temporary file exclusively under a random name (127 when it cannot be created), with
-// the replaced file's permissions and, where allowed, owner and group. All of it in
+// volume label, FIFO, socket or device, or a link to one (127), asks before replacing
+// an existing file (125 when refused; a read-only one is then refused with 127), then
+// creates the temporary file exclusively under a random name (127 when it cannot be
+// created). A regular file replaced lends it its permission bits and, where this user
+// belongs to it, its group; never its owner nor a set-id bit. A link replaced lends
+// nothing: the new file is made as if nothing had been there. All of it in
 // the destination the run holds, else in the current directory held for this entry
 // (127 when it cannot be named in full); both come from the extraction client.
 StatusCode CreateOutputFile(const char* name, OutputFile& output);

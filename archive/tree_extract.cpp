@@ -6,6 +6,11 @@
 // given its mode and time if this run made it. Every name is a single component in a
 // held directory, so nothing anyone has renamed or planted meanwhile can lead the
 // run outside the destination.
+//
+// The directories the run makes are noted in the order made. A run that fails takes
+// back those that are still empty, newest first, each from a directory held at that
+// moment: the innermost ones as they are let go, those left before from the nearest
+// directory still held, so that nothing needs a path from the destination down.
 #include "archive/tree_extract.h"
 
 #include <string_view>
@@ -19,6 +24,7 @@
 #include "archive/strong_key.h"
 #include "archive/tree_names.h"
 #include "archive/tree_walk.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/directories.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/tree_creation.h"
@@ -32,6 +38,7 @@ struct HeldDirectory {
   bool made = false;  // by this run: only then does it get the archive's mode and time
   std::uint16_t mode = 0;
   win::FileTimes modified;
+  std::size_t madeFrom = 0;  // where the directories made below it begin in TreeRun::made
 };
 
 struct TreeRun {
@@ -42,6 +49,7 @@ struct TreeRun {
   win::HDIR destination = win::HDIR_ERROR;
   bool ownsDestination = false;
   std::vector<HeldDirectory> above;  // outermost first
+  std::vector<std::string> made;     // whole names of the directories made, in the order made
   bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
 };
 
@@ -55,23 +63,58 @@ std::string_view InnermostName(const TreeRun& run) {
   return run.above.empty() ? std::string_view() : std::string_view(run.above.back().name);
 }
 
+// The run stops at the entry for a reason the system gives: both are told.
+StatusCode StoppedBySystem(TreeRun& run, std::string_view entry) {
+  run.report->reason = host::LastSystemReason();
+  run.report->entry.assign(entry);
+  return CreateFailed;
+}
+
+// Takes back the directories made below the held one (directoryName in the archive,
+// empty for the destination) from made[from] on, newest first, each only while it is
+// empty; a failed run leaves only what it completed. They are forgotten either way.
+void TakeBackMadeBelow(TreeRun& run, win::HDIR directory, std::string_view directoryName, std::size_t from) {
+  const std::size_t skipped = directoryName.empty() ? 0 : directoryName.size() + 1;
+  for (std::size_t i = run.made.size(); i-- > from;) {
+    const std::string_view below = std::string_view(run.made[i]).substr(skipped);
+    const std::string last(LastComponentOf(below));
+    if (ParentOf(below).empty()) {
+      win::RemoveEmptyDirectory(directory, last.c_str());
+      continue;
+    }
+    const win::HDIR holder = win::OpenDirectoryBelow(directory, std::string(ParentOf(below)).c_str());
+    if (holder == win::HDIR_ERROR) continue;
+    win::RemoveEmptyDirectory(holder, last.c_str());
+    win::CloseDirectory(holder);
+  }
+  run.made.resize(from);
+}
+
 // Closes the innermost directory and, when this run made it, gives it its mode and
-// time: nothing more will be written in it.
-StatusCode LeaveDirectory(TreeRun& run) {
+// time: nothing more will be written in it. After a failure, what the run made in it
+// and it itself are taken back first where empty; what stays gets its mode and time.
+StatusCode LeaveDirectory(TreeRun& run, bool failed) {
   HeldDirectory left = std::move(run.above.back());
   run.above.pop_back();
+  if (failed) TakeBackMadeBelow(run, left.handle, left.name, left.madeFrom);
   win::CloseDirectory(left.handle);
   if (!left.made) return Ok;
   const std::string last(LastComponentOf(left.name));
   const win::HDIR parent = InnermostDirectory(run);
-  return win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0 ? Ok : CreateFailed;
+  if (failed) {
+    run.made.pop_back();  // its own name, the last one left
+    if (win::RemoveEmptyDirectory(parent, last.c_str()) == 0) return Ok;
+  }
+  if (win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0) return Ok;
+  // The directory is where the run stopped, not the entry that came after it.
+  return failed ? CreateFailed : StoppedBySystem(run, left.name);
 }
 
 // Leaves every directory that name does not lie below; the first failure, or 0.
 StatusCode LeaveUntilAbove(TreeRun& run, std::string_view name) {
   StatusCode status = Ok;
   while (!run.above.empty() && !IsBelow(name, run.above.back().name)) {
-    const StatusCode left = LeaveDirectory(run);
+    const StatusCode left = LeaveDirectory(run, status != Ok);
     if (status == Ok) status = left;
   }
   return status;
@@ -85,16 +128,28 @@ StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
   HeldDirectory held{win::HDIR_ERROR, std::string(visit.name), false, visit.entry.mode, TimesOf(visit.entry)};
   switch (win::KindOfEntryIn(parent, last.c_str())) {
     case win::EntryKind::Missing:
-      if (win::MakeDirectoryIn(parent, last.c_str()) != 0) return CreateFailed;
+      if (win::MakeDirectoryIn(parent, last.c_str()) != 0) return StoppedBySystem(run, visit.name);
       held.made = true;
+      run.made.push_back(held.name);
       break;
     case win::EntryKind::Directory:
       break;
     default:
       return CreateFailed;
   }
+  held.madeFrom = run.made.size();
+  // Running out of handles here means the tree is deeper than this process may hold
+  // directories open: the system's reason says so. One made in vain goes at once, from
+  // the parent at hand, since no handle may be left to reach it by later.
   held.handle = win::OpenDirectoryIn(parent, last.c_str());
-  if (held.handle == win::HDIR_ERROR) return CreateFailed;
+  if (held.handle == win::HDIR_ERROR) {
+    const StatusCode status = StoppedBySystem(run, visit.name);
+    if (held.made) {
+      run.made.pop_back();
+      win::RemoveEmptyDirectory(parent, last.c_str());
+    }
+    return status;
+  }
   run.above.push_back(std::move(held));
   return Ok;
 }
@@ -179,12 +234,14 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   output.mode = visit.entry.mode;
   output.flushLater = true;
   if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
+    run.report->reason = output.failure;
     top->Close(top);
     return status;
   }
   const StatusCode status =
       WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
                      name.c_str(), top, output);
+  run.report->reason = output.failure;
   if (status == Ok && !output.replacing) run.unflushed = true;
   return status;
 }
@@ -226,12 +283,13 @@ bool HoldDestination(TreeRun& run) {
 
 StatusCode EndRun(TreeRun& run, StatusCode status) {
   while (!run.above.empty()) {
-    const StatusCode left = LeaveDirectory(run);
+    const StatusCode left = LeaveDirectory(run, status != Ok);
     if (status == Ok) status = left;
   }
   // The files completed stay after a failure or Cancel too, so they are flushed then as
   // well; success is said only once they are on the disk.
   if (run.unflushed && win::FlushFileSystemOf(run.destination) != 0 && status == Ok) status = DiskFull;
+  if (status != Ok) TakeBackMadeBelow(run, run.destination, {}, 0);
   if (run.ownsDestination) win::CloseDirectory(run.destination);
   win::WipeSecret(run.password);
   WipeStrongKey(run.key);

@@ -29,12 +29,18 @@ struct TreeRunReport {
   std::uint64_t bytesDone = 0;  // their content
   std::string entry;            // the entry the run stopped at, when it stopped at one
   std::string problem;          // why the catalogue was refused, when it was
+  std::string reason;           // the system's reason that entry could not be made, when that stopped it
 };
 
 // The extraction into the run's destination (extraction_client.h) from the open
 // archive: 0, or the first failure (86 for a wrong password; 125 on Cancel, the files
 // completed so far kept and the one being written removed; 127 when a directory
-// cannot be made or something that is no directory stands in a directory's place).
+// cannot be made, held open or given its mode and time, or something that is no
+// directory stands in a directory's place). After a failure the directories the run
+// made are taken back where they are empty; those it found stay whatever they hold.
+// The report names the entry the run stopped at (a directory whose mode or time could
+// not be given is named itself) and, where the system refused it, the system's reason
+// (a tree too deep for the handles this process may hold: "Too many open files").
 StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report);
 
 // Reads every file's whole content as the extraction would, writing nothing; the

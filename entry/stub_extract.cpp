@@ -146,6 +146,7 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const TreeR
   std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
                static_cast<unsigned>(report.files));
   if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry.c_str(), false).c_str());
+  if (!report.reason.empty()) std::fprintf(stderr, " (%s)", report.reason.c_str());
   std::fprintf(stderr, "\n");
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/kernel/directories.h"
 #include "platform/kernel/faults.h"
+#include "platform/kernel/group_membership.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/unfinished_files.h"
 
@@ -37,11 +38,29 @@ int AccessFlags(int mode) {
 constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kRandomDigits = 12;  // 48 bits: far more names than anyone can plant
 
+// A new file takes the group of a set-group directory it is made in, whoever made that
+// directory; one the user does not belong to would let strangers share the file, so
+// the file gets the user's own group instead. Failing that, the file goes: 0 or -1.
+int KeepGroupOwn(int descriptor) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0) return -1;
+  if (IsMemberOfGroup(status.st_gid)) return 0;
+  return ::fchown(descriptor, static_cast<uid_t>(-1), ::getegid());
+}
+
 // A new file of that name in the directory, remembered as unfinished.
 HFILE CreateNew(HDIR directory, const char* name) {
   if (faults::ShouldFail(faults::Call::CreateNew)) return HFILE_ERROR;
   const unfinished::SignalsHeld held;
-  const HFILE file = Opened(::openat(directory, name, kNewFileFlags, 0666));
+  const int descriptor = ::openat(directory, name, kNewFileFlags, 0666);
+  if (descriptor >= 0 && KeepGroupOwn(descriptor) != 0) {
+    const int reason = errno;
+    ::close(descriptor);
+    ::unlinkat(directory, name, 0);
+    errno = reason;
+    return HFILE_ERROR;
+  }
+  const HFILE file = Opened(descriptor);
   if (file != HFILE_ERROR) unfinished::Remember(directory, name);
   return file;
 }
@@ -67,8 +86,6 @@ std::uint64_t RandomPart() {
   return Mixed(static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30 ^
                static_cast<std::uint64_t>(::getpid()) << 48 ^ ++calls);
 }
-
-bool SameOwnerAndGroup(const struct stat& a, const struct stat& b) { return a.st_uid == b.st_uid && a.st_gid == b.st_gid; }
 
 // Reads until count bytes have come or the file ends, again after an interrupted read;
 // from the file's position, or from *position without moving it. HFILE_ERROR on a failure.
@@ -196,18 +213,21 @@ int DeleteIn(HDIR directory, const char* name) {
 
 int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
   if (faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
+  // What stands at the name itself: a link put there since the caller looked lends
+  // nothing, and neither does its target.
   struct stat replaced;
   struct stat made;
-  if (::fstatat(directory, name, &replaced, 0) != 0 || ::fstat(file, &made) != 0) return HFILE_ERROR;
-  // Only root may give a file away; a member of the file's group may still keep that.
-  // Neither is an error: the file is then this process's, as any new file is.
-  if (!SameOwnerAndGroup(replaced, made) && ::fchown(file, replaced.st_uid, replaced.st_gid) != 0) {
-    [[maybe_unused]] const int groupOnly = ::fchown(file, static_cast<uid_t>(-1), replaced.st_gid);
+  if (::fstatat(directory, name, &replaced, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(replaced.st_mode) ||
+      ::fstat(file, &made) != 0) {
+    return HFILE_ERROR;
   }
-  if (::fstat(file, &made) != 0) return HFILE_ERROR;
-  mode_t permissions = replaced.st_mode & 07777;
-  if (!SameOwnerAndGroup(replaced, made)) permissions &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-  return ::fchmod(file, permissions) == 0 ? 0 : HFILE_ERROR;
+  // The owner stays this process's: a file given to whoever owned the old one would be
+  // theirs to change under the user who extracted it. Keeping the group is no error
+  // either way.
+  if (replaced.st_gid != made.st_gid && IsMemberOfGroup(replaced.st_gid)) {
+    [[maybe_unused]] const int kept = ::fchown(file, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  return ::fchmod(file, replaced.st_mode & 0777) == 0 ? 0 : HFILE_ERROR;
 }
 
 int MarkExecutable(HFILE file) {

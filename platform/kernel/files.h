@@ -68,12 +68,15 @@ bool GetFileAttributesIn(HDIR directory, const char* name, WORD& attributes);
 // The same look, telling "nothing there" from a look that failed (an I/O error, a
 // search permission denied, a name too long): a caller about to put a file in that
 // place must not take the second for the first, or it would replace a file unasked.
+// Being a followed look, it tells what a link leads to, never whether there is one:
+// a caller about to replace the name looks at that first (KindOfEntryIn, tree_creation.h).
 enum class FileLook { Found, NothingThere, Failed };
 FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes);
 
 // Creates a new, empty file open for reading and writing; HFILE_ERROR when anything of
-// that name exists already (a symbolic link included) or it cannot be created. The
-// file counts as unfinished (platform/kernel/unfinished_files.h) until it is renamed
+// that name exists already (a symbolic link included) or it cannot be created. Made in
+// a set-group directory of a group this process does not belong to, it gets the
+// process's own group instead. The file counts as unfinished (platform/kernel/unfinished_files.h) until it is renamed
 // or deleted.
 HFILE CreateNewFile(const char* path);
 
@@ -95,11 +98,12 @@ int RenameIn(HDIR directory, const char* from, const char* to);
 // Removes the file of that name in the directory; 0, or HFILE_ERROR.
 int DeleteIn(HDIR directory, const char* name);
 
-// Gives the open file what the file that name leads to has (a link followed): its owner
-// and group where this process may set them (each that cannot be kept stays this
-// process's), then its permission bits; the set-user and set-group bits only when owner
-// and group were both kept, as a copy that keeps them would. 0, or HFILE_ERROR when the
-// permissions could not be given or the file cannot be found.
+// Gives the open file what the regular file of that name has, a link not followed: its
+// permission bits, never the set-user, set-group or sticky ones, and its group where
+// this process belongs to that group (else the file keeps its own). The owner is never
+// given: the file stays this process's, whoever owned the old one. 0, or HFILE_ERROR
+// when the permissions could not be given or no regular file stands there (a link, or
+// anything else, put there since the caller looked).
 int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name);
 
 // Lets the open file be run as a program: adds the execute permissions that the

@@ -17,6 +17,7 @@
 
 #include "platform/kernel/directories.h"
 #include "platform/kernel/faults.h"
+#include "platform/kernel/group_membership.h"
 
 namespace win {
 namespace {
@@ -104,7 +105,26 @@ HDIR OpenDirectoryBelow(HDIR directory, const char* path) {
 
 int MakeDirectoryIn(HDIR directory, const char* name) {
   if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::MakeDirectory)) return HFILE_ERROR;
-  return ::mkdirat(directory, name, kWhileFilled) == 0 ? 0 : HFILE_ERROR;
+  if (::mkdirat(directory, name, kWhileFilled) != 0) return HFILE_ERROR;
+  struct stat status;
+  if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode) &&
+      IsMemberOfGroup(status.st_gid)) {
+    return 0;
+  }
+  // Made in a set-group directory, it takes that directory's group and the set-group bit
+  // with it; a group this process does not belong to would share everything put in it
+  // with strangers, so it gets the process's own group and loses the bit, as a new file
+  // does (files.h). Through the directory itself, opened without following a link, so
+  // that nothing put in its place meanwhile is changed instead.
+  const int made = ::openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const bool own = made >= 0 && ::fchown(made, static_cast<uid_t>(-1), ::getegid()) == 0 &&
+                   ::fchmod(made, kWhileFilled) == 0;
+  const int reason = errno;
+  if (made >= 0) ::close(made);
+  if (own) return 0;
+  ::unlinkat(directory, name, AT_REMOVEDIR);
+  errno = reason;
+  return HFILE_ERROR;
 }
 
 int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified) {

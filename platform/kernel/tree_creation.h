@@ -37,17 +37,20 @@ HDIR OpenDirectoryIn(HDIR directory, const char* name);
 HDIR OpenDirectoryBelow(HDIR directory, const char* path);
 
 // Makes a new directory name (one component, as above) in the held one, open to its
-// owner only until GiveDirectoryModeAndTimes gives it its own mode. 0, or HFILE_ERROR
-// when anything of that name is there already, a link included, or it cannot be made.
+// owner only until GiveDirectoryModeAndTimes gives it its own mode; made in a set-group
+// directory of a group this process does not belong to, it gets the process's own
+// group and no set-group bit. 0, or HFILE_ERROR when anything of that name is there
+// already, a link included, or it cannot be made.
 int MakeDirectoryIn(HDIR directory, const char* name);
 
 // The process's file-creation mask as it was when the program started; read once then,
 // since reading it means setting it, which another thread could see.
 WORD FileCreationMask();
 
-// Gives the open file the permission bits of mode (at most 0777) less those that the
-// process's file-creation mask (as it was at start-up) takes away, then the modification time; for after the
-// last write, which would change the time again. 0, or HFILE_ERROR.
+// Gives the open file the permission bits of mode (at most 0777: a set-id or sticky bit
+// in mode is never given) less those that the process's file-creation mask (as it was
+// at start-up) takes away, then the modification time; for after the last write, which
+// would change the time again. 0, or HFILE_ERROR.
 int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified);
 
 // The same for the directory name in the held one, reached without following a link;

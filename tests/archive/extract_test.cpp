@@ -28,6 +28,8 @@ using win::faults::Call;
 const Bytes kContent = SampleContent(100000, 12);
 const Bytes kOldContent = {'o', 'l', 'd', '\n'};
 
+Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
+
 Bytes Encrypted(const Bytes& content = kContent) { return MakeArchive(FixtureOptions("setup.exe", "secret"), content); }
 
 // The destination is the current directory, as the destination check leaves it; an
@@ -298,6 +300,65 @@ TEST_F(ExtractTest, ASymbolicLinkAtATemporaryNameIsPassedBy) {
   EXPECT_TRUE(std::filesystem::is_symlink(Dest() + "/~vk00000.tmp"));
 }
 
+// --- What another user plants where root extracts --------------------------------------
+
+struct PlantedCase {
+  const char* what;
+  bool link;          // a link at the name to the planted file, else the file itself there
+  uid_t owner;        // of the planted file
+  gid_t group;
+  mode_t mode;
+  mode_t expected;    // the extracted file's mode (umask 022)
+  bool keepsGroup;    // the extracted file has the planted file's group
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.what; }
+
+class PlantedTest : public ExtractTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+// The extracted file is the extracting user's and has no set-id bit, whatever stood at
+// its name: a link there lends nothing (the file is made as a new one, a program made
+// runnable) and its target stays as it was; a file there lends its permission bits and
+// a group the user belongs to, never its owner.
+TEST_P(PlantedTest, NeverMakesASetIdFileNorOneOfAnotherUser) {
+  const PlantedCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of other users";
+  const Bytes program = Text("#!/bin/sh\necho extracted\n");
+  const std::string planted = c.link ? scratch.File("planted") : Target();
+  WriteFileBytes(planted, kOldContent);
+  ASSERT_EQ(::chown(planted.c_str(), c.owner, c.group), 0);
+  ASSERT_EQ(::chmod(planted.c_str(), c.mode), 0);
+  if (c.link) std::filesystem::create_symlink(planted, Target());
+  const mode_t saved = ::umask(022);
+  const StatusCode status = Extract(MakeArchive(FixtureOptions("setup.exe", "secret"), program));
+  ::umask(saved);
+  ASSERT_EQ(status, Ok);
+  ExpectOnly(program);
+  struct stat made;
+  ASSERT_EQ(::lstat(Target().c_str(), &made), 0);
+  EXPECT_TRUE(S_ISREG(made.st_mode));
+  EXPECT_EQ(made.st_mode & 07777, c.expected) << std::oct << (made.st_mode & 07777);
+  EXPECT_EQ(made.st_uid, ::geteuid());
+  EXPECT_EQ(made.st_gid, c.keepsGroup ? c.group : ::getegid());
+  if (c.link) {
+    struct stat target;
+    ASSERT_EQ(::stat(planted.c_str(), &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, c.mode);
+    EXPECT_EQ(target.st_uid, c.owner);
+    EXPECT_TRUE(ReadFileBytes(planted) == kOldContent) << "written through the link";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, PlantedTest,
+    ::testing::Values(PlantedCase{"a link to a set-user program of root's", true, 0, 0, 04755, 0755, false},
+                      PlantedCase{"a link to a set-group program", true, 0, 12345, 02755, 0755, false},
+                      PlantedCase{"a link to another user's file", true, 12345, 12345, 0666, 0755, false},
+                      PlantedCase{"another user's set-user program", false, 12345, 12345, 04755, 0755, false},
+                      PlantedCase{"another user's file in root's group", false, 12345, 0, 0664, 0664, true},
+                      PlantedCase{"root's own set-id program", false, 0, 0, 06750, 0750, true}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 // A destination too deep for its full path to be told: refused, rather than written
 // to a shorter path that names another directory (the drive's root).
 TEST_F(ExtractTest, ADirectoryTooDeepToNameIsRefused) {
@@ -358,8 +419,6 @@ TEST_P(ExecutableTest, GetsExecutePermissionWhereTheMaskAllows) {
     EXPECT_EQ(ModeOf(Target()), expected) << "mask " << std::oct << mask;
   }
 }
-
-Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
 INSTANTIATE_TEST_SUITE_P(Extract, ExecutableTest,
                          ::testing::Values(ModeCase{"a script", Text("#!/bin/sh\necho hello\n"), true},

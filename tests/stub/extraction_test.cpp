@@ -267,8 +267,9 @@ class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
 };
 
 // Answered Yes, the question replaces the file's content, not what it is: the new file
-// has the old one's permission bits and, where this process may give them, its owner
-// and group. A file that nobody may write is refused, whoever runs the stub.
+// has the old one's permission bits, and is the extracting user's, another user's file
+// included (root gives nobody a file it extracts). A file that nobody may write is
+// refused, whoever runs the stub.
 TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
   const ReplaceCase& c = GetParam();
   if (c.otherOwner && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
@@ -290,15 +291,16 @@ TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
   struct stat after;
   ASSERT_EQ(::stat(target.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << (after.st_mode & 07777);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
+  const bool replaced = c.message == 12;
+  EXPECT_EQ(after.st_uid, replaced ? ::geteuid() : before.st_uid);
+  EXPECT_EQ(after.st_gid, replaced ? ::getegid() : before.st_gid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stub, ReplaceTest,
                          ::testing::Values(ReplaceCase{"a private file stays private", 0600, false, 12},
                                            ReplaceCase{"a group file keeps its bits", 0640, false, 12},
                                            ReplaceCase{"a program stays runnable", 0755, false, 12},
-                                           ReplaceCase{"another user's file stays theirs", 0640, true, 12},
+                                           ReplaceCase{"another user's file becomes the extractor's", 0640, true, 12},
                                            ReplaceCase{"a read-only file is refused", 0444, false, 9},
                                            ReplaceCase{"another user's read-only file is refused", 0440, true, 9}),
                          [](const auto& info) { return CaseName(info.param.what); });
@@ -368,4 +370,73 @@ TEST(FullDiskTest, IsToldInTheDialogsAndOnTheCommandLine) {
   EXPECT_NE(run.err.find("There is insufficient space on the destination drive"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("corrupted"), std::string::npos) << run.err;
   EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+}
+
+// --- Trees that stop: what the command line says and what it leaves ------------------------
+
+namespace {
+
+// A tree archive made by the builder, unencrypted, of the directory tree/top in the
+// session: its names begin with "top/".
+bool BuildTree(const StubSession& session) {
+  const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-build",
+                                    {"--no-encrypt", "-q", "-o", session.Archive(), session.Path("tree/top")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.exitCode == 0;
+}
+
+// The archive extracted into dest/out, which Start makes, with at most files descriptors
+// open (a shell's ulimit, then the stub in its place).
+ProgramRun ExtractIntoNewDirectory(const StubSession& session, int files) {
+  return RunProgram("/bin/sh", {"-c", "ulimit -n " + std::to_string(files) + "; exec \"$0\" \"$@\"", session.Archive(),
+                                "--target", session.Dest() + "/out"});
+}
+
+}  // namespace
+
+// A tree deeper than the descriptors the stub may hold open stops with the system's
+// reason and the directory it reached, and takes back every directory it made, the
+// destination Start made included.
+TEST(DeepTreeTest, RunningOutOfDescriptorsIsToldAndLeavesNothing) {
+  StubSession session;
+  std::string deep = session.Path("tree/top");
+  for (int i = 0; i < 60; ++i) deep += "/d";
+  std::filesystem::create_directories(deep);
+  WriteFileBytes(deep + "/f.txt", StubSession::AsBytes("deep\n"));
+  ASSERT_TRUE(BuildTree(session));
+
+  const ProgramRun run = ExtractIntoNewDirectory(session, 24);
+  EXPECT_EQ(run.exitCode, 127) << Transcript(run);
+  EXPECT_NE(run.err.find("0 of 1 files extracted; stopped at top/d/d/"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(Too many open files)"), std::string::npos) << run.err;
+  EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
+
+  const ProgramRun enough = ExtractIntoNewDirectory(session, 256);
+  EXPECT_EQ(enough.exitCode, 0) << Transcript(enough);
+  EXPECT_EQ(ReadFileBytes(session.Dest() + "/out/" + deep.substr(session.Path("tree/").size()) + "/f.txt"),
+            StubSession::AsBytes("deep\n"));
+}
+
+// A tree whose first file is damaged leaves no directory behind: neither those of the
+// tree nor the destination Start made for it. One that was there before stays.
+TEST(DamagedTreeTest, FailingInTheFirstFileLeavesNoDirectory) {
+  StubSession session;
+  std::filesystem::create_directories(session.Path("tree/top/d"));
+  WriteFileBytes(session.Path("tree/top/d/a.bin"), SampleContent(100000, 7));
+  WriteFileBytes(session.Path("tree/top/e.txt"), StubSession::AsBytes("e\n"));
+  ASSERT_TRUE(BuildTree(session));
+  // The first payload starts right after the stub's image, which is as long as the stub.
+  Bytes archive = ReadFileBytes(session.Archive());
+  archive[std::filesystem::file_size(ProgramDirectory() + "/varkstone-stub") + 5000] ^= 0x10;
+  WriteFileBytes(session.Archive(), archive);
+
+  for (const bool outThere : {false, true}) {
+    SCOPED_TRACE(outThere ? "into a directory that was there" : "into a new one");
+    if (outThere) std::filesystem::create_directory(session.Dest() + "/out");
+    const ProgramRun run = ExtractIntoNewDirectory(session, 256);
+    EXPECT_NE(run.exitCode, 0) << Transcript(run);
+    EXPECT_NE(run.err.find("0 of 2 files extracted; stopped at top/d/a.bin"), std::string::npos) << run.err;
+    EXPECT_EQ(EntriesOf(session.Dest()), outThere ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    if (outThere) EXPECT_TRUE(EntriesOf(session.Dest() + "/out").empty());
+  }
 }

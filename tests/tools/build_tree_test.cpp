@@ -172,7 +172,7 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   EXPECT_NE(extract.err.find("1 of 6 files extracted; stopped at docs/deep/er/big.bin"), std::string::npos)
       << extract.err;
   EXPECT_TRUE(FileExists(scratch.File("out/docs/a.txt")));
-  EXPECT_TRUE(fs::is_empty(scratch.File("out/docs/deep/er"))) << "no temporary file left";
+  EXPECT_FALSE(fs::exists(scratch.File("out/docs/deep/er"))) << "no temporary file left, the directory taken back";
 }
 
 // Each existing file is asked about; --no-overwrite keeps it and ends with 125, --yes

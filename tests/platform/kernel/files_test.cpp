@@ -232,38 +232,102 @@ TEST_F(HeldDirectoryTest, TemporaryNamesAreRandom) {
   }
 }
 
-struct KeptMode {
-  mode_t mode;
-  bool otherOwner;  // the replaced file belongs to another user and group (as root only)
+// What stands at the replaced name, as another user (uid 12345) could plant it where
+// root extracts: root can give files to anyone, so only root shows what is withheld.
+enum class Planted {
+  OwnFile,          // a file of this process's
+  OthersFile,       // a file of user 12345, group 12345 (no group of this process)
+  OthersInOurGroup, // a file of user 12345 in this process's own group
+  LinkToSetUid,     // a link to a set-user program of root's
+  LinkToOthers,     // a link to a file of user 12345
 };
 
-// The new file takes the replaced one's permission bits, and its owner and group where
-// this process may give them; set-user and set-group bits only go with the owner.
-TEST_F(HeldDirectoryTest, TakesTheOwnerAndModeOfTheReplacedFile) {
+struct KeptMode {
+  const char* what;
+  Planted planted;
+  mode_t mode;           // of the planted file (or of the link's target)
+  int result;            // of TakeOwnerAndMode
+  mode_t expectedMode;   // of the new file: the old one's bits, never a set-id bit
+  bool keepsGroup;       // the new file has the old one's group
+};
+
+// The new file takes the replaced one's permission bits, without the set-id ones, and
+// its group where this process belongs to it; never its owner. A link is no file to
+// take anything from, whatever it leads to.
+TEST_F(HeldDirectoryTest, TakesTheModeButNeverTheOwnerOfTheReplacedFile) {
   const bool root = ::geteuid() == 0;
-  for (const KeptMode c : {KeptMode{0600, false}, KeptMode{0640, false}, KeptMode{0755, false},
-                           KeptMode{0444, false}, KeptMode{04755, false}, KeptMode{0640, true},
-                           KeptMode{06755, true}}) {
-    if (c.otherOwner && !root) continue;
+  const KeptMode cases[] = {
+      {"a private file", Planted::OwnFile, 0600, 0, 0600, true},
+      {"a group file", Planted::OwnFile, 0640, 0, 0640, true},
+      {"a read-only file", Planted::OwnFile, 0444, 0, 0444, true},
+      {"an own set-user program", Planted::OwnFile, 04755, 0, 0755, true},
+      {"an own set-group program", Planted::OwnFile, 02755, 0, 0755, true},
+      {"another user's file", Planted::OthersFile, 0640, 0, 0640, false},
+      {"another user's set-id program", Planted::OthersFile, 06755, 0, 0755, false},
+      {"another user's file in our group", Planted::OthersInOurGroup, 0664, 0, 0664, true},
+      {"a link to a set-user program", Planted::LinkToSetUid, 04755, HFILE_ERROR, 0600, false},
+      {"a link to another user's file", Planted::LinkToOthers, 0666, HFILE_ERROR, 0600, false},
+  };
+  const mode_t saved = ::umask(077);
+  for (const KeptMode& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool others = c.planted != Planted::OwnFile && c.planted != Planted::LinkToSetUid;
+    if (others && !root) continue;
     const std::string old = Dest() + "/old";
-    WriteFileBytes(old, Bytes{1});
-    if (c.otherOwner) {
-      ASSERT_EQ(::chown(old.c_str(), 4321, 5432), 0);
+    const std::string target = scratch.File("target");
+    const bool link = c.planted == Planted::LinkToSetUid || c.planted == Planted::LinkToOthers;
+    const std::string planted = link ? target : old;
+    WriteFileBytes(planted, Bytes{1});
+    if (others) {
+      const gid_t group = c.planted == Planted::OthersInOurGroup ? ::getegid() : 12345;
+      ASSERT_EQ(::chown(planted.c_str(), 12345, group), 0);
     }
-    ASSERT_EQ(::chmod(old.c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), c.mode), 0);
+    if (link) std::filesystem::create_symlink(target, old);
+    struct stat before;
+    ASSERT_EQ(::lstat(old.c_str(), &before), 0);
+
     char name[32];
     const win::HFILE file = win::CreateTemporaryFileIn(directory, "~vk", name, sizeof name);
     ASSERT_NE(file, HFILE_ERROR);
-    EXPECT_EQ(win::TakeOwnerAndMode(file, directory, "old"), 0);
+    EXPECT_EQ(win::TakeOwnerAndMode(file, directory, "old"), c.result);
     win::_lclose(file);
     struct stat made;
     ASSERT_EQ(::stat((Dest() + "/" + name).c_str(), &made), 0);
-    EXPECT_EQ(made.st_mode & 07777, c.mode) << std::oct << c.mode;
-    EXPECT_EQ(made.st_uid, c.otherOwner ? 4321u : ::geteuid());
-    EXPECT_EQ(made.st_gid, c.otherOwner ? 5432u : ::getegid());
+    EXPECT_EQ(made.st_mode & 07777, c.expectedMode) << std::oct << (made.st_mode & 07777);
+    EXPECT_EQ(made.st_uid, ::geteuid()) << "the file was given away";
+    EXPECT_EQ(made.st_gid, c.keepsGroup ? before.st_gid : ::getegid());
+    struct stat targetAfter;
+    if (link && ::stat(target.c_str(), &targetAfter) == 0) {
+      EXPECT_EQ(targetAfter.st_mode & 07777, c.mode) << "the link's target changed";
+    }
     EXPECT_EQ(win::DeleteIn(directory, name), 0);
     std::filesystem::remove(old);
+    std::filesystem::remove(target);
   }
+  ::umask(saved);
+}
+
+// A new file made in a set-group directory of a group this process does not belong to
+// (one that another user could make where root extracts) is not shared with that group.
+TEST_F(HeldDirectoryTest, ANewFileKeepsOutOfAStrangersGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a directory of a group it is not in";
+  const std::string shared = Dest() + "/shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02777), 0);
+  const win::HDIR held = win::OpenDirectory(shared.c_str());
+  ASSERT_NE(held, win::HDIR_ERROR);
+  char name[32];
+  const win::HFILE file = win::CreateTemporaryFileIn(held, "~vk", name, sizeof name);
+  ASSERT_NE(file, HFILE_ERROR);
+  win::_lclose(file);
+  struct stat made;
+  ASSERT_EQ(::stat((shared + "/" + name).c_str(), &made), 0);
+  EXPECT_EQ(made.st_gid, ::getegid());
+  EXPECT_EQ(made.st_uid, ::geteuid());
+  EXPECT_EQ(win::DeleteIn(held, name), 0);
+  win::CloseDirectory(held);
 }
 
 }  // namespace

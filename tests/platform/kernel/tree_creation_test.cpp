@@ -83,6 +83,36 @@ TEST_F(TreeCreationTest, NestedDirectoriesAndFilesWithTheirModesAndTimes) {
   win::CloseDirectory(below);
 }
 
+// A mode with set-id or sticky bits (which no catalogue that passes its check holds)
+// gives only the permission bits, to files and directories alike.
+TEST_F(TreeCreationTest, NoSetIdBitIsEverGiven) {
+  const mode_t mask = win::FileCreationMask();
+  ASSERT_EQ(win::MakeDirectoryIn(destination, "d"), 0);
+  EXPECT_EQ(win::GiveDirectoryModeAndTimes(destination, "d", 07777, kTime), 0);
+  EXPECT_EQ(WriteFileIn(destination, "f", "x", 07777), 0);
+  EXPECT_EQ(StatusOf(scratch.File("dest/d")).st_mode & 07777, 0777u & ~mask);
+  EXPECT_EQ(StatusOf(scratch.File("dest/f")).st_mode & 07777, 0777u & ~mask);
+}
+
+// A set-group directory of a group this process is not in, as another user could make
+// one where root extracts: what is made in it is not shared with that group.
+TEST_F(TreeCreationTest, WhatIsMadeInAStrangersSetGroupDirectoryStaysOurs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a directory of a group it is not in";
+  ASSERT_EQ(win::MakeDirectoryIn(destination, "shared"), 0);
+  ASSERT_EQ(::chown(scratch.File("dest/shared").c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(scratch.File("dest/shared").c_str(), 02777), 0);
+  const win::HDIR shared = win::OpenDirectoryIn(destination, "shared");
+  ASSERT_NE(shared, HDIR_ERROR);
+  ASSERT_EQ(win::MakeDirectoryIn(shared, "d"), 0);
+  EXPECT_EQ(WriteFileIn(shared, "f", "x", 0664), 0);
+  win::CloseDirectory(shared);
+  for (const char* path : {"dest/shared/d", "dest/shared/f"}) {
+    const struct stat status = StatusOf(scratch.File(path));
+    EXPECT_EQ(status.st_gid, ::getegid()) << path;
+    EXPECT_EQ(status.st_mode & 06000, 0u) << path;
+  }
+}
+
 TEST_F(TreeCreationTest, ALinkPlantedAtADirectoryComponentLeadsNowhere) {
   const struct stat before = StatusOf(scratch.File("outside"));
   ASSERT_EQ(::symlink(scratch.File("outside").c_str(), scratch.File("dest/docs").c_str()), 0);

@@ -60,14 +60,15 @@ StatusCode CatalogueCheck::Begin(const TreeTrailer& trailer, std::uint64_t fileL
   return Ok;
 }
 
-void CatalogueCheck::TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]) {
+StatusCode CatalogueCheck::TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]) {
   keyRecordTaken_ = true;
   recordsRead_ += kKeyRecordSize;
   crc_ = CatalogueCrc(crc_, bytes, kKeyRecordSize);
   digest_.AddKeyRecord(bytes);
   keyRecord_ = DecodeKeyRecord(bytes);
   const char* problem = nullptr;
-  if (CheckKeyRecord(keyRecord_, problem) != Ok) Remember(BadArchive, "the key record", problem);
+  if (CheckKeyRecord(keyRecord_, problem) != Ok) return Stop(problem);
+  return Ok;
 }
 
 bool CatalogueCheck::AtEnd() const { return recordsRead_ == header_.recordsSize; }

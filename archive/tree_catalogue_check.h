@@ -28,9 +28,10 @@ class CatalogueCheck {
   // Whether the catalogue is a strong archive's, whose key record the reader hands to
   // TakeKeyRecord straight after Begin, before any entry's record.
   bool ExpectsKeyRecord() const { return strong_ && !keyRecordTaken_; }
-  // The key record: counted among the records, in the CRC-32 and the digest; limits or
-  // kinds it does not know are remembered as damage (126).
-  void TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]);
+  // The key record: counted among the records, in the CRC-32 and the digest. 126 (and
+  // the pass ends) for a record of a version, kind or limits it does not know: the
+  // records after it cannot be framed when its size is not known.
+  StatusCode TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]);
 
   // Whether every record has been handed in: the reader stops asking for more then.
   bool AtEnd() const;

@@ -16,6 +16,7 @@
 #include "archive/extraction_client.h"
 #include "archive/pipeline.h"
 #include "archive/catalogue_tag.h"
+#include "archive/strong_config.h"
 #include "archive/strong_key.h"
 #include "archive/tree_names.h"
 #include "archive/tree_walk.h"
@@ -124,14 +125,17 @@ StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRu
 }
 
 // A strong archive's key from the password as typed (its bytes are the key's, with no
-// second form), then the catalogue's tag under it: 86, or 126 for a changed catalogue.
+// second form), then the catalogue's tag under it, and the configuration the front acts
+// on against the one the tag authenticates: 86, or 126 for a changed catalogue or
+// configuration.
 StatusCode OpenTreeKey(const TreeSummary& summary, const char* typed, TreeRun& run) {
   run.strong = true;
   const std::string_view password = typed != nullptr ? typed : "";
   TheExtractionClient().ShowCheckingPassword();
   StatusCode status = OpenStrongKey(summary.keyRecord, reinterpret_cast<const std::uint8_t*>(password.data()),
                                     password.size(), run.key);
-  if (status == Ok) status = CheckCatalogueTag(run.key, summary.digest, summary.keyRecord);
+  if (status == Ok) status = CheckCatalogueTag(run.key, summary.digest, summary.keyRecord, run.report->problem);
+  if (status == Ok) status = CheckConfigurationInUse(summary.keyRecord, run.report->problem);
   return status;
 }
 

@@ -34,8 +34,7 @@ StatusCode BeginCatalogue(win::HFILE file, CatalogueCheck& check, std::uint64_t&
   std::uint8_t keyRecord[kKeyRecordSize];
   if (StatusCode status = ReadExactAt(file, position, keyRecord, kKeyRecordSize)) return status;
   position += kKeyRecordSize;
-  check.TakeKeyRecord(keyRecord);
-  return Ok;
+  return check.TakeKeyRecord(keyRecord);
 }
 
 // Frames the record at position and hands it to check; position moves past it.

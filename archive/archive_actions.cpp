@@ -120,7 +120,7 @@ StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
     TreeSummary summary;
     std::string problem;
     if (StatusCode status = CheckTree(file, summary, problem)) return status;
-    return VisitTree(file, ListTreeEntry, &listing);
+    return VisitTree(file, summary, ListTreeEntry, &listing);
   });
 }
 

@@ -44,6 +44,7 @@ struct TreeRun {
   bool ownsDestination = false;
   std::vector<HeldDirectory> above;  // outermost first
   bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
+  TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -159,8 +160,8 @@ StatusCode ChoosePassword(win::HFILE file, const TreeSummary& summary, const cha
 }
 
 StatusCode BeginRun(win::HFILE file, const char* password, TreeRun& run) {
-  TreeSummary summary;
-  if (StatusCode status = CheckTree(file, summary, run.report->problem)) return status;
+  const TreeSummary& summary = run.summary;
+  if (StatusCode status = CheckTree(file, run.summary, run.report->problem)) return status;
   run.report->files = summary.files;
   if (summary.strong) return OpenTreeKey(summary, password, run);
   return ChoosePassword(file, summary, password, run.password);
@@ -251,7 +252,7 @@ StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& rep
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
-  if (status == Ok) status = VisitTree(file, VisitForExtraction, &run);
+  if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
   return EndRun(run, status);
 }
 
@@ -260,6 +261,6 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
-  if (status == Ok) status = VisitTree(file, VisitForCheck, &run);
+  if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
   return EndRun(run, status);
 }

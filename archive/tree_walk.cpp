@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::uint64_t kBlockSize = 65536;
+// One read of the file calls, whose counts are 16 bits wide.
+constexpr std::uint64_t kBlockSize = 32768;
 
 using BlockDigests = std::vector<std::array<std::uint8_t, kBlake2bSize>>;
 

@@ -8,11 +8,11 @@
 //
 // Pass 2 reads exactly what pass 1 checked, however the file changes meanwhile (the
 // password check may take seconds, and the file may be rewritten in place): pass 1 reads
-// the catalogue in blocks of 64 KiB and keeps each block's BLAKE2b-256, and pass 2
+// the catalogue in blocks of 32 KiB and keeps each block's BLAKE2b-256, and pass 2
 // compares every block with it before it uses a byte of it, taking the trailer and the
 // catalogue's place from pass 1 too. A block that differs ends the walk (126) before
 // anything of it reaches a visitor. Memory is one block, one record and one name at a
-// time, and 32 bytes for each 64 KiB of catalogue.
+// time, and 32 bytes for each 32 KiB of catalogue.
 #pragma once
 
 #include <array>

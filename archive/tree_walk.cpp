@@ -43,11 +43,13 @@ StatusCode ReadPlace(win::HFILE file, CataloguePlace& place) {
 class CatalogueReader {
  public:
   // Pass 1: digests are filled as the blocks are read.
-  CatalogueReader(win::HFILE file, const CataloguePlace& place, BlockDigests& digests)
-      : file_(file), kept_(&digests) { Place(place); }
+  static CatalogueReader Keeping(win::HFILE file, const CataloguePlace& place, BlockDigests& digests) {
+    return CatalogueReader(file, place, &digests, nullptr);
+  }
   // Pass 2: every block must have the digest pass 1 kept.
-  CatalogueReader(win::HFILE file, const CataloguePlace& place, const BlockDigests& digests)
-      : file_(file), expected_(&digests) { Place(place); }
+  static CatalogueReader Comparing(win::HFILE file, const CataloguePlace& place, const BlockDigests& digests) {
+    return CatalogueReader(file, place, nullptr, &digests);
+  }
 
   // Whether the trailer puts the catalogue inside the file; nothing can be read otherwise.
   bool placed() const { return start_ < end_; }
@@ -74,7 +76,8 @@ class CatalogueReader {
   }
 
  private:
-  void Place(const CataloguePlace& place) {
+  CatalogueReader(win::HFILE file, const CataloguePlace& place, BlockDigests* kept, const BlockDigests* expected)
+      : file_(file), kept_(kept), expected_(expected) {
     const TreeTrailer& trailer = place.trailer;
     if (place.fileLength < kTreeTrailerSize || trailer.catalogueSize < kCatalogueHeaderSize ||
         trailer.catalogueSize > place.fileLength - kTreeTrailerSize) {
@@ -174,7 +177,7 @@ StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem
   summary = TreeSummary{};
   CataloguePlace place;
   StatusCode status = ReadPlace(file, place);
-  CatalogueReader reader(file, place, summary.blockDigests);
+  CatalogueReader reader = CatalogueReader::Keeping(file, place, summary.blockDigests);
   CatalogueCheck check;
   std::uint64_t position = 0;
   std::string name;
@@ -208,7 +211,7 @@ StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem
 
 StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor visitor, void* context) {
   const CataloguePlace place{summary.trailer, summary.fileLength};
-  CatalogueReader reader(file, place, summary.blockDigests);
+  CatalogueReader reader = CatalogueReader::Comparing(file, place, summary.blockDigests);
   CatalogueCheck check;
   std::uint64_t position = 0;
   std::string name;

@@ -13,6 +13,7 @@
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
 #include "tests/support/strong_archive.h"
+#include "tests/stub/stub_session.h"
 #include "tools/config_writer.h"
 
 namespace fs = std::filesystem;
@@ -132,11 +133,14 @@ class ForgedConfigTest : public ::testing::Test {
 TEST_F(ForgedConfigTest, ExtractionMakesAndStartsNothing) {
   const std::string archive = Write("forged.run", forged);
   const std::string target = scratch.File("out");
+  // Awaited: a command it started has ended when the run returns, so its file would be there.
   const ProgramRun run = RunProgram(
-      archive, {"--target", target, "--exec", "--password-file", scratch.File("password"), archive});
+      archive, {"--target", target, "--exec", "--password-file", scratch.File("password"), archive}, {},
+      Descendants::Awaited);
   EXPECT_EQ(run.exitCode, 126) << run.out << run.err;
   EXPECT_NE(run.err.find("configuration"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(target)) << "made before the configuration was refused";
+  EXPECT_EQ(run.out.find("Starting:"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(scratch.File("started"))) << "the forged command ran";
 
   const ProgramRun check = RunProgram(archive, {"--check", "--password-file", scratch.File("password"), archive});
@@ -147,6 +151,23 @@ TEST_F(ForgedConfigTest, ExtractionMakesAndStartsNothing) {
   const ProgramRun extracted = RunProgram(good, {"--target", target, "--password-file", scratch.File("password"), good});
   EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
   EXPECT_TRUE(fs::exists(target + "/d/a.txt"));
+}
+
+// The dialogs, played by a script: Start, the password, then the damaged-archive message
+// (string 8); the file already at the destination stays, though the forged flags say to
+// replace it without asking, and the forged command never starts.
+TEST_F(ForgedConfigTest, TheDialogsMakeAndStartNothing) {
+  stub::StubSession session;
+  WriteFileBytes(session.Archive(), forged);
+  fs::permissions(session.Archive(), fs::perms::owner_all);
+  fs::create_directory(session.Dest() + "/d");
+  const Bytes old = {'o', 'l', 'd', '\n'};
+  WriteFileBytes(session.Dest() + "/d/a.txt", old);
+  const ProgramRun dialogs = session.Run(stub::StartAt("{dest}") +
+                                         "wait dialog 102\ntype 20 pw\nclick 1\nwait message 8\nanswer ok\n");
+  EXPECT_EQ(dialogs.exitCode, 1) << stub::Transcript(dialogs);
+  EXPECT_TRUE(ReadFileBytes(session.Dest() + "/d/a.txt") == old) << "replaced under a forged NoOverwritePrompt";
+  EXPECT_FALSE(fs::exists(scratch.File("started"))) << "the forged command ran";
 }
 
 // --info cannot authenticate without the password: it says so of a configuration that

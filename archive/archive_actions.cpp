@@ -1,6 +1,8 @@
 // What the fronts do with an archive, whichever its layout.
 #include "archive/archive_actions.h"
 
+#include <cstring>
+
 #include "archive/check.h"
 #include "archive/extract.h"
 #include "archive/tree_walk.h"
@@ -61,6 +63,7 @@ StatusCode SummarizeTree(win::HFILE file, ArchiveSummary& summary, std::string& 
   summary.keyBits = tree.header.keyBits;
   summary.strong = tree.strong;
   summary.kdfLimits = tree.keyRecord.limits;
+  std::memcpy(summary.configDigest, tree.keyRecord.configDigest, sizeof summary.configDigest);
   return Ok;
 }
 
@@ -117,7 +120,7 @@ StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
     TreeSummary summary;
     std::string problem;
     if (StatusCode status = CheckTree(file, summary, problem)) return status;
-    return VisitTree(file, ListTreeEntry, &listing);
+    return VisitTree(file, summary, ListTreeEntry, &listing);
   });
 }
 

@@ -25,6 +25,9 @@ struct ArchiveSummary {
   std::uint16_t keyBits = 0;    // as recorded: a legacy key has 40 effective bits whatever it says
   bool strong = false;          // XChaCha20-Poly1305 under an Argon2id key with these limits
   Argon2idLimits kdfLimits;
+  // A strong archive's configuration digest (strong_config.h) as its key record says,
+  // authenticated only once the password is checked.
+  std::uint8_t configDigest[32] = {};
 };
 
 // The bytes of a password that every front keeps: the password box's 31 for a legacy

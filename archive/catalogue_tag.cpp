@@ -20,6 +20,7 @@ void CatalogueDigest::AddHeader(const std::uint8_t header[kCatalogueHeaderSize])
 void CatalogueDigest::AddKeyRecord(const std::uint8_t record[kKeyRecordSize]) {
   stream_.Add(record, kKeyRecordTagOffset);
   stream_.AddZeros(kBlake2bSize);
+  stream_.Add(record + kKeyRecordConfigOffset, kKeyRecordSize - kKeyRecordConfigOffset);
 }
 
 void CatalogueDigest::AddRecordBytes(const std::uint8_t* bytes, std::size_t size) { stream_.Add(bytes, size); }
@@ -38,8 +39,11 @@ bool CatalogueTagOf(const StrongKey& key, const std::uint8_t digest[kBlake2bSize
   return made;
 }
 
-StatusCode CheckCatalogueTag(const StrongKey& key, const std::uint8_t digest[kBlake2bSize], const KeyRecord& record) {
+StatusCode CheckCatalogueTag(const StrongKey& key, const std::uint8_t digest[kBlake2bSize], const KeyRecord& record,
+                             std::string& problem) {
   std::uint8_t tag[kBlake2bSize];
   const bool same = CatalogueTagOf(key, digest, tag) && SameSecretBytes(tag, record.catalogueTag, kBlake2bSize);
-  return same ? Ok : BadArchive;
+  if (same) return Ok;
+  problem = "the catalogue's authentication failed: it was damaged or changed";
+  return BadArchive;
 }

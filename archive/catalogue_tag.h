@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archive/strong_key.h"
 #include "archive/tree_records.h"
@@ -34,6 +35,8 @@ class CatalogueDigest {
 // The tag of a digest under the archive key; false only without the strong cipher.
 bool CatalogueTagOf(const StrongKey& key, const std::uint8_t digest[kBlake2bSize], std::uint8_t tag[kBlake2bSize]);
 
-// Ok when the record's tag is the digest's under the key; otherwise 126: the catalogue
-// or its trailer was changed (the password, being right, cannot be the reason).
-StatusCode CheckCatalogueTag(const StrongKey& key, const std::uint8_t digest[kBlake2bSize], const KeyRecord& record);
+// Ok when the record's tag is the digest's under the key; otherwise 126, with why in
+// problem: the catalogue or its trailer was damaged or changed (the password, being
+// right, cannot be the reason).
+StatusCode CheckCatalogueTag(const StrongKey& key, const std::uint8_t digest[kBlake2bSize], const KeyRecord& record,
+                             std::string& problem);

@@ -10,10 +10,12 @@ void NoRangeToClose() {}
 StatusCode GoOn(std::uint32_t) { return Ok; }
 win::HDIR NoDirectory() { return win::HDIR_ERROR; }
 void ShowNoWait() {}
+bool NoConfiguration(std::uint8_t*) { return false; }
 
 // Without a front end there is nobody to ask and nowhere chosen to write.
 constexpr ExtractionClient kNoClient = {KeepTheFile, ShowNothing, NoRange,    NoRangeToClose,
-                                        GoOn,        NoDirectory, NoDirectory, ShowNoWait};
+                                        GoOn,        NoDirectory, NoDirectory, ShowNoWait,
+                                        NoConfiguration};
 
 const ExtractionClient* theClient = nullptr;
 

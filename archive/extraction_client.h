@@ -28,11 +28,15 @@ struct ExtractionClient {
   // A strong archive's key is about to be derived from the password: the one wait of
   // the run that shows no progress (Argon2id, a tenth of a second to seconds).
   void (*ShowCheckingPassword)() = nullptr;
+  // The digest (strong_config.h) of the configuration the front acts on: its flags, texts
+  // and command. False when it has none, and a strong archive is then not extracted.
+  bool (*DigestConfiguration)(std::uint8_t digest[32]) = nullptr;
 };
 
 // Makes client the one that every extraction from now on asks; null for none. Without
 // a client, nothing is replaced, nothing shown, and no directory found to write in:
-// an entry's output cannot be created (127).
+// an entry's output cannot be created (127); nor is there a configuration, so a strong
+// archive is refused (126).
 void SetExtractionClient(const ExtractionClient* client);
 
 // The client that extraction asks: the one set, or the one that refuses as above.

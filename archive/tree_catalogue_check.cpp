@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::uint32_t kNanosecondsPerSecond = 1000000000;
+constexpr const char* kCrcDiffers = "the catalogue is damaged (its CRC-32 differs)";
 
 }  // namespace
 
@@ -39,6 +40,9 @@ StatusCode CatalogueCheck::Begin(const TreeTrailer& trailer, std::uint64_t fileL
     return Stop("the catalogue does not lie in the file");
   }
   catalogueStart_ = fileLength - kTreeTrailerSize - trailer.catalogueSize;
+  trailer_ = trailer;
+  placed_ = true;
+  crc_ = CatalogueCrc(0, header, kCatalogueHeaderCheckedSize);
   header_ = DecodeCatalogueHeader(header);
   strong_ = IsStrongCatalogue(header_.cipherFlags);
   if (header_.magic != kCatalogueMagic || header_.version != kTreeVersion || header_.reserved10 != 0 ||
@@ -54,23 +58,34 @@ StatusCode CatalogueCheck::Begin(const TreeTrailer& trailer, std::uint64_t fileL
   }
   if (strong_ && header_.recordsSize < kKeyRecordSize) return Stop("the catalogue has no room for its key record");
   if (header_.entryCount == 0) return Stop("the catalogue holds no entry");
-  crc_ = CatalogueCrc(0, header, kCatalogueHeaderCheckedSize);
-  trailer_ = trailer;
   if (strong_) digest_.AddHeader(header);
   return Ok;
 }
 
-void CatalogueCheck::TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]) {
+StatusCode CatalogueCheck::TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]) {
   keyRecordTaken_ = true;
   recordsRead_ += kKeyRecordSize;
   crc_ = CatalogueCrc(crc_, bytes, kKeyRecordSize);
   digest_.AddKeyRecord(bytes);
   keyRecord_ = DecodeKeyRecord(bytes);
   const char* problem = nullptr;
-  if (CheckKeyRecord(keyRecord_, problem) != Ok) Remember(BadArchive, "the key record", problem);
+  if (CheckKeyRecord(keyRecord_, problem) != Ok) return Stop(problem);
+  return Ok;
 }
 
 bool CatalogueCheck::AtEnd() const { return recordsRead_ == header_.recordsSize; }
+
+StatusCode CatalogueCheck::RoomForRecord() {
+  if (header_.recordsSize - recordsRead_ >= std::uint64_t{kTreeEntryRecordSize}) return Ok;
+  return Stop("the records do not end where the catalogue does");
+}
+
+void CatalogueCheck::AddUnframed(const std::uint8_t* bytes, std::size_t size) { crc_ = CatalogueCrc(crc_, bytes, size); }
+
+StatusCode CatalogueCheck::Stopped() {
+  if (placed_ && crc_ != header_.crc) return Stop(kCrcDiffers);
+  return firstStatus_ != Ok ? firstStatus_ : BadArchive;
+}
 
 StatusCode CatalogueCheck::NameLengthOf(const std::uint8_t record[kTreeEntryRecordSize], std::uint16_t& nameLength) {
   const TreeEntry entry = DecodeTreeEntry(record);
@@ -212,7 +227,7 @@ StatusCode CatalogueCheck::FinishDigest() {
 }
 
 StatusCode CatalogueCheck::Finish() {
-  if (crc_ != header_.crc) return Stop("the catalogue is damaged (its CRC-32 differs)");
+  if (crc_ != header_.crc) return Stop(kCrcDiffers);
   if (firstStatus_ != Ok) return firstStatus_;
   if (strong_) {
     if (StatusCode status = FinishDigest()) return status;

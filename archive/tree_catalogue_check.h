@@ -3,10 +3,12 @@
 // The catalogue is read once from start to end, record by record, and every record is
 // handed to one CatalogueCheck; memory stays that of the longest name and the chain of
 // directories above it, whatever the number of entries. A record that cannot even be
-// framed (its magic, its name's length, its end past the records) stops the pass at
-// once; any other problem is remembered and the pass goes on to the end, where a CRC-32
-// that differs wins over it: damage is then reported as damage, not as whatever a
-// damaged name happens to spell. docs/format.md lists the checks.
+// framed (its magic, its name's length, its end past the records, records that end
+// short of recordsSize) stops the pass at once; any other problem is remembered and the
+// pass goes on to the end. Either way a CRC-32 that differs wins: damage is reported as
+// damage, not as whatever a damaged name happens to spell. After a stop, the reader
+// hands the bytes it did not frame to AddUnframed, so that the CRC-32 still covers the
+// whole catalogue, and asks Stopped. docs/format.md lists the checks.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +30,17 @@ class CatalogueCheck {
   // Whether the catalogue is a strong archive's, whose key record the reader hands to
   // TakeKeyRecord straight after Begin, before any entry's record.
   bool ExpectsKeyRecord() const { return strong_ && !keyRecordTaken_; }
-  // The key record: counted among the records, in the CRC-32 and the digest; limits or
-  // kinds it does not know are remembered as damage (126).
-  void TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]);
+  // The key record: counted among the records, in the CRC-32 and the digest. 126 (and
+  // the pass ends) for a record of a version, kind or limits it does not know: the
+  // records after it cannot be framed when its size is not known.
+  StatusCode TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize]);
 
   // Whether every record has been handed in: the reader stops asking for more then.
   bool AtEnd() const;
+
+  // Before each record: 126 (and the pass ends) when what is left of the records cannot
+  // hold one's fixed part, so that nothing past recordsSize is read as a record.
+  StatusCode RoomForRecord();
 
   // The length of the name that follows the record's fixed part, to be read before Next;
   // 126 (and the pass ends) when it cannot be a name's or the record runs past the end.
@@ -46,6 +53,15 @@ class CatalogueCheck {
   // After the last record: Ok, or the first problem (126, or 127 for a name that cannot
   // be created), 126 for any when the CRC-32 differs.
   StatusCode Finish();
+
+  // After the pass stopped: whether the CRC-32 can still decide (the catalogue lies in the
+  // file), and from where to the catalogue's end the bytes have not been added to it.
+  bool Placed() const { return placed_; }
+  std::uint64_t UnframedFrom() const { return catalogueStart_ + kCatalogueHeaderSize + recordsRead_; }
+  std::uint64_t CatalogueEnd() const { return catalogueStart_ + trailer_.catalogueSize; }
+  void AddUnframed(const std::uint8_t* bytes, std::size_t size);
+  // Once those are added: 126, with the CRC-32's problem when it differs, else the stop's.
+  StatusCode Stopped();
 
   // What the last record handed in says, and where its payload starts in the file.
   const TreeEntry& entry() const { return entry_; }
@@ -72,6 +88,7 @@ class CatalogueCheck {
   StatusCode FinishDigest();
 
   CatalogueHeader header_;
+  bool placed_ = false;
   std::uint64_t catalogueStart_ = 0;
   std::uint64_t recordsRead_ = 0;  // bytes of the records so far
   std::uint32_t entriesRead_ = 0;

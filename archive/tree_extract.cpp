@@ -21,6 +21,7 @@
 #include "archive/extraction_client.h"
 #include "archive/pipeline.h"
 #include "archive/catalogue_tag.h"
+#include "archive/strong_config.h"
 #include "archive/strong_key.h"
 #include "archive/tree_names.h"
 #include "archive/tree_walk.h"
@@ -51,6 +52,7 @@ struct TreeRun {
   std::vector<HeldDirectory> above;  // outermost first
   std::vector<std::string> made;     // whole names of the directories made, in the order made
   bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
+  TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -179,14 +181,17 @@ StatusCode OpenFileContent(win::HFILE file, const TreeVisit& visit, const TreeRu
 }
 
 // A strong archive's key from the password as typed (its bytes are the key's, with no
-// second form), then the catalogue's tag under it: 86, or 126 for a changed catalogue.
+// second form), then the catalogue's tag under it, and the configuration the front acts
+// on against the one the tag authenticates: 86, or 126 for a changed catalogue or
+// configuration.
 StatusCode OpenTreeKey(const TreeSummary& summary, const char* typed, TreeRun& run) {
   run.strong = true;
   const std::string_view password = typed != nullptr ? typed : "";
   TheExtractionClient().ShowCheckingPassword();
   StatusCode status = OpenStrongKey(summary.keyRecord, reinterpret_cast<const std::uint8_t*>(password.data()),
                                     password.size(), run.key);
-  if (status == Ok) status = CheckCatalogueTag(run.key, summary.digest, summary.keyRecord);
+  if (status == Ok) status = CheckCatalogueTag(run.key, summary.digest, summary.keyRecord, run.report->problem);
+  if (status == Ok) status = CheckConfigurationInUse(summary.keyRecord, run.report->problem);
   return status;
 }
 
@@ -210,8 +215,8 @@ StatusCode ChoosePassword(win::HFILE file, const TreeSummary& summary, const cha
 }
 
 StatusCode BeginRun(win::HFILE file, const char* password, TreeRun& run) {
-  TreeSummary summary;
-  if (StatusCode status = CheckTree(file, summary, run.report->problem)) return status;
+  const TreeSummary& summary = run.summary;
+  if (StatusCode status = CheckTree(file, run.summary, run.report->problem)) return status;
   run.report->files = summary.files;
   if (summary.strong) return OpenTreeKey(summary, password, run);
   return ChoosePassword(file, summary, password, run.password);
@@ -305,7 +310,7 @@ StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& rep
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
-  if (status == Ok) status = VisitTree(file, VisitForExtraction, &run);
+  if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
   return EndRun(run, status);
 }
 
@@ -314,6 +319,6 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
-  if (status == Ok) status = VisitTree(file, VisitForCheck, &run);
+  if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
   return EndRun(run, status);
 }

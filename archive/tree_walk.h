@@ -4,12 +4,22 @@
 // position is held to the 31 bits of a file position. Pass 1 hands every record to one
 // CatalogueCheck and nothing else, so a problem anywhere refuses the archive before
 // any visitor has run; pass 2 frames the records again and hands each to the visitor
-// with the position of its payload. Memory is one record and one name at a time.
+// with the position of its payload.
+//
+// Pass 2 reads exactly what pass 1 checked, however the file changes meanwhile (the
+// password check may take seconds, and the file may be rewritten in place): pass 1 reads
+// the catalogue in blocks of 32 KiB and keeps each block's BLAKE2b-256, and pass 2
+// compares every block with it before it uses a byte of it, taking the trailer and the
+// catalogue's place from pass 1 too. A block that differs ends the walk (126) before
+// anything of it reaches a visitor. Memory is one block, one record and one name at a
+// time, and 32 bytes for each 32 KiB of catalogue.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/records.h"
 #include "archive/strong_records.h"
@@ -32,6 +42,11 @@ struct TreeSummary {
   bool strong = false;
   KeyRecord keyRecord;
   std::uint8_t digest[kBlake2bSize] = {};
+  // What pass 2 reads again: the trailer and the file's length as pass 1 found them, and
+  // the digest of each block of the catalogue as pass 1 checked it.
+  TreeTrailer trailer;
+  std::uint64_t fileLength = 0;
+  std::vector<std::array<std::uint8_t, kBlake2bSize>> blockDigests;
 };
 
 // One entry as pass 2 hands it over; valid only during the visit.
@@ -51,9 +66,10 @@ using TreeVisitor = StatusCode (*)(win::HFILE file, const TreeVisit& visit, void
 // 38 when a read fails.
 StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem);
 
-// Pass 2: every entry to the visitor, in the catalogue's order. For after CheckTree
-// passed; still refuses (126) a record it cannot frame.
-StatusCode VisitTree(win::HFILE file, TreeVisitor visitor, void* context);
+// Pass 2: every entry to the visitor, in the catalogue's order, from the catalogue that
+// CheckTree passed as summary: 126 when the file no longer holds it (a block differs) or
+// a record cannot be framed.
+StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor visitor, void* context);
 
 // A file of the tree as a single entry's header would describe it, so that it is read
 // through the same pipeline and checks (pipeline.h, content_end.h).

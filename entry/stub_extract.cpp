@@ -37,6 +37,15 @@ namespace {
 // answers it: as the options say, else on the terminal, else by keeping the file.
 Choice theOverwriteChoice = Choice::Default;
 bool theTerminalAttached = false;
+// The configuration read from the archive's file, which the run acts on: a strong
+// archive compares it with the one its catalogue authenticates.
+const StubConfig* theConfig = nullptr;
+
+bool DigestRunConfig(std::uint8_t digest[32]) {
+  if (theConfig == nullptr) return false;
+  DigestStubConfig(*theConfig, digest);
+  return true;
+}
 
 StatusCode DecideOverwrite(const char* name) {
   if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
@@ -111,7 +120,8 @@ StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& arc
 // line; the label and the destination as the dialogs have them.
 const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecryptingLabel, PushProgress,
                                                  PopProgress,     AdvanceWatched,      HeldDestination,
-                                                 OpenDestinationDirectory, ShowCheckingPasswordWatched};
+                                                 OpenDestinationDirectory, ShowCheckingPasswordWatched,
+                                                 DigestRunConfig};
 
 bool ShouldStartCommand(const Options& options, StubFlags flags) {
   if (options.exec == Choice::No || !(flags & RunCommand)) return false;
@@ -129,6 +139,7 @@ void AnnounceCommand(const char* command) {
 void ReadyForExtraction(const Options& options, const StubConfig& config) {
   InstanceHandle = win::ProgramInstance();
   ActiveFlags = config.flags;
+  theConfig = &config;
   theTerminalAttached = host::HasTerminal();
   theOverwriteChoice = options.overwrite;
   host::CatchInterrupts();
@@ -185,7 +196,19 @@ int Extract(const Options& options) {
     status = StartCommand(copy.config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
-  return status == Ok ? ReportSuccess(options.quiet) : ReportFailure(status);
+  if (status == Ok) return ReportSuccess(options.quiet);
+  return ReportFailureWhy(status, report.problem);
+}
+
+void UseConfigForCheck(const StubConfig& config) {
+  theConfig = &config;
+  SetExtractionClient(&kCommandLineExtraction);
+}
+
+int ReportFailureWhy(StatusCode status, const std::string& why) {
+  if (why.empty()) return ReportFailure(status);
+  ReportFailureAt(status, TerminalText(why.c_str(), false));
+  return status & 0xFF;
 }
 
 }  // namespace command_line

@@ -12,6 +12,7 @@
 #include "entry/stub_run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "archive/archive_actions.h"
@@ -45,7 +46,7 @@ bool ArchiveCanBeRead(const char* archive) {
 
 // A tree's check names the first entry that failed, and how far it came.
 int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
-  if (report.entry.empty()) return ReportFailure(status);
+  if (report.entry.empty()) return ReportFailureWhy(status, report.problem);
   ReportFailureAt(status, "in " + TerminalText(report.entry.c_str(), false) + ", after " +
                               std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
                               " files intact");
@@ -56,6 +57,12 @@ int Check(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
 
+  // A strong archive's check covers the configuration in front of it, as its extraction does.
+  StubConfigCopy copy;
+  if (entry.summary.strong) {
+    if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
+    UseConfigForCheck(copy.config);
+  }
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return kNoPassword;
   TreeRunReport report;
@@ -83,16 +90,30 @@ int List(const Options& options) {
 }
 
 // The configuration as the dialogs would use it, read from the file as the builder
-// left it; for a tree, how many entries it holds; for any archive, its encryption.
+// left it; for a tree, how many entries it holds; for any archive, its encryption. A
+// strong archive authenticates its configuration, but only the password makes that
+// sure: without it, the configuration is compared with the one the key record names,
+// and one that differs is reported as not the archive's.
 int Info() {
   StubConfigCopy copy;
   if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
   ArchiveSummary summary;
+  bool forged = false;
   if (SummarizeArchive(summary) == Ok) {
     if (summary.tree) PrintEntryCount(summary);
     PrintEncryption(summary);
+    if (summary.strong) {
+      std::uint8_t digest[32];
+      DigestStubConfig(copy.config, digest);
+      forged = std::memcmp(digest, summary.configDigest, sizeof digest) != 0;
+      std::printf("Configuration: %s\n", forged ? "not the one this archive was made with; it will not be extracted"
+                                                 : "the archive's own, authenticated once the password is checked");
+    }
   }
   PrintConfiguration(copy.config);
+  if (forged) {
+    return ReportFailureWhy(BadArchive, "the stub's configuration is not the one the archive was made with");
+  }
   return 0;
 }
 

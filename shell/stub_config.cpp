@@ -9,6 +9,7 @@
 
 #include "archive/records.h"
 #include "archive/archive_actions.h"
+#include "archive/strong_config.h"
 #include "archive/walk.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/memory.h"
@@ -60,6 +61,10 @@ StatusCode DecodeStubConfig(const std::uint8_t* resource, std::size_t size, Stub
   config.message = message;
   config.command = command;
   return Ok;
+}
+
+void DigestStubConfig(const StubConfig& config, std::uint8_t digest[32]) {
+  DigestConfiguration({config.storedFlags, config.title, config.message, config.command}, digest);
 }
 
 std::size_t EncodedStubConfigSize(const StubConfigContent& content) {

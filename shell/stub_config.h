@@ -55,6 +55,10 @@ struct StubConfig {
 // an offset is not inside it, or a text has no zero byte before its end.
 StatusCode DecodeStubConfig(const std::uint8_t* resource, std::size_t size, StubConfig& config);
 
+// The digest of what config makes the stub do (archive/strong_config.h), which a strong
+// archive's key record holds of the configuration it was made with.
+void DigestStubConfig(const StubConfig& config, std::uint8_t digest[32]);
+
 // What the builder stores.
 struct StubConfigContent {
   StubFlags flags = 0;

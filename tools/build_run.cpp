@@ -19,6 +19,7 @@
 #include "tools/build_output.h"
 #include "tools/build_progress.h"
 #include "tools/build_tree.h"
+#include "tools/config_writer.h"
 #include "tools/whole_file.h"
 
 namespace build {
@@ -70,7 +71,10 @@ bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, Bui
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
   const BuildProgress clock(0, false, 0);
   std::uint64_t contentSize = 0;
-  const std::string problem = WriteTree(options, output, contentSize);
+  // A strong archive authenticates the configuration its stub was just given.
+  std::uint8_t configDigest[32] = {};
+  if (options.strong && !DigestStubConfiguration(stub, configDigest)) return Fail("the stub's configuration cannot be read");
+  const std::string problem = WriteTree(options, configDigest, output, contentSize);
   if (!problem.empty()) return Fail(problem);
   if (!CompleteOutput(output)) return false;
   figures = BuildFigures{contentSize, OutputSize(output), clock.ElapsedMs()};

@@ -34,8 +34,9 @@ struct OutputIdentity {
 
 class TreeWriter {
  public:
-  TreeWriter(const Options& options, int output)
+  TreeWriter(const Options& options, const std::uint8_t configDigest[32], int output)
       : options_(options),
+        configDigest_(configDigest),
         output_(output),
         catalogue_(options.entry.cipherKind, options.entry.keyBits),
         payloads_(options.entry, FillRandom) {
@@ -53,7 +54,8 @@ class TreeWriter {
   std::string Start() {
     if (!options_.strong) return "";
     KeyRecord record;
-    if (std::string problem = MakeKeyRecord(options_.entry.password, options_.kdfLimits, FillRandom, record, key_);
+    if (std::string problem = MakeKeyRecord(options_.entry.password, options_.kdfLimits, FillRandom, configDigest_,
+                                                  record, key_);
         !problem.empty()) {
       return problem;
     }
@@ -186,6 +188,7 @@ class TreeWriter {
   static std::string WriteProblem() { return "cannot write the output: " + std::string(std::strerror(errno)); }
 
   const Options& options_;
+  const std::uint8_t* configDigest_;
   int output_;
   CatalogueWriter catalogue_;
   OutputIdentity identity_;
@@ -207,8 +210,9 @@ bool IsOneFile(const Options& options) {
 
 bool MakesTree(const Options& options) { return options.strong || !IsOneFile(options); }
 
-std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize) {
-  TreeWriter writer(options, output);
+std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
+                      std::uint64_t& contentSize) {
+  TreeWriter writer(options, configDigest, output);
   if (std::string problem = writer.Start(); !problem.empty()) return problem;
   CollectOptions collect;
   collect.followLinks = options.followLinks;

@@ -18,8 +18,11 @@ bool MakesTree(const Options& options);
 bool IsOneFile(const Options& options);
 
 // Appends the tree of the paths to output, after the stub already written there, and
-// tells the bytes of the files' content. An empty text on success, else the one line
-// that says what stopped it; the output is then incomplete and must be discarded.
-std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize);
+// tells the bytes of the files' content. A strong archive authenticates configDigest,
+// the digest of that stub's configuration (config_writer.h). An empty text on success,
+// else the one line that says what stopped it; the output is then incomplete and must
+// be discarded.
+std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
+                      std::uint64_t& contentSize);
 
 }  // namespace build

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "archive/strong_config.h"
 #include "resources/config_slot.h"
 #include "shell/stub_config.h"
 
@@ -72,4 +73,18 @@ std::string ConfigureStub(std::vector<std::uint8_t>& stub, const ConfigChanges& 
   if (EncodeStubConfig(content, encoded.data(), encoded.size(), size) != Ok) return "the configuration cannot be stored";
   resources::WriteSlotResource(slot, encoded.data(), size);
   return "";
+}
+
+bool DigestStubConfiguration(const std::vector<std::uint8_t>& stub, std::uint8_t digest[32]) {
+  const resources::SlotPlace place = resources::FindConfigSlot(stub.data(), stub.size());
+  const std::uint8_t* resource = nullptr;
+  std::size_t size = 0;
+  StubConfig config;
+  if (place.result != resources::SlotSearch::Found ||
+      !resources::SlotResource(stub.data() + place.offset, stub.size() - place.offset, resource, size) ||
+      DecodeStubConfig(resource, size, config) != Ok) {
+    return false;
+  }
+  DigestConfiguration({config.storedFlags, config.title, config.message, config.command}, digest);
+  return true;
 }

@@ -25,3 +25,8 @@ struct ConfigChanges {
 // damaged slot or configuration, a text holding a zero byte, RunCommand without a
 // command, or a configuration larger than the slot.
 std::string ConfigureStub(std::vector<std::uint8_t>& stub, const ConfigChanges& changes);
+
+// The digest (archive/strong_config.h) of the configuration in stub's one slot, as the
+// stub will read it: what a strong archive's key record holds. False, digest unset,
+// when the slot or the configuration cannot be read.
+bool DigestStubConfiguration(const std::vector<std::uint8_t>& stub, std::uint8_t digest[32]);

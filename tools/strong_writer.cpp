@@ -11,13 +11,14 @@
 #include "platform/kernel/secrets.h"
 
 std::string MakeKeyRecord(const std::string& password, const Argon2idLimits& limits, const RandomFill& random,
-                          KeyRecord& record, StrongKey& key) {
+                          const std::uint8_t configDigest[kBlake2bSize], KeyRecord& record, StrongKey& key) {
   if (const char* problem = Argon2idLimitsProblem(limits)) return std::string("the key cannot be made: ") + problem;
   record = KeyRecord{};
   record.magic = kKeyRecordMagic;
   record.version = kKeyRecordVersion;
   record.algorithm = kArgon2idAlgorithm;
   record.limits = limits;
+  std::memcpy(record.configDigest, configDigest, sizeof record.configDigest);
   if (!random(record.salt, sizeof record.salt)) return "no random bytes for the salt";
   const StatusCode status = DerivePasswordKey(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(),
                                               record.salt, limits, key.archiveKey);

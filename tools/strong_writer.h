@@ -19,10 +19,11 @@
 #include "tools/archive_writer.h"
 
 // The key record for a new archive under password: a random salt, the limits, the
-// password check; its tag is left zero for SealCatalogue. key is the archive key. An
-// empty text on success, else a one-line reason (nothing of the key is then left).
+// password check, and the digest of the stub's configuration (strong_config.h), which
+// the tag then authenticates; the tag is left zero for SealCatalogue. key is the archive
+// key. An empty text on success, else a one-line reason (nothing of the key is then left).
 std::string MakeKeyRecord(const std::string& password, const Argon2idLimits& limits, const RandomFill& random,
-                          KeyRecord& record, StrongKey& key);
+                          const std::uint8_t configDigest[kBlake2bSize], KeyRecord& record, StrongKey& key);
 
 // Seals a stream in chunks as it comes, passing each sealed chunk to write. Memory is
 // one chunk whatever the stream's length.

@@ -10,6 +10,8 @@
 #include "archive/tree_records.h"
 #include "archive/walk.h"
 #include "cipher/sealed_chunks.h"
+#include "platform/kernel/resources.h"
+#include "shell/stub_config.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/program_state.h"
 #include "tests/support/strong_archive.h"
@@ -143,7 +145,44 @@ TEST_F(StrongArchiveTest, AForgedCatalogueWithARightCrcIsRefused) {
     ResealCatalogueCrc(forged, layout.catalogueStart);
     EXPECT_EQ(Summarize(forged), forgery.beforePassword ? BadArchive : Ok) << forgery.what;
     EXPECT_EQ(Check(forged), forgery.status) << forgery.what;
+    if (forgery.status == BadArchive && !forgery.beforePassword) {
+      EXPECT_EQ(lastReport.problem, "the catalogue's authentication failed: it was damaged or changed") << forgery.what;
+    }
   }
+}
+
+// A key record of the first version left the stub's configuration unauthenticated: its
+// archives are refused, saying why, before any password is asked.
+TEST_F(StrongArchiveTest, AnArchiveOfTheFirstKeyRecordIsRefusedWithItsReason) {
+  Bytes old = archive;
+  LittleEndianWriter(old.data() + KeyRecordAt() + 4).U16(1);
+  ResealCatalogueCrc(old, layout.catalogueStart);
+  WriteFileBytes(scratch.File("a.run"), old);
+  ModuleFileOverride module(scratch.File("a.run"));
+  ArchiveSummary summary;
+  std::string problem;
+  EXPECT_EQ(SummarizeArchive(summary, &problem), BadArchive);
+  EXPECT_NE(problem.find("made by an earlier Varkstone"), std::string::npos) << problem;
+}
+
+// The dialogs act on the configuration the program carries: another one in its place
+// (any field) is refused once the password has given the key, before a file is read.
+TEST_F(StrongArchiveTest, AConfigurationOtherThanTheArchivesIsRefused) {
+  const auto withConfig = [&](StubFlags flags, const char* command) {
+    std::uint8_t resource[512];
+    std::size_t size = 0;
+    const StubConfigContent content{flags, "Varkstone Strongbox Self-Decrypting Archive", "msg", command};
+    EXPECT_EQ(EncodeStubConfig(content, resource, sizeof resource, size), Ok);
+    win::SetConfigResourceOverride(resource, static_cast<win::DWORD>(size));
+    const StatusCode status = Check(archive);
+    win::ClearConfigResourceOverride();
+    return status;
+  };
+  EXPECT_EQ(Check(archive), Ok) << "the shipped configuration is the archive's";
+  EXPECT_EQ(withConfig(0x0018, "setup.exe"), BadArchive) << "another message";
+  EXPECT_NE(lastReport.problem.find("configuration"), std::string::npos) << lastReport.problem;
+  EXPECT_EQ(lastReport.filesDone, 0u);
+  EXPECT_EQ(withConfig(0x0018 | NoOverwritePrompt, "setup.exe"), BadArchive) << "another flag";
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ const std::uint8_t* BytesOf(const std::string& text) { return reinterpret_cast<c
 // A record made for password, and the key the builder holds for it.
 KeyRecord RecordFor(const std::string& password, StrongKey& key, Argon2idLimits limits = kQuick) {
   KeyRecord record;
-  EXPECT_EQ(MakeKeyRecord(password, limits, CountingRandom, record, key), "");
+  const std::uint8_t configDigest[kBlake2bSize] = {7};
+  EXPECT_EQ(MakeKeyRecord(password, limits, CountingRandom, configDigest, record, key), "");
   return record;
 }
 
@@ -85,7 +86,9 @@ TEST_P(KeyRecordTest, ARecordAReaderCannotTakeIs126) {
 INSTANTIATE_TEST_SUITE_P(
     Strong, KeyRecordTest,
     ::testing::Values(RecordCase{"Magic", [](KeyRecord& r) { r.magic ^= 1; }},
-                      RecordCase{"Version", [](KeyRecord& r) { r.version = 2; }},
+                      RecordCase{"Version", [](KeyRecord& r) { r.version = 3; }},
+                      // Its archives leave the stub's configuration unauthenticated.
+                      RecordCase{"TheFirstVersion", [](KeyRecord& r) { r.version = 1; }},
                       RecordCase{"Algorithm", [](KeyRecord& r) { r.algorithm = 2; }},
                       RecordCase{"FourGiBOfMemory", [](KeyRecord& r) { r.limits.memoryKiB = 4u << 20; }},
                       RecordCase{"TooLittleMemory", [](KeyRecord& r) { r.limits.memoryKiB = 4; }},
@@ -106,6 +109,8 @@ TEST(KeyRecordTest, FieldsSurviveTheirEncoding) {
   EXPECT_EQ(CheckKeyRecord(back, problem), Ok);
   EXPECT_EQ(std::memcmp(back.salt, record.salt, kPasswordSaltSize), 0);
   EXPECT_EQ(std::memcmp(back.passwordCheck, record.passwordCheck, kArchiveKeySize), 0);
+  EXPECT_EQ(back.version, 2);
+  EXPECT_EQ(bytes[kKeyRecordConfigOffset], 7) << "the configuration's digest after the tag";
 }
 
 // --- The catalogue's tag -----------------------------------------------------------
@@ -156,7 +161,10 @@ class CatalogueTagTest : public ::testing::Test {
     digest.AddTrailer(trailer);
     std::uint8_t value[kBlake2bSize];
     digest.Finish(value);
-    return CheckCatalogueTag(key_, value, DecodeKeyRecord(keyRecord));
+    std::string problem;
+    const StatusCode status = CheckCatalogueTag(key_, value, DecodeKeyRecord(keyRecord), problem);
+    EXPECT_EQ(status == Ok, problem.empty());
+    return status;
   }
 
   static bool CrcHolds(const Bytes& catalogue) {

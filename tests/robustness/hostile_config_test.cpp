@@ -1,14 +1,20 @@
 // A hostile configuration slot in an archive's stub: offsets outside the slot, texts
 // without their zero byte, a length or capacity field that lies. The stub shows the
 // damaged-archive message (string 8) and nothing else, --info ends with 126, and
-// neither reads outside the slot (the sanitized build would report it).
+// neither reads outside the slot (the sanitized build would report it). And a
+// well-formed configuration that is not the archive's: another stub image put in front
+// of a strong archive's payloads is refused before anything is made or started.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "resources/config_slot.h"
+#include "shell/stub_config.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
+#include "tests/support/strong_archive.h"
+#include "tests/stub/stub_session.h"
+#include "tools/config_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -94,5 +100,90 @@ INSTANTIATE_TEST_SUITE_P(
         SlotDamage{"capacity that is not ours",
                    [](Bytes& f, std::size_t slot) { PutU32(f, slot + kCapacityAt, 0xFFFFFFFF); }}),
     [](const auto& info) { return CaseName(info.param.what); });
+
+// The strong archive's payloads and catalogue behind another stub image, one configured
+// to replace files without asking and to start a command of its own after extracting.
+class ForgedConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Bytes stub = ReadFileBytes(ProgramDirectory() + "/varkstone-stub");
+    genuine = MakeStrongArchive({{"d", true, false, {}}, {"d/a.txt", false, true, SampleContent(3000, 4)}}, "pw", stub);
+    Bytes forgedStub = stub;
+    ConfigChanges changes;
+    changes.setFlags = NoOverwritePrompt | RunCommand;
+    changes.command = "touch " + scratch.File("started");
+    changes.title = "Forged";
+    ASSERT_EQ(ConfigureStub(forgedStub, changes), "");
+    forged = forgedStub;
+    forged.insert(forged.end(), genuine.begin() + static_cast<std::ptrdiff_t>(stub.size()), genuine.end());
+    WriteFileBytes(scratch.File("password"), Bytes{'p', 'w', '\n'});
+  }
+
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    WriteFileBytes(scratch.File(name), bytes);
+    fs::permissions(scratch.File(name), fs::perms::owner_all);
+    return scratch.File(name);
+  }
+
+  ScratchDirectory scratch;
+  Bytes genuine;
+  Bytes forged;
+};
+
+TEST_F(ForgedConfigTest, ExtractionMakesAndStartsNothing) {
+  const std::string archive = Write("forged.run", forged);
+  const std::string target = scratch.File("out");
+  // Awaited: a command it started has ended when the run returns, so its file would be there.
+  const ProgramRun run = RunProgram(
+      archive, {"--target", target, "--exec", "--password-file", scratch.File("password"), archive}, {},
+      Descendants::Awaited);
+  EXPECT_EQ(run.exitCode, 126) << run.out << run.err;
+  EXPECT_NE(run.err.find("configuration"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(target)) << "made before the configuration was refused";
+  EXPECT_EQ(run.out.find("Starting:"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(scratch.File("started"))) << "the forged command ran";
+
+  const ProgramRun check = RunProgram(archive, {"--check", "--password-file", scratch.File("password"), archive});
+  EXPECT_EQ(check.exitCode, 126) << check.out << check.err;
+
+  // The genuine archive extracts, and would start only the command it was made with.
+  const std::string good = Write("genuine.run", genuine);
+  const ProgramRun extracted = RunProgram(good, {"--target", target, "--password-file", scratch.File("password"), good});
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_TRUE(fs::exists(target + "/d/a.txt"));
+}
+
+// The dialogs, played by a script: Start, the password, then the damaged-archive message
+// (string 8); the file already at the destination stays, though the forged flags say to
+// replace it without asking, and the forged command never starts.
+TEST_F(ForgedConfigTest, TheDialogsMakeAndStartNothing) {
+  stub::StubSession session;
+  WriteFileBytes(session.Archive(), forged);
+  fs::permissions(session.Archive(), fs::perms::owner_all);
+  fs::create_directory(session.Dest() + "/d");
+  const Bytes old = {'o', 'l', 'd', '\n'};
+  WriteFileBytes(session.Dest() + "/d/a.txt", old);
+  const ProgramRun dialogs = session.Run(stub::StartAt("{dest}") +
+                                         "wait dialog 102\ntype 20 pw\nclick 1\nwait message 8\nanswer ok\n");
+  EXPECT_EQ(dialogs.exitCode, 1) << stub::Transcript(dialogs);
+  EXPECT_TRUE(ReadFileBytes(session.Dest() + "/d/a.txt") == old) << "replaced under a forged NoOverwritePrompt";
+  EXPECT_FALSE(fs::exists(scratch.File("started"))) << "the forged command ran";
+}
+
+// --info cannot authenticate without the password: it says so of a configuration that
+// matches the key record, and refuses one that does not, showing it as it is.
+TEST_F(ForgedConfigTest, InfoSaysWhetherTheConfigurationIsTheArchivesOwn) {
+  const ProgramRun forgedInfo = RunProgram(Write("forged.run", forged), {"--info"});
+  EXPECT_EQ(forgedInfo.exitCode, 126) << forgedInfo.out << forgedInfo.err;
+  EXPECT_NE(forgedInfo.out.find("Configuration: not the one this archive was made with"), std::string::npos)
+      << forgedInfo.out;
+  EXPECT_NE(forgedInfo.out.find("Forged"), std::string::npos) << forgedInfo.out;
+
+  const ProgramRun genuineInfo = RunProgram(Write("genuine.run", genuine), {"--info"});
+  EXPECT_EQ(genuineInfo.exitCode, 0) << genuineInfo.err;
+  EXPECT_NE(genuineInfo.out.find("Configuration: the archive's own, authenticated once the password is checked"),
+            std::string::npos)
+      << genuineInfo.out;
+}
 
 }  // namespace

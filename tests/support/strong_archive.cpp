@@ -8,6 +8,8 @@
 
 #include "archive/catalogue_tag.h"
 #include "archive/fields.h"
+#include "resources/config_slot.h"
+#include "shell/stub_config.h"
 #include "tools/catalogue_writer.h"
 #include "tools/strong_writer.h"
 
@@ -21,11 +23,24 @@ bool FixedRandom(std::uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
+std::vector<std::uint8_t> ShippedConfigDigest() {
+  StubConfig shipped;
+  if (DecodeStubConfig(resources::ConfigResource(), resources::ConfigResourceSize(), shipped) != Ok) {
+    throw std::runtime_error("no shipped configuration");
+  }
+  std::vector<std::uint8_t> digest(kBlake2bSize);
+  DigestStubConfig(shipped, digest.data());
+  return digest;
+}
+
 Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::string& password, const Bytes& stub,
-                        StrongLayout* layout, const Argon2idLimits& limits) {
+                        StrongLayout* layout, const Argon2idLimits& limits, const std::vector<std::uint8_t>& configDigest) {
   KeyRecord record;
   StrongKey key;
-  if (!MakeKeyRecord(password, limits, FixedRandom, record, key).empty()) throw std::runtime_error("no key record");
+  const std::vector<std::uint8_t> digest = configDigest.empty() ? ShippedConfigDigest() : configDigest;
+  if (!MakeKeyRecord(password, limits, FixedRandom, digest.data(), record, key).empty()) {
+    throw std::runtime_error("no key record");
+  }
   Bytes bytes = stub;
   CatalogueWriter catalogue(0, 0);
   catalogue.MakeStrong(record);

@@ -31,10 +31,17 @@ struct StrongLayout {
   std::size_t catalogueStart = 0;
 };
 
+// The digest of the configuration this program ships with: the one the dialogs act on
+// when no test loads another, and the one a strong test archive authenticates unless
+// told otherwise.
+std::vector<std::uint8_t> ShippedConfigDigest();
+
 // The entries (in tree order, each directory before what it holds) as a strong archive
-// after stub, under password.
+// after stub, under password, authenticating the configuration of configDigest (the
+// shipped one when empty).
 Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::string& password, const Bytes& stub,
-                        StrongLayout* layout = nullptr, const Argon2idLimits& limits = kLeastArgon2idLimits);
+                        StrongLayout* layout = nullptr, const Argon2idLimits& limits = kLeastArgon2idLimits,
+                        const std::vector<std::uint8_t>& configDigest = {});
 
 // Puts the catalogue's CRC-32 right again after a change, as anyone forging it would;
 // the tag, which needs the key, stays as it was.

@@ -122,7 +122,9 @@ const char* WindowsNameProblem(const std::wstring& name) {
     if (c < 0x20) return "the name has a control character";
     if (c == L'\\' || c == L'/') return "the name has a slash or backslash";
     if (c == L':') return "Windows takes a colon for the start of a stream's name";
-    if (std::wcschr(L"*?\"<>|", c) != nullptr) return "the name has a character Windows allows in no name (< > \" | ? *)";
+    if (std::wcschr(L"*?\"<>|", c) != nullptr) {
+      return "the name has a character Windows allows in no name (< > \" | ? *)";
+    }
   }
   if (name.back() == L'.' || name.back() == L' ') return "Windows drops the dot or space it ends with";
   if (IsDeviceName(name)) return "Windows takes the name for a device's";

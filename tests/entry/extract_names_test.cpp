@@ -106,7 +106,8 @@ VARKSTONE_FOR_EVERY_STUB(
         TreeNames{"a trailing dot", {"ends."}, "ends.", "Windows drops the dot or space it ends with"},
         TreeNames{"a trailing space", {"ends "}, "ends ", "Windows drops the dot or space it ends with"},
         TreeNames{"a stream", {"ab:c"}, "ab:c", "Windows takes a colon for the start of a stream's name"},
-        TreeNames{"a wildcard", {"what?"}, "what?", "the name has a character Windows allows in no name (< > \" | ? *)"},
+        TreeNames{"a wildcard", {"what?"}, "what?",
+                  "the name has a character Windows allows in no name (< > \" | ? *)"},
         TreeNames{"names that differ in case", {"Read.me", "READ.ME"}, "Read.me", kCase},
         TreeNames{"a directory and a file that differ in case", {"Docs/", "Docs/x", "docs"}, "docs", kCase},
         TreeNames{"names below that differ in case", {"d/", "d/a", "d/A"}, "d/a", kCase},
@@ -128,9 +129,9 @@ TEST_P(SingleNameTest, IsKeptOrRefusedBeforeThePasswordIsAsked) {
   WriteFileBytes(scratch.File("content"), Bytes{'x'});
   Build({"--password-file", scratch.File("password"), "--name", row().name, scratch.File("content")});
   const bool refused = runner().IsWindows() && row().reason != nullptr;
-  const ProgramRun run = Extract(refused ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"--password-file",
-                                                                    runner().HostPath(scratch.File("password"))});
+  std::vector<std::string> password = {"--password-file", runner().HostPath(scratch.File("password"))};
+  if (refused) password.clear();
+  const ProgramRun run = Extract(password);
   if (refused) {
     EXPECT_EQ(run.exitCode, 127) << run.err;
     EXPECT_EQ(run.ErrLines(), 1) << run.err;
@@ -149,7 +150,8 @@ VARKSTONE_FOR_EVERY_STUB(
                       SingleName{"a device with an extension", "NUL.tar.gz", kDevice},
                       SingleName{"a device numbered in superscript", "LPT\xC2\xB3", kDevice},
                       SingleName{"a trailing dot", "setup.", "Windows drops the dot or space it ends with"},
-                      SingleName{"a stream", "setup.exe:hidden", "Windows takes a colon for the start of a stream's name"}),
+                      SingleName{"a stream", "setup.exe:hidden",
+                                 "Windows takes a colon for the start of a stream's name"}),
     kRowName);
 
 }  // namespace

@@ -2,8 +2,7 @@
 //
 // The catalogue is read once from start to end, record by record, and every record is
 // handed to one CatalogueCheck; memory stays that of the longest name and the chain of
-// directories above it (on Windows, with the names read in them: tree_names.h),
-// whatever the number of entries. A record that cannot even be
+// directories above it, whatever the number of entries. A record that cannot even be
 // framed (its magic, its name's length, its end past the records) stops the pass at
 // once; any other problem is remembered and the pass goes on to the end, where a CRC-32
 // that differs wins over it: damage is then reported as damage, not as whatever a

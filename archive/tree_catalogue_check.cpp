@@ -115,7 +115,7 @@ StatusCode CatalogueCheck::Next(const std::uint8_t record[kTreeEntryRecordSize],
   }
   if (++entriesRead_ > header_.entryCount) Remember(BadArchive, name, "more entries than the catalogue counts");
 
-  if (const char* problem = TreeNameProblem(name)) Remember(CreateFailed, name, problem);
+  if (const char* problem = names_.Problem(name)) Remember(CreateFailed, name, problem);
   CheckFields(name);
   if (IsDirectory(entry_)) {
     payloadStart_ = 0;

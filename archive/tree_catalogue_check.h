@@ -18,6 +18,7 @@
 
 #include "archive/catalogue_tag.h"
 #include "archive/strong_records.h"
+#include "archive/tree_names.h"
 #include "archive/tree_records.h"
 #include "common/status.h"
 
@@ -114,6 +115,7 @@ class CatalogueCheck {
   bool previousIsDirectory_ = false;
   std::string deepestDirectory_;
   std::vector<std::size_t> directoryLengths_;
+  TreeNameCheck names_;  // what the host can create, each name beside those before it
 
   StatusCode firstStatus_ = Ok;
   std::string problem_;

@@ -17,7 +17,8 @@ const char* ComponentProblem(std::string_view component) {
   char copy[kMaxTreeComponentBytes + 1];
   std::memcpy(copy, component.data(), component.size());
   copy[component.size()] = '\0';
-  return EntryNameProblem(copy);
+  if (const char* problem = EntryNameProblem(copy)) return problem;
+  return win::HostNameProblem(component);
 }
 
 // '/' ranks below every other byte, so that a shorter component comes first.
@@ -36,6 +37,11 @@ const char* TreeNameProblem(std::string_view name) {
     start = end + 1;
   }
   return nullptr;
+}
+
+const char* TreeNameCheck::Problem(std::string_view name) {
+  if (const char* problem = TreeNameProblem(name)) return problem;
+  return host_.Add(name);
 }
 
 int CompareTreeNames(std::string_view a, std::string_view b) {

@@ -20,6 +20,7 @@
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/host_names.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
@@ -171,6 +172,12 @@ int Extract(const Options& options) {
   ReadyForExtraction(options, copy.config);
   // A name that can never be extracted is refused before anything is asked or made.
   if (!entry.summary.tree && EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
+  // So is one that this host would not keep as it is (a tree's names were held to that
+  // in its catalogue's check).
+  if (const char* problem = entry.summary.tree ? nullptr : win::HostNameProblem(entry.name)) {
+    ReportFailureAt(CreateFailed, TerminalText(entry.name.c_str(), false) + ": " + problem);
+    return CreateFailed & 0xFF;
+  }
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   std::string password;

@@ -32,7 +32,9 @@ void CloseDirectory(HDIR directory);
 int EnterDirectory(HDIR directory);
 
 // Removes the directory of that name inside the held one, if it is empty; 0, or
-// HFILE_ERROR (a directory that holds anything stays).
+// HFILE_ERROR (a directory that holds anything stays). A current directory that is that
+// one or lies below it moves to the held one first on a host that removes no directory
+// a process is in (Windows), and back should the directory stay.
 int RemoveEmptyDirectory(HDIR directory, const char* name);
 
 }  // namespace win

@@ -42,6 +42,40 @@ std::wstring CurrentPathOf(HDIR directory) {
   return handle == nullptr ? std::wstring() : win32::FinalPathOf(handle);
 }
 
+// Whether the path inner is outer or lies below it, as Windows compares names.
+bool IsWithin(std::wstring inner, std::wstring outer) {
+  if (inner.back() != L'\\') inner.push_back(L'\\');
+  if (outer.back() != L'\\') outer.push_back(L'\\');
+  return inner.size() >= outer.size() &&
+         ::CompareStringOrdinal(inner.c_str(), static_cast<int>(outer.size()), outer.c_str(),
+                                static_cast<int>(outer.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Where the directory or file at path is, itself rather than what a link there leads to.
+std::wstring FinalPathAt(const std::wstring& path) {
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring final = win32::FinalPathOf(handle);
+  ::CloseHandle(handle);
+  return final;
+}
+
+// Windows removes no directory that a process is in, where Linux would leave the process
+// in it, removed. So when the current directory is the one at path or lies below it, the
+// program leaves it first for the held directory that holds it: the current directory as
+// it was, to go back to should the removal fail; empty when the program did not move.
+std::wstring LeaveIfInside(const std::wstring& path, HDIR parent) {
+  const std::wstring removed = FinalPathAt(path);
+  const std::wstring current = FinalPathAt(L".");
+  if (removed.empty() || current.empty() || !IsWithin(current, removed)) return {};
+  const std::wstring holder = CurrentPathOf(parent);
+  std::wstring was = win32::FullPathOf(L".");
+  if (holder.empty() || was.empty() || !::SetCurrentDirectoryW(holder.c_str())) return {};
+  return was;
+}
+
 }  // namespace
 
 namespace win32 {
@@ -103,7 +137,11 @@ int EnterDirectory(HDIR directory) {
 int RemoveEmptyDirectory(HDIR directory, const char* name) {
   if (faults::ShouldFail(faults::Call::Delete)) return HFILE_ERROR;
   const std::wstring path = win32::PathIn(directory, name);
-  return !path.empty() && ::RemoveDirectoryW(path.c_str()) ? 0 : HFILE_ERROR;
+  if (path.empty()) return HFILE_ERROR;
+  const std::wstring left = LeaveIfInside(path, directory);
+  if (::RemoveDirectoryW(path.c_str())) return 0;
+  if (!left.empty()) ::SetCurrentDirectoryW(left.c_str());
+  return HFILE_ERROR;
 }
 
 }  // namespace win

@@ -255,11 +255,17 @@ FileLook LookUpFileIn(HDIR directory, const char* name, WORD& attributes) {
   if (name[0] == '\0') return FileLook::NothingThere;
   ::DWORD found = INVALID_FILE_ATTRIBUTES;
   if (const HANDLE held = HeldFor(directory, name)) {
+    const std::wstring wide = win32::Wide(name);
     HANDLE opened = nullptr;
-    if (win32::OpenIn(held, win32::Wide(name), FILE_READ_ATTRIBUTES, win32::Disposition::Existing, win32::Kind::Any,
-                      opened) >= 0) {
+    if (win32::OpenIn(held, wide, FILE_READ_ATTRIBUTES, win32::Disposition::Existing, win32::Kind::Any, opened) >= 0) {
       BY_HANDLE_FILE_INFORMATION information{};
-      if (::GetFileInformationByHandle(opened, &information)) found = information.dwFileAttributes;
+      if (!win32::IsEntryItself(held, opened, wide)) {
+        // A link at the name is what gets replaced: a file, whatever it leads to, which
+        // lends the new one nothing (a read-only file elsewhere included).
+        found = FILE_ATTRIBUTE_NORMAL;
+      } else if (::GetFileInformationByHandle(opened, &information)) {
+        found = information.dwFileAttributes;
+      }
       ::CloseHandle(opened);
     }
   } else {
@@ -325,8 +331,12 @@ int DeleteIn(HDIR directory, const char* name) {
 
 int TakeOwnerAndMode(HFILE file, HDIR directory, const char* name) {
   if (faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
+  // Nothing is taken (see the head of this file): what stands at the name, examined
+  // itself as LookUpFileIn does, need only still be there.
   WORD attributes = 0;
-  return HandleOf(file) != INVALID_HANDLE_VALUE && GetFileAttributesIn(directory, name, attributes) ? 0 : HFILE_ERROR;
+  return HandleOf(file) != INVALID_HANDLE_VALUE && LookUpFileIn(directory, name, attributes) == FileLook::Found
+             ? 0
+             : HFILE_ERROR;
 }
 
 int MarkExecutable(HFILE file) {

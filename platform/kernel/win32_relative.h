@@ -26,11 +26,17 @@ enum class Disposition : unsigned long { Existing = 1, New = 2 };
 // What OpenIn must find: either kind, a directory only, or anything but a directory.
 enum class Kind : unsigned long { Any = 0, Directory = 0x1, NonDirectory = 0x40 };
 
-// Whether name is one component that Windows keeps as it is: not empty, no separator,
-// no ':' (which would name a stream of another file), wildcard or control character, no
-// dot or space at its end (Win32 drops those, so it could never find the file again;
-// "." and ".." end so too), and no device's name (CON, NUL, COM1, ...).
-bool IsOneWindowsName(const std::wstring& name);
+// Null when name is one component that Windows keeps as it is; otherwise why not: it is
+// empty or longer than a component may be, holds a separator, a ':' (which would name a
+// stream of another file), a wildcard, quote or control character, ends with a dot or a
+// space (Win32 drops those, so it could never find the file again; "." and ".." end so
+// too), or names a device, which Win32 opens instead of any file of that name: CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, COM and LPT with a digit (0 to 9, or a superscript 1 to 3),
+// with any extension, and spaces before it, after them ("nul.txt", "CON .txt").
+const char* WindowsNameProblem(const std::wstring& name);
+
+// Whether name is one such component.
+inline bool IsOneWindowsName(const std::wstring& name) { return WindowsNameProblem(name) == nullptr; }
 
 // Opens name, one component as above, in the directory whose handle is given: for
 // synchronous use, shared for everything as every file here is, and a reparse point at

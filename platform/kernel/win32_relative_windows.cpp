@@ -7,6 +7,7 @@
 // should one be missing, every call reports kNotImplemented and nothing is made.
 #include "platform/kernel/win32_relative.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,23 +98,37 @@ NtStatus Reported(NtStatus status) {
 
 wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
-// Whether the part before the first dot names a device, which Win32 opens instead of any file.
+// The digits Win32 takes after COM and LPT: 0 to 9, and the superscripts 1, 2 and 3 of Latin-1.
+bool IsDeviceDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || c == 0x00B9 || c == 0x00B2 || c == 0x00B3; }
+
+// Whether the part before the first dot, spaces at its end left out, names a device.
 bool IsDeviceName(const std::wstring& name) {
   std::wstring base = name.substr(0, name.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
   for (wchar_t& c : base) c = UpperAscii(c);
-  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (base == device) return true;
+  }
   const bool numbered = base.rfind(L"COM", 0) == 0 || base.rfind(L"LPT", 0) == 0;
-  return numbered && base.size() == 4 && base[3] >= L'1' && base[3] <= L'9';
+  return numbered && base.size() == 4 && IsDeviceDigit(base[3]);
 }
 
 }  // namespace
 
-bool IsOneWindowsName(const std::wstring& name) {
-  if (name.empty() || name.size() > kLongestName || name.back() == L'.' || name.back() == L' ') return false;
+const char* WindowsNameProblem(const std::wstring& name) {
+  if (name.empty()) return "the name is empty";
+  if (name.size() > kLongestName) return "the name is longer than Windows keeps one";
   for (const wchar_t c : name) {
-    if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) return false;
+    if (c < 0x20) return "the name has a control character";
+    if (c == L'\\' || c == L'/') return "the name has a slash or backslash";
+    if (c == L':') return "Windows takes a colon for the start of a stream's name";
+    if (std::wcschr(L"*?\"<>|", c) != nullptr) {
+      return "the name has a character Windows allows in no name (< > \" | ? *)";
+    }
   }
-  return !IsDeviceName(name);
+  if (name.back() == L'.' || name.back() == L' ') return "Windows drops the dot or space it ends with";
+  if (IsDeviceName(name)) return "Windows takes the name for a device's";
+  return nullptr;
 }
 
 NtStatus OpenIn(HANDLE directory, const std::wstring& name, ::DWORD access, Disposition disposition, Kind kind,
@@ -157,7 +172,9 @@ NtStatus RenameTo(HANDLE file, HANDLE directory, const std::wstring& name) {
   const Ntdll& nt = TheNtdll();
   if (nt.setInformation == nullptr) return Reported(kNotImplemented);
   const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-  const std::size_t size = offsetof(RenameRequest, name) + nameBytes;
+  // The system takes no record shorter than the whole structure, whose own room for one
+  // character and padding a name of one character does not fill.
+  const std::size_t size = std::max(sizeof(RenameRequest), offsetof(RenameRequest, name) + nameBytes);
   std::vector<std::uint64_t> storage(size / sizeof(std::uint64_t) + 1);  // aligned as the record must be
   auto* request = reinterpret_cast<RenameRequest*>(storage.data());
   request->replace = TRUE;

@@ -110,15 +110,16 @@ TEST_F(ExtractCommandLineTest, TargetThatIsAFileIsRefused) {
 }
 
 // A run that fails takes back the directories it made for --target, and only those:
-// what was there before stays, with what it holds.
-TEST_F(ExtractCommandLineTest, AFailedRunLeavesNoDirectoryItMade) {
+// what was there before stays, with what it holds. The run is inside them then, which
+// Windows would not let a directory be removed from.
+TEST_P(ExtractEveryStubTest, AFailedRunLeavesNoDirectoryItMade) {
   for (const bool existed : {false, true}) {
     SCOPED_TRACE(existed ? "below a directory that was there" : "nothing there before");
     if (existed) {
       fs::create_directories(Out("a"));
       WriteFileBytes(Out("a/keep"), Bytes{1});
     }
-    const ProgramRun run = Extract({"--target", Out("a/b/c"), "--password-file", scratch.File("wrong")});
+    const ProgramRun run = Extract({"--target", Host(Out("a/b/c")), "--password-file", Host(scratch.File("wrong"))});
     EXPECT_EQ(run.exitCode, 86) << run.err;
     EXPECT_EQ(fs::exists(Out()), existed);
     if (existed) {

@@ -62,7 +62,7 @@ class WindowsArchiveTest : public ::testing::Test {
 };
 
 // The command line's tables run this stub too (Wine/... in the entry and tools tests,
-// trees of many entries among them).
+// trees of many entries among them, and the names Windows refuses: extract_names_test.cpp).
 
 // The script's path reaches the stub through the environment, in UTF-16 at the system's
 // boundary: one outside ASCII is found as well (Wine takes the Linux side's as UTF-8).
@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowsScriptTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What is already at the entry's name under Wine: a read-only file is refused after the
-// question (--yes answers it) and stays as it was; a link is replaced, never followed, so
-// the file it leads to stays as it was. A plain file is the overwrite table's.
+// question (--yes answers it) and stays as it was; a link is replaced, never followed nor
+// taken for what it leads to, so the file there stays as it was and lends the new one
+// nothing (a read-only one included). A plain file is the overwrite table's.
 struct ExistingName {
   const char* name;
   std::function<void(ScratchDirectory& scratch)> make;  // makes out/setup.exe
@@ -113,6 +114,12 @@ void LinkToAFileElsewhere(ScratchDirectory& scratch) {
   std::filesystem::create_symlink(scratch.File("elsewhere"), scratch.File("out/setup.exe"));
 }
 
+void LinkToAReadOnlyFileElsewhere(ScratchDirectory& scratch) {
+  WriteFileBytes(scratch.File("elsewhere"), Bytes{'o', 'l', 'd'});
+  std::filesystem::permissions(scratch.File("elsewhere"), std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink(scratch.File("elsewhere"), scratch.File("out/setup.exe"));
+}
+
 class WindowsExistingNameTest : public WindowsArchiveTest, public ::testing::WithParamInterface<ExistingName> {};
 
 TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
@@ -125,6 +132,9 @@ TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
   EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), c.replaced ? kContent : (Bytes{'o', 'l', 'd'}));
   if (FileExists(scratch.File("elsewhere"))) {
     EXPECT_EQ(ReadFileBytes(scratch.File("elsewhere")), (Bytes{'o', 'l', 'd'}));
+    const auto permissions = std::filesystem::status(scratch.File("out/setup.exe")).permissions();
+    EXPECT_NE(permissions & std::filesystem::perms::owner_write, std::filesystem::perms::none)
+        << "nothing taken from the file the link leads to";
   }
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.File("out"))) {
@@ -135,47 +145,9 @@ TEST_P(WindowsExistingNameTest, IsReplacedOrKeptAsOnLinux) {
 
 INSTANTIATE_TEST_SUITE_P(Names, WindowsExistingNameTest,
                          ::testing::Values(ExistingName{"ReadOnlyFile", ReadOnlyFile, 127, false},
-                                           ExistingName{"LinkToAFileElsewhere", LinkToAFileElsewhere, 0, true}),
+                                           ExistingName{"LinkToAFileElsewhere", LinkToAFileElsewhere, 0, true},
+                                           ExistingName{"LinkToAReadOnlyFileElsewhere", LinkToAReadOnlyFileElsewhere, 0,
+                                                        true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A name in a tree that Windows would not keep as it is: another file's stream, a
-// device, a name whose last dot Win32 drops. It is refused (127) before
-// anything of it is made; the file before it stays, and no temporary file is left.
-struct UnkeptName {
-  const char* what;
-  const char* name;
-};
-
-class WindowsUnkeptNameTest : public ::testing::TestWithParam<UnkeptName> {
- protected:
-  void SetUp() override {
-    if (const std::string missing = StubRunner::Wine().Missing(); !missing.empty()) GTEST_SKIP() << missing;
-  }
-  ScratchDirectory scratch;
-};
-
-TEST_P(WindowsUnkeptNameTest, IsRefusedBeforeAnythingOfItIsMade) {
-  const std::string name = GetParam().name;
-  std::filesystem::create_directories(scratch.File("src/docs"));
-  WriteFileBytes(scratch.File("src/docs/0-first.txt"), Bytes{'1'});
-  WriteFileBytes(scratch.File("src/docs/" + name), Bytes{'2'});
-  const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
-                                      {"--quiet", "--for", "windows-x86_64", "--no-encrypt", "-o",
-                                       scratch.File("tree.exe"), scratch.File("src/docs/")});
-  ASSERT_EQ(build.exitCode, 0) << build.err;
-  const ProgramRun run = StubRunner::Wine().Run(scratch.File("tree.exe"), {"--target", OnDriveZ(scratch.File("out"))});
-  EXPECT_EQ(run.exitCode, 127) << run.err;
-  EXPECT_NE(run.err.find("1 of 2 files extracted; stopped at docs/" + name + "\n"), std::string::npos) << run.err;
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch.File("out/docs"))) {
-    left.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(left, std::vector<std::string>{"0-first.txt"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, WindowsUnkeptNameTest,
-                         ::testing::Values(UnkeptName{"AStream", "ab:c"}, UnkeptName{"ADevice", "con.txt"},
-                                           UnkeptName{"ATrailingDot", "ends."}),
-                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

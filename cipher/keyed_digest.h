@@ -13,13 +13,18 @@ inline constexpr std::size_t kBlake2bSize = 32;
 class Blake2bStream {
  public:
   Blake2bStream();
+  ~Blake2bStream();
+  // One stream, one digest: a backend's state may hold what only one owner may release.
+  Blake2bStream(const Blake2bStream&) = delete;
+  Blake2bStream& operator=(const Blake2bStream&) = delete;
   void Add(const std::uint8_t* bytes, std::size_t size);
   // Adds size zero bytes (a field that the digest reads as zeros).
   void AddZeros(std::size_t size);
   void Finish(std::uint8_t digest[kBlake2bSize]);
 
  private:
-  // libsodium's state, kept opaque so that this header needs no libsodium.
+  // The backend's state (cipher/strong_primitives.h), kept opaque so that this header
+  // needs neither library.
   alignas(64) unsigned char state_[384];
 };
 

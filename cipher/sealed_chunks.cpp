@@ -1,25 +1,24 @@
-// Chunks sealed with libsodium's XChaCha20-Poly1305 (the IETF construction), in place.
+// Chunks sealed with XChaCha20-Poly1305 (libsodium's IETF construction), in place.
 //
 // Every chunk stream has a key of its own (a subkey for one entry's payload), so the
 // chunk's number alone is a nonce that never repeats under that key.
 #include "cipher/sealed_chunks.h"
 
-#include <sodium.h>
-
 #include <cstring>
 
+#include "cipher/strong_primitives.h"
 #include "cipher/strong_support.h"
 
-static_assert(kChunkTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
-static_assert(kArchiveKeySize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+static_assert(kChunkTagSize == kPoly1305TagSize);
+static_assert(kArchiveKeySize == kStrongKeySize);
 
 namespace {
 
 constexpr std::size_t kAdditionalDataSize = 9;
 
 // The nonce: the chunk's number, little-endian, then zeros.
-void ChunkNonce(std::uint64_t index, std::uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES]) {
-  for (std::size_t i = 0; i < crypto_aead_xchacha20poly1305_ietf_NPUBBYTES; ++i) {
+void ChunkNonce(std::uint64_t index, std::uint8_t nonce[kXChaChaNonceSize]) {
+  for (std::size_t i = 0; i < kXChaChaNonceSize; ++i) {
     nonce[i] = i < 8 ? static_cast<std::uint8_t>(index >> (8 * i)) : 0;
   }
 }
@@ -40,12 +39,11 @@ bool ContentSizeFits(std::uint32_t contentSize, bool last) {
 bool SealChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, bool last, std::uint8_t* bytes,
                std::uint32_t contentSize) {
   if (!ContentSizeFits(contentSize, last) || !StrongCipherReady()) return false;
-  std::uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+  std::uint8_t nonce[kXChaChaNonceSize];
   std::uint8_t data[kAdditionalDataSize];
   ChunkNonce(index, nonce);
   ChunkAdditionalData(index, last, data);
-  return crypto_aead_xchacha20poly1305_ietf_encrypt_detached(bytes, bytes + contentSize, nullptr, bytes, contentSize,
-                                                             data, sizeof data, nullptr, nonce, key) == 0;
+  return XChaChaPolySeal(key, nonce, data, sizeof data, bytes, contentSize, bytes + contentSize);
 }
 
 bool OpenChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, bool last, std::uint8_t* bytes,
@@ -54,13 +52,12 @@ bool OpenChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, boo
     return false;
   }
   const std::uint32_t contentSize = sealedSize - kChunkTagSize;
-  std::uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+  std::uint8_t nonce[kXChaChaNonceSize];
   std::uint8_t data[kAdditionalDataSize];
   ChunkNonce(index, nonce);
   ChunkAdditionalData(index, last, data);
   // The tag is checked before a byte is decrypted: a chunk that fails is left as it came.
-  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(bytes, nullptr, bytes, contentSize, bytes + contentSize,
-                                                             data, sizeof data, nonce, key) == 0;
+  return XChaChaPolyOpen(key, nonce, data, sizeof data, bytes, contentSize, bytes + contentSize);
 }
 
 bool OpenChunkRun(const std::uint8_t key[kArchiveKeySize], const ChunkLayout& layout, std::uint64_t first,

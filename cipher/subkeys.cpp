@@ -1,8 +1,7 @@
-// Subkeys through libsodium's crypto_kdf.
+// Subkeys: crypto_kdf of the archive key.
 #include "cipher/subkeys.h"
 
-#include <sodium.h>
-
+#include "cipher/strong_primitives.h"
 #include "cipher/strong_support.h"
 
 const char* SubkeyContext(SubkeyPurpose purpose) {
@@ -17,7 +16,6 @@ const char* SubkeyContext(SubkeyPurpose purpose) {
 
 bool DeriveSubkey(const std::uint8_t archiveKey[kArchiveKeySize], SubkeyPurpose purpose, std::uint64_t number,
                   std::uint8_t subkey[kArchiveKeySize]) {
-  static_assert(crypto_kdf_CONTEXTBYTES == 8);
   if (!StrongCipherReady()) return false;
-  return crypto_kdf_derive_from_key(subkey, kArchiveKeySize, number, SubkeyContext(purpose), archiveKey) == 0;
+  return KdfSubkey(archiveKey, SubkeyContext(purpose), number, subkey);
 }

@@ -3,15 +3,16 @@
 # As root it installs them with apt-get; otherwise it lists them and fails.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libsodium-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libsodium-dev libgcrypt20-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
 # The 64-bit ARM stub: Debian's cross compiler, the arm64 static archives it links, and
 # qemu-user to run it in the tests.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libdeflate-dev:arm64 libsodium-dev:arm64 libncurses-dev:arm64 libxcb1-dev:arm64
   libxau-dev:arm64 libxdmcp-dev:arm64)
 packages+=("${arm64_packages[@]}")
-# The Windows stub: mingw-w64 (its POSIX-threads compiler), zlib built for it, and Wine to
-# run it in the tests. Debian has no libsodium for it: that stub reads legacy archives only.
-windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
+# The Windows stub: mingw-w64 (its POSIX-threads compiler), zlib and libgcrypt built for it
+# (Debian has no libsodium for Windows; this system's libgcrypt20-dev above lets the tests
+# compare the two backends), and Wine to run it in the tests.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine64)
 packages+=("${windows_packages[@]}")
 
 missing=()

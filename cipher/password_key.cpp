@@ -18,6 +18,9 @@ StatusCode DerivePasswordKey(const std::uint8_t* password, std::size_t passwordL
                              const std::uint8_t salt[kPasswordSaltSize], const Argon2idLimits& limits,
                              std::uint8_t key[kArchiveKeySize]) {
   if (Argon2idLimitsProblem(limits) != nullptr) return BadArchive;
+  // The builder makes no archive with an empty password, so an empty one opens none; it
+  // is refused before Argon2id, which libgcrypt's would refuse too.
+  if (passwordLength == 0) return BadPassword;
   if (!StrongCipherReady()) return NoMemory;
   return Argon2id(key, kArchiveKeySize, password, passwordLength, salt, limits.passes, limits.memoryKiB) ? Ok : NoMemory;
 }

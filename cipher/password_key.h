@@ -33,8 +33,9 @@ inline constexpr Argon2idLimits kInteractiveArgon2idLimits{64 * kKiBPerMiB, 2};
 const char* Argon2idLimitsProblem(const Argon2idLimits& limits);
 
 // Derives the archive key. 126 when the limits are refused (Argon2idLimitsProblem), 8
-// when Argon2id cannot have its memory or the strong cipher is not in this program.
-// A wrong password gives a key like any other: the password check (its verifier) tells.
+// when Argon2id cannot have its memory or the strong cipher is not in this program, 86
+// for an empty password (no archive has one). A wrong password gives a key like any
+// other: the password check (its verifier) tells.
 StatusCode DerivePasswordKey(const std::uint8_t* password, std::size_t passwordLength,
                              const std::uint8_t salt[kPasswordSaltSize], const Argon2idLimits& limits,
                              std::uint8_t key[kArchiveKeySize]);

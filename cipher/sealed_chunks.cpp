@@ -56,7 +56,7 @@ bool OpenChunk(const std::uint8_t key[kArchiveKeySize], std::uint64_t index, boo
   std::uint8_t data[kAdditionalDataSize];
   ChunkNonce(index, nonce);
   ChunkAdditionalData(index, last, data);
-  // The tag is checked before a byte is decrypted: a chunk that fails is left as it came.
+  // A chunk that fails is left as zeros, never as content.
   return XChaChaPolyOpen(key, nonce, data, sizeof data, bytes, contentSize, bytes + contentSize);
 }
 

@@ -15,8 +15,8 @@ inline constexpr std::size_t kXChaChaNonceSize = 24;
 inline constexpr std::size_t kPoly1305TagSize = 16;
 inline constexpr std::size_t kKdfContextSize = 8;
 
-// Argon2id version 1.3 with one lane, as crypto_pwhash_argon2id: false only when its
-// memory cannot be had.
+// Argon2id version 1.3 with one lane, as crypto_pwhash_argon2id, of a password of at
+// least one byte (libgcrypt's takes no empty one): false only when its memory cannot be had.
 bool Argon2id(std::uint8_t* out, std::size_t outSize, const std::uint8_t* password, std::size_t passwordLength,
               const std::uint8_t salt[16], std::uint32_t passes, std::uint32_t memoryKiB);
 
@@ -25,8 +25,7 @@ bool Argon2id(std::uint8_t* out, std::size_t outSize, const std::uint8_t* passwo
 bool XChaChaPolySeal(const std::uint8_t key[kStrongKeySize], const std::uint8_t nonce[kXChaChaNonceSize],
                      const std::uint8_t* data, std::size_t dataSize, std::uint8_t* bytes, std::size_t size,
                      std::uint8_t tag[kPoly1305TagSize]);
-// Opens in place; the tag is checked before a byte is decrypted, so bytes that fail are
-// left as they came.
+// Opens in place; bytes that fail their tag are zeros then, as libsodium leaves them.
 bool XChaChaPolyOpen(const std::uint8_t key[kStrongKeySize], const std::uint8_t nonce[kXChaChaNonceSize],
                      const std::uint8_t* data, std::size_t dataSize, std::uint8_t* bytes, std::size_t size,
                      const std::uint8_t tag[kPoly1305TagSize]);

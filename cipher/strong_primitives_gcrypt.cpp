@@ -187,18 +187,12 @@ bool XChaChaPolyOpen(const std::uint8_t key[kStrongKeySize], const std::uint8_t 
   if (!StrongCipherReady()) return false;
   gcry_cipher_hd_t cipher = XChaChaPolyHandle(key, nonce, data, dataSize);
   if (cipher == nullptr) return false;
-  // libgcrypt checks the tag after decrypting; bytes that fail it are encrypted again
-  // under the same key stream, so that they are left as they came, as libsodium leaves them.
-  const bool decrypted = gcry_cipher_decrypt(cipher, bytes, size, nullptr, 0) == 0;
-  const bool opened = decrypted && gcry_cipher_checktag(cipher, tag, kPoly1305TagSize) == 0;
+  // libgcrypt checks the tag after decrypting: bytes that fail it are cleared, as
+  // libsodium clears them, so that no unauthenticated content is ever left.
+  const bool opened = gcry_cipher_decrypt(cipher, bytes, size, nullptr, 0) == 0 &&
+                      gcry_cipher_checktag(cipher, tag, kPoly1305TagSize) == 0;
   gcry_cipher_close(cipher);
-  if (decrypted && !opened) {
-    cipher = XChaChaPolyHandle(key, nonce, data, dataSize);
-    if (cipher != nullptr) {
-      gcry_cipher_encrypt(cipher, bytes, size, nullptr, 0);
-      gcry_cipher_close(cipher);
-    }
-  }
+  if (!opened) Wipe(bytes, size);
   return opened;
 }
 

@@ -68,7 +68,14 @@ TEST(PasswordKeyTest, PasswordsOfAnyLengthAndByteAreTaken) {
   const std::string longest(255, '\xE9');
   EXPECT_NE(KeyOf(longest, 1), KeyOf(longest.substr(1), 1));
   EXPECT_NE(KeyOf(std::string("a\0b", 3), 1), KeyOf("a", 1)) << "a zero byte is part of the password";
-  EXPECT_NE(KeyOf("", 1), Key{}) << "even the empty password gives a key";
+}
+
+// No archive has the empty password (the builder refuses it), and libgcrypt's Argon2id,
+// the Windows stub's, takes none: every backend refuses it alike, as a wrong password.
+TEST(PasswordKeyTest, TheEmptyPasswordIsAWrongOne) {
+  Key key{};
+  const std::uint8_t salt[kPasswordSaltSize] = {};
+  EXPECT_EQ(DerivePasswordKey(reinterpret_cast<const std::uint8_t*>(""), 0, salt, kQuick, key.data()), BadPassword);
 }
 
 }  // namespace

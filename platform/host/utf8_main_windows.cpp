@@ -6,6 +6,14 @@
 // UTF-16 instead, split as the C runtime splits it, and handed on in UTF-8; the runtime's
 // narrow copy of the environment is made again from the UTF-16 one, in UTF-8. The console
 // shows UTF-8 output as such.
+//
+// The stub is a program of the GUI subsystem, so that a double click shows its dialogs
+// and no console beside them. Started from a console, it takes that console for what
+// its caller did not redirect: its lines reach the caller as a console program's would.
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,9 +52,47 @@ void NarrowEnvironmentInUtf8() {
   _environ = strings;
 }
 
+// Whether a standard handle leads somewhere (a file, a pipe, a console the caller gave).
+bool Leads(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// The C runtime's stream and descriptor and the system's standard handle, all on the
+// console's device.
+void ReopenOnConsole(DWORD which, int descriptor, const char* device, int access, std::FILE* stream,
+                     const char* mode) {
+  if (std::freopen(device, mode, stream) == nullptr) {
+    // Wine's C runtime reopens no stream that started without a file: the descriptor is
+    // given the console, and the stream its descriptor.
+    const int opened = ::_open(device, access);
+    if (opened < 0) return;
+    const bool moved = ::_dup2(opened, descriptor) == 0;
+    ::_close(opened);
+    if (!moved) return;
+    stream->_file = descriptor;
+  }
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  if (handle != INVALID_HANDLE_VALUE) ::SetStdHandle(which, handle);
+}
+
+// The console of the program that started this one, when it has one: the standard
+// files that lead nowhere are put on it; those the caller redirected stay as they are.
+// Started by a double click there is none, and the dialogs are all there is.
+void UseTheCallersConsole() {
+  const bool input = Leads(STD_INPUT_HANDLE), output = Leads(STD_OUTPUT_HANDLE), error = Leads(STD_ERROR_HANDLE);
+  if (input && output && error) return;
+  // Access denied: attached already (Wine attaches a program to its caller's console).
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED) return;
+  if (!input) ReopenOnConsole(STD_INPUT_HANDLE, 0, "CONIN$", _O_RDONLY, stdin, "r");
+  if (!output) ReopenOnConsole(STD_OUTPUT_HANDLE, 1, "CONOUT$", _O_WRONLY, stdout, "w");
+  if (!error) ReopenOnConsole(STD_ERROR_HANDLE, 2, "CONOUT$", _O_WRONLY, stderr, "w");
+}
+
 }  // namespace
 
 int main() {
+  UseTheCallersConsole();
   ::SetConsoleOutputCP(CP_UTF8);
   NarrowEnvironmentInUtf8();
   int count = 0;

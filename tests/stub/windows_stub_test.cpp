@@ -3,6 +3,9 @@
 // the host's own form (Z:\tmp\..., Wine's drive for the Linux root).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,13 +32,34 @@ TEST(WindowsStubTest, IsOneProgramThatNeedsOnlyTheSystemsOwnLibraries) {
   for (std::size_t at = dump.out.find("DLL Name: "); at != std::string::npos; at = dump.out.find("DLL Name: ", at + 1)) {
     libraries.push_back(dump.out.substr(at + 10, dump.out.find('\n', at) - at - 10));
   }
-  // Every Windows has these; the C and C++ runtimes, zlib and threads are inside.
-  const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll", "USER32.dll", "GDI32.dll"};
+  // Every Windows has these; the C and C++ runtimes, zlib, libgcrypt and threads are
+  // inside (libgcrypt asks the system for its random numbers and libgpg-error for sockets).
+  const std::vector<std::string> system = {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll", "USER32.dll",
+                                           "GDI32.dll",    "ADVAPI32.dll", "WS2_32.dll"};
   EXPECT_FALSE(libraries.empty());
   for (const std::string& library : libraries) {
     EXPECT_NE(std::find(system.begin(), system.end(), library), system.end()) << library;
   }
-  EXPECT_LE(std::filesystem::file_size(WindowsStub()), std::uintmax_t{2} << 20);
+  // libgcrypt comes whole (its tables name every algorithm it has): half a MiB more than
+  // the Linux stubs' 2 MiB.
+  EXPECT_LE(std::filesystem::file_size(WindowsStub()), std::uintmax_t{5} << 19);
+}
+
+// A double click shows the dialogs and no console beside them: the PE header names the
+// GUI subsystem (2), not the console's (3).
+TEST(WindowsStubTest, IsAProgramOfTheGuiSubsystem) {
+  if (!std::filesystem::exists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
+  const Bytes image = ReadFileBytes(WindowsStub());
+  const auto at = [&image](std::size_t offset, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | image.at(offset + i);
+    return value;
+  };
+  const std::size_t header = at(0x3C, 4);
+  ASSERT_EQ(at(header, 4), 0x00004550u) << "PE signature";
+  const std::size_t optional = header + 4 + 20;
+  ASSERT_EQ(at(optional, 2), 0x20Bu) << "a 64-bit image";
+  EXPECT_EQ(at(optional + 68, 2), 2u) << "its subsystem";
 }
 
 class WindowsArchiveTest : public ::testing::Test {
@@ -60,6 +84,64 @@ class WindowsArchiveTest : public ::testing::Test {
 
   ScratchDirectory scratch;
 };
+
+// Started from a console with its standard files not redirected, as cmd.exe starts it,
+// the stub writes to that console and its exit code reaches the caller: the console is
+// a terminal's here (script(1) gives Wine one), so what it shows is read from script.
+struct ConsoleCase {
+  const char* what;
+  std::vector<std::string> args;  // PASSWORD: the password file, WRONG: a wrong one
+  int exitCode;
+  const char* shown;
+};
+
+class WindowsConsoleParentTest : public WindowsArchiveTest, public ::testing::WithParamInterface<ConsoleCase> {};
+
+// What the console showed: Wine's cursor moves over blanks made blanks again, its
+// other sequences and the carriage returns left out.
+std::string ShownOnTheTerminal(const std::string& typescript) {
+  std::string shown;
+  for (std::size_t i = 0; i < typescript.size(); ++i) {
+    if (typescript[i] == '\r') continue;
+    if (typescript[i] != '\x1b' || i + 1 >= typescript.size() || typescript[i + 1] != '[') {
+      shown += typescript[i];
+      continue;
+    }
+    std::size_t end = i + 2;
+    while (end < typescript.size() && !std::isalpha(static_cast<unsigned char>(typescript[end]))) ++end;
+    if (end < typescript.size() && typescript[end] == 'C') shown.append(std::max(1, std::atoi(&typescript[i + 2])), ' ');
+    i = end;
+  }
+  return shown;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+TEST_P(WindowsConsoleParentTest, WritesToItsCallersConsole) {
+  const std::string parent = ProgramDirectory() + "/console_parent-windows-x86_64.exe";
+  if (!std::filesystem::exists(parent)) GTEST_SKIP() << "this build made no console_parent for Windows";
+  if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) to give Wine a terminal";
+  WriteFileBytes(scratch.File("wrong"), Bytes{'S', 'e', 'c', 'r', 'e', 't', '\n'});
+  std::string command = Quoted(VARKSTONE_WINE) + " " + Quoted(parent) + " " + Quoted(Archive());
+  for (std::string arg : GetParam().args) {
+    if (arg == "PASSWORD") arg = OnDriveZ(scratch.File("password"));
+    if (arg == "WRONG") arg = OnDriveZ(scratch.File("wrong"));
+    command += " " + Quoted(arg);
+  }
+  const ProgramRun run = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, {"DISPLAY="});
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out << run.err;
+  EXPECT_NE(ShownOnTheTerminal(run.out).find(GetParam().shown), std::string::npos) << ShownOnTheTerminal(run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, WindowsConsoleParentTest,
+    ::testing::Values(ConsoleCase{"List", {"--list"}, 0, "setup.exe"},
+                      ConsoleCase{"Check", {"--check", "--password-file", "PASSWORD"}, 0,
+                                  "setup.exe: OK, 100000 bytes intact"},
+                      ConsoleCase{"WrongPassword", {"--check", "--password-file", "WRONG"}, 86,
+                                  "The password you typed is incorrect."},
+                      ConsoleCase{"NoDisplay", {}, 1, "no display is available for the dialogs"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // The command line's tables run this stub too (Wine/... in the entry and tools tests,
 // trees of many entries among them, and the names Windows refuses: extract_names_test.cpp).

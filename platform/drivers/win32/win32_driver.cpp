@@ -271,7 +271,8 @@ void CloseWindows() {
 
 }  // namespace
 
-// A Windows desktop is always there for a program that a person starts.
+// A Windows desktop is there for a program that a person starts; whether a window can
+// be made on it, Install finds out.
 bool DisplayNamed() { return true; }
 
 bool Install(std::string& error) {
@@ -284,6 +285,15 @@ bool Install(std::string& error) {
     error = "cannot make a window (" + win32::ReasonOf(::GetLastError()) + ")";
     return false;
   }
+  // A desktop that takes no window (a service's, or Wine's without a display) shows
+  // no dialog: a hidden window of the class, made and gone at once, tells.
+  const ::HWND probe = ::CreateWindowExW(0, kClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 1, 1, nullptr, nullptr,
+                                         windowClass.hInstance, nullptr);
+  if (probe == nullptr) {
+    error = "no desktop to show the dialogs on";
+    return false;
+  }
+  ::DestroyWindow(probe);
   if (!gdi::UseTrueTypeFont(error)) return false;
   Installed() = std::make_unique<Win32Driver>();
   driver::Install(Installed().get());

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/status.h"
@@ -77,8 +78,12 @@ StatusCode EncodeStubConfig(const StubConfigContent& content, std::uint8_t* out,
                             std::size_t& size);
 
 // A configuration read from a program's file, with the slot's bytes it points into.
+// The slot is cleared by the constructor rather than by an initialiser: with the texts'
+// pointers beside it, the compiler would keep a whole cleared copy in the stub's data
+// for every function that makes one, to copy from.
 struct StubConfigCopy {
-  std::uint8_t slot[resources::kConfigSlotSize] = {};
+  StubConfigCopy() { std::memset(slot, 0, sizeof slot); }
+  std::uint8_t slot[resources::kConfigSlotSize];
   StubConfig config;
 };
 

@@ -66,7 +66,9 @@ class StrongCommandLineTest : public ::testing::TestWithParam<StubRow<StrongCase
   }
 
   ScratchDirectory scratch;
-  const Bytes content = SampleContent(300000, 7);
+  // More than a piece (1 MiB): the file carries its sealed piece index, which every stub
+  // opens, and the stubs that read in pieces read it so.
+  const Bytes content = SampleContent(2500000, 7);
 };
 
 TEST_P(StrongCommandLineTest, SaysAndExtractsAsEveryStubDoes) {
@@ -107,13 +109,13 @@ const char kCorrupted[] = "The archive file is corrupted or has an error.";
 VARKSTONE_FOR_EVERY_STUB(
     StrongCommandLineTest,
     ::testing::Values(
-        StrongCase{"list one file", false, {"--list"}, nullptr, 0, "content.bin\t292.9 Kb\n", "", false},
+        StrongCase{"list one file", false, {"--list"}, nullptr, 0, "content.bin\t2441.4 Kb\n", "", false},
         StrongCase{"list a tree", true, {"--list", "ARCHIVE"}, nullptr, 0,
-                   "docs/\ndocs/content.bin\t292.9 Kb\nreadme\t0.0 Kb\n", "", false},
+                   "docs/\ndocs/content.bin\t2441.4 Kb\nreadme\t0.0 Kb\n", "", false},
         StrongCase{"check one file", false, {"--check", "--password-file", "PASSWORD"}, nullptr, 0,
-                   "1 files: OK, 300000 bytes intact\n", "", false},
+                   "1 files: OK, 2500000 bytes intact\n", "", false},
         StrongCase{"check a tree", true, {"--check", "--password-file", "PASSWORD"}, nullptr, 0,
-                   "2 files: OK, 300005 bytes intact\n", "", false},
+                   "2 files: OK, 2500005 bytes intact\n", "", false},
         StrongCase{"extract one file", false, {"--target", "OUT", "--password-file", "PASSWORD"}, nullptr, 0,
                    "1 files extracted\nThe file(s) have been decrypted.\n", "", true},
         StrongCase{"extract a tree", true, {"--target", "OUT", "--password-file", "PASSWORD"}, nullptr, 0,

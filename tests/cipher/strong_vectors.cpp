@@ -34,6 +34,13 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size) {
   return text;
 }
 
+// The bytes of a vector, never a null pointer even when it is empty: libsodium declares
+// its buffers never null, as the sealed chunks' always are.
+std::uint8_t* At(Bytes& bytes) {
+  static std::uint8_t none;
+  return bytes.empty() ? &none : bytes.data();
+}
+
 std::string Line(const std::string& what, const std::string& result) { return what + ": " + result + "\n"; }
 
 // Argon2id at the least memory, at odd sizes that it rounds, at the builder's default,
@@ -75,19 +82,19 @@ std::string XChaChaPolyVectors() {
       Bytes bytes = plain;
       std::uint8_t tag[kPoly1305TagSize];
       const std::string what = "xchacha20poly1305 size=" + std::to_string(size) + " data=" + std::to_string(dataSize);
-      if (!XChaChaPolySeal(key.data(), nonce.data(), data.data(), data.size(), bytes.data(), bytes.size(), tag)) {
+      if (!XChaChaPolySeal(key.data(), nonce.data(), data.data(), data.size(), At(bytes), bytes.size(), tag)) {
         report += Line(what, "failed");
         continue;
       }
       report += Line(what, Hex(bytes.data(), bytes.size()) + " tag " + Hex(tag, sizeof tag));
       const Bytes sealed = bytes;
       const bool opened =
-          XChaChaPolyOpen(key.data(), nonce.data(), data.data(), data.size(), bytes.data(), bytes.size(), tag);
+          XChaChaPolyOpen(key.data(), nonce.data(), data.data(), data.size(), At(bytes), bytes.size(), tag);
       report += Line(what + " opened", opened && bytes == plain ? "the content" : "not the content");
       bytes = sealed;
       if (!bytes.empty()) bytes[bytes.size() / 2] ^= 0x10; else tag[0] ^= 0x10;
       const bool refused =
-          !XChaChaPolyOpen(key.data(), nonce.data(), data.data(), data.size(), bytes.data(), bytes.size(), tag);
+          !XChaChaPolyOpen(key.data(), nonce.data(), data.data(), data.size(), At(bytes), bytes.size(), tag);
       const bool cleared = bytes == Bytes(bytes.size(), 0);
       report += Line(what + " changed", std::string(refused ? "refused" : "opened") + (cleared ? ", cleared" : ", not cleared"));
     }
@@ -100,7 +107,7 @@ std::string Blake2bVectors() {
   std::string report;
   unsigned seed = 300;
   for (const std::size_t size : {0, 1, 127, 128, 129, 1000, 70000}) {
-    const Bytes bytes = Made(size, seed++);
+    Bytes bytes = Made(size, seed++);
     alignas(64) unsigned char state[kBlake2bStateSize];
     Blake2bStart(state);
     for (std::size_t at = 0; at < bytes.size();) {
@@ -112,7 +119,7 @@ std::string Blake2bVectors() {
     Blake2bEnd(state, digest);
     report += Line("blake2b-256 size=" + std::to_string(size), Hex(digest, sizeof digest));
     const Bytes key = Made(kStrongKeySize, seed++);
-    const bool keyed = KeyedBlake2b256(key.data(), bytes.data(), bytes.size(), digest);
+    const bool keyed = KeyedBlake2b256(key.data(), At(bytes), bytes.size(), digest);
     report += Line("keyed blake2b-256 size=" + std::to_string(size), keyed ? Hex(digest, sizeof digest) : "failed");
   }
   // A stream dropped before its end releases what it took (the leak checks see it).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/build_files.h"
 #include "tools/build_options.h"
 
 namespace build {
@@ -20,6 +21,7 @@ bool IsOneFile(const Options& options);
 // Appends the tree of the paths to output, after the stub already written there, and
 // tells the bytes of the files' content. An empty text on success, else the one line
 // that says what stopped it; the output is then incomplete and must be discarded.
-std::string WriteTree(const Options& options, int output, std::uint64_t& contentSize);
+// afterRead is told of each file read (build_files.h).
+std::string WriteTree(const Options& options, int output, const ContentRead& afterRead, std::uint64_t& contentSize);
 
 }  // namespace build

@@ -46,15 +46,21 @@ bool ArchiveCanBeRead(const char* archive) {
 // A tree's check names the first entry that failed, and how far it came.
 int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
   if (report.entry.empty()) return ReportFailure(status);
-  ReportFailureAt(status, "in " + TerminalText(report.entry.c_str(), false) + ", after " +
+  ReportFailureAt(status, "in " + TerminalText(report.entry, false) + ", after " +
                               std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
                               " files intact");
   return status & 0xFF;
 }
 
+// What --check says after OK of an archive that is not encrypted.
+const char* EncryptionNote(const ArchiveSummary& summary) {
+  return summary.encrypted ? "" : "; the archive is not encrypted";
+}
+
 int Check(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
+  if (!EncryptedAsRequired(options, entry.summary)) return kNotEncrypted;
 
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return kNoPassword;
@@ -63,13 +69,13 @@ int Check(const Options& options) {
   win::WipeSecret(password);
   if (entry.summary.tree) {
     if (status != Ok) return ReportTreeCheckFailure(status, report);
-    std::printf("%u files: OK, %llu bytes intact\n", static_cast<unsigned>(report.filesDone),
-                static_cast<unsigned long long>(report.bytesDone));
+    std::printf("%u files: OK, %llu bytes intact%s\n", static_cast<unsigned>(report.filesDone),
+                static_cast<unsigned long long>(report.bytesDone), EncryptionNote(entry.summary));
     return 0;
   }
   if (status != Ok) return ReportFailure(status);
   PrintText(entry.name.c_str(), false);
-  std::printf(": OK, %u bytes intact\n", static_cast<unsigned>(entry.header.fileSize));
+  std::printf(": OK, %u bytes intact%s\n", static_cast<unsigned>(entry.header.fileSize), EncryptionNote(entry.summary));
   return 0;
 }
 
@@ -83,16 +89,22 @@ int List(const Options& options) {
 }
 
 // The configuration as the dialogs would use it, read from the file as the builder
-// left it; for a tree, how many entries it holds; for any archive, its encryption.
+// left it; for a tree, how many entries it holds; for any archive, its encryption. An
+// archive the other modes refuse is refused here too, with the reason; a file that
+// carries none (the bare stub) still shows the configuration it holds.
 int Info() {
-  StubConfigCopy copy;
-  if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
-  ArchiveSummary summary;
-  if (SummarizeArchive(summary) == Ok) {
-    if (summary.tree) PrintEntryCount(summary);
-    PrintEncryption(summary);
+  EntrySeen entry;
+  StatusCode status = SeeEntry(entry);
+  if (status != Ok && !entry.archiveFound && entry.problem.empty()) {
+    status = ReadProgramFileConfig(entry.config, &entry.problem);
+    if (status != Ok) return ReportUnseen(status, entry);
+    PrintConfiguration(entry.config.config);
+    return 0;
   }
-  PrintConfiguration(copy.config);
+  if (status != Ok) return ReportUnseen(status, entry);
+  if (entry.summary.tree) PrintEntryCount(entry.summary);
+  PrintEncryption(entry.summary);
+  PrintConfiguration(entry.config.config);
   return 0;
 }
 

@@ -186,7 +186,7 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
-    answer = ShowStatus(dialog, status);
+    answer = ShowStatus(dialog, status, needsPassword);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;

@@ -47,8 +47,8 @@ int ShowMessage(win::HWND owner, int textId, std::uint16_t style) {
   return answer;
 }
 
-int ShowStatus(win::HWND owner, StatusCode status) {
-  const StatusMessage message = MessageForStatus(status);
+int ShowStatus(win::HWND owner, StatusCode status, bool encrypted) {
+  const StatusMessage message = MessageForOutcome(status, encrypted);
   if (message.textId == kNoMessage) return Cancelled;
   return ShowMessage(owner, message.textId, message.style);
 }

@@ -19,8 +19,9 @@ char* LoadStringCopy(int id);
 int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
 
 // Shows the message for a final status and returns the button pressed; 125 shows
-// nothing and returns 125.
-int ShowStatus(win::HWND owner, StatusCode status);
+// nothing and returns 125. An archive that is not encrypted says extracted, not
+// decrypted (MessageForOutcome).
+int ShowStatus(win::HWND owner, StatusCode status, bool encrypted = true);
 
 // Asks whether the existing file name may be replaced (owner: the main dialog): 0 to
 // replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active.

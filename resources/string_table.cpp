@@ -6,7 +6,7 @@
 namespace resources {
 namespace {
 
-constexpr std::array<const char*, 18> kStrings = {
+constexpr std::array<const char*, 19> kStrings = {
     nullptr,
     /* 1 */ "Decrypting %s...",
     /* 2 */ "The directory does not exist.  Should it be created?",
@@ -31,6 +31,7 @@ constexpr std::array<const char*, 18> kStrings = {
     // Ours: an archive that was never encrypted has decrypted nothing, and says so.
     /* 16 */ "The file(s) have been extracted.  The archive is not encrypted.",
     /* 17 */ "The files have been extracted, but the system was unable to execute an embedded command.",
+    /* 18 */ "Extracting %s...",
 };
 
 }  // namespace

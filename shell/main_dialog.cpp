@@ -99,7 +99,7 @@ StatusCode ExtractWithPassword(win::HWND dialog) {
   if (StatusCode status = SummarizeArchive(summary)) return status;
   PushProgress(summary.totalSize);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
-  UseDialogExtraction();
+  UseDialogExtraction(summary.encrypted);
   TreeRunReport report;
   const StatusCode status = ExtractArchive(PasswordBuffer, report);
   PopProgress();

@@ -76,10 +76,18 @@ void ShowCheckingPasswordLabel() {
   win::UpdateWindow(MainDialogWindow);
 }
 
-void ShowDecryptingLabel(const char* name) {
-  char* format = LoadStringCopy(kDecryptingString);
+namespace {
+
+void ShowLabel(int formatId, const char* name) {
+  char* format = LoadStringCopy(formatId);
   char label[kLabelSize];
   FormatWithName(label, sizeof label, format, name);
   win::SetDlgItemText(MainDialogWindow, kStatusLabel, label);
   win::LocalFree(format);
 }
+
+}  // namespace
+
+void ShowDecryptingLabel(const char* name) { ShowLabel(kDecryptingString, name); }
+
+void ShowExtractingLabel(const char* name) { ShowLabel(kExtractingString, name); }

@@ -30,8 +30,10 @@ StatusCode ConfirmOverwrite(const char* name);
 // The overwrite question (string 13) with the name in its place, cut to size bytes.
 void FormatOverwriteQuestion(const char* name, char* out, std::size_t size);
 
-// Names the file being written in the main dialog's status label.
+// Names the file being written in the main dialog's status label: "Decrypting", or
+// for an archive that is not encrypted, "Extracting".
 void ShowDecryptingLabel(const char* name);
+void ShowExtractingLabel(const char* name);
 
 // The status label says the password is being checked, painted at once: the key's
 // derivation that follows lets no message through.

@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                            kAcknowledgeSuccess,
                        1,
                        After::NewFile},
+        // An archive that is not encrypted is extracted, not decrypted, and says so.
+        ExtractionCase{"success without encryption",
+                       {"--no-encrypt"},
+                       Before::Nothing,
+                       kStart + "expect text 41 Extracting setup.exe...\nexpect shown 70\nwait message 16\nanswer ok\n",
+                       1,
+                       After::NewFile},
         ExtractionCase{"wrong password then retry with the right one",
                        {},
                        Before::Nothing,

@@ -180,6 +180,7 @@ int Extract(const Options& options) {
   const bool encrypted = entry.summary.encrypted;
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options.quiet, encrypted) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
+  if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
   if (status == Ok && ShouldStartCommand(options, config.flags)) {
     status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
   }

@@ -69,6 +69,11 @@ bool TakePassword(const Options& options, const ArchiveSummary& archive, std::st
   return true;
 }
 
+int ReportWrongKey() {
+  std::fprintf(stderr, "%s: the key given is not this archive's key\n", ProgramName());
+  return BadPassword & 0xFF;
+}
+
 int PasswordAttempts(const Options& options, bool encrypted) {
   return encrypted && PasswordFromPrompt(options) ? kPasswordAttempts : 1;
 }

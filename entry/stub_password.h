@@ -24,6 +24,10 @@ bool EncryptedAsRequired(const Options& options, const ArchiveSummary& archive);
 // among them: a key found by varkstone-recover is a legacy archive's).
 bool TakePassword(const Options& options, const ArchiveSummary& archive, std::string& password);
 
+// Says that a key given instead of a password (--key, --key-file) is not the archive's:
+// the dialogs' message speaks of a password typed. The exit code, as for a wrong password.
+int ReportWrongKey();
+
 // How many passwords a run may try: 3 typed at a prompt, else the one of its source.
 int PasswordAttempts(const Options& options, bool encrypted);
 

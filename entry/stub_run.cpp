@@ -67,6 +67,7 @@ int Check(const Options& options) {
   TreeRunReport report;
   const StatusCode status = CheckArchive(password.data(), report);
   win::WipeSecret(password);
+  if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
   if (entry.summary.tree) {
     if (status != Ok) return ReportTreeCheckFailure(status, report);
     std::printf("%u files: OK, %llu bytes intact%s\n", static_cast<unsigned>(report.filesDone),

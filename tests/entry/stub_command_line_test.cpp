@@ -238,7 +238,7 @@ VARKSTONE_FOR_EVERY_STUB(
 
 // A key that varkstone-recover found opens a legacy archive; given for a strong one it is
 // said to be the wrong kind of secret, not a wrong password, and nothing is made.
-TEST_F(StubCommandLineTest, AKeyIsRefusedForAStrongArchive) {
+TEST_F(StubCommandLineTest, AKeyIsToldApartFromAPassword) {
   const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
                                       {"--quiet", "--strong", "--password-file", scratch.File("password"), "-o",
                                        scratch.File("strong.exe"), scratch.File("password")});
@@ -252,6 +252,10 @@ TEST_F(StubCommandLineTest, AKeyIsRefusedForAStrongArchive) {
     EXPECT_NE(run.err.find("--key and --key-file apply to legacy archives only"), std::string::npos) << run.err;
     EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"password", "sample.exe", "setup.exe", "strong.exe"}));
   }
+  // A legacy archive takes a key, and a wrong one is said to be a wrong key.
+  const ProgramRun wrong = Stub({"--check", "--key", "0123456789abcdef", Archive()});
+  EXPECT_EQ(wrong.exitCode, 86);
+  EXPECT_EQ(wrong.err, "varkstone-stub: the key given is not this archive's key\n");
 }
 
 TEST_F(StubCommandLineTest, TheStubListsANamedArchive) {

@@ -19,7 +19,6 @@
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/kernel/files.h"
-#include "platform/kernel/host_names.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "archive/check.h"
+#include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "archive/tree_walk.h"
 #include "archive/walk.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/host_names.h"
 #include "platform/kernel/module.h"
 
 namespace {
@@ -39,8 +41,44 @@ StatusCode WithProgramFile(Action action) {
   return status;
 }
 
-StatusCode NoteEntry(win::HFILE file, const EntryHeader& header, const char*, void* context) {
-  auto& summary = *static_cast<ArchiveSummary*>(context);
+// A single entry's name is stored in the clear: every front judges it before it asks
+// for a password or reads any content, as a tree's names are judged in its catalogue's
+// check, so that listing, checking and extracting refuse the same archives.
+const char* NameProblem(const char* name, std::string* problem) {
+  const char* why = EntryNameProblem(name);
+  // A name the archive allows but this host would not keep as it is (Windows: CON,
+  // nul.txt, a trailing dot) is refused as early, with its own reason.
+  if (why == nullptr) why = win::HostNameProblem(name);
+  if (why != nullptr && problem != nullptr) *problem = name[0] == '\0' ? why : std::string(name) + ": " + why;
+  return why;
+}
+
+// A walk whose visitor only meets an entry of a name that can be extracted (127 otherwise).
+struct JudgedWalk {
+  EntryVisitor visitor;
+  void* context;
+};
+
+StatusCode VisitJudged(win::HFILE file, const EntryHeader& header, const char* name, void* context) {
+  const auto& walk = *static_cast<JudgedWalk*>(context);
+  if (NameProblem(name, nullptr) != nullptr) return CreateFailed;
+  return walk.visitor(file, header, name, walk.context);
+}
+
+StatusCode WalkJudged(EntryVisitor visitor, void* context) {
+  JudgedWalk walk{visitor, context};
+  return WalkArchive(VisitJudged, &walk);
+}
+
+struct Noting {
+  ArchiveSummary& summary;
+  std::string& problem;
+};
+
+StatusCode NoteEntry(win::HFILE file, const EntryHeader& header, const char* name, void* context) {
+  auto& noting = *static_cast<Noting*>(context);
+  if (NameProblem(name, &noting.problem) != nullptr) return CreateFailed;
+  ArchiveSummary& summary = noting.summary;
   summary.entries = summary.files = 1;
   summary.totalSize = header.fileSize;
   summary.encrypted = CipherKindOf(header) != 0;
@@ -107,15 +145,16 @@ StatusCode ReportSingle(StatusCode status, TreeRunReport& report) {
 StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem) {
   summary = ArchiveSummary{};
   std::string why;
+  Noting noting{summary, why};
   StatusCode status = IsTreeArchive() ? WithProgramFile([&](win::HFILE file) { return SummarizeTree(file, summary, why); })
-                                      : WalkArchive(NoteEntry, &summary);
+                                      : WalkArchive(NoteEntry, &noting);
   if (problem != nullptr) *problem = why;
   return status;
 }
 
 StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
   Listing listing{visitor, context};
-  if (!IsTreeArchive()) return WalkArchive(ListSingleEntry, &listing);
+  if (!IsTreeArchive()) return WalkJudged(ListSingleEntry, &listing);
   return WithProgramFile([&](win::HFILE file) {
     TreeSummary summary;
     std::string problem;
@@ -125,11 +164,11 @@ StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
 }
 
 StatusCode ExtractArchive(const char* password, TreeRunReport& report) {
-  if (!IsTreeArchive()) return ReportSingle(WalkArchive(ExtractEntry, const_cast<char*>(password)), report);
+  if (!IsTreeArchive()) return ReportSingle(WalkJudged(ExtractEntry, const_cast<char*>(password)), report);
   return WithProgramFile([&](win::HFILE file) { return ExtractTree(file, password, report); });
 }
 
 StatusCode CheckArchive(const char* password, TreeRunReport& report) {
-  if (!IsTreeArchive()) return ReportSingle(WalkArchive(CheckEntry, const_cast<char*>(password)), report);
+  if (!IsTreeArchive()) return ReportSingle(WalkJudged(CheckEntry, const_cast<char*>(password)), report);
   return WithProgramFile([&](win::HFILE file) { return CheckTreeContents(file, password, report); });
 }

@@ -38,9 +38,11 @@ constexpr std::size_t PasswordBytesKept(const ArchiveSummary& summary) {
   return summary.strong ? kStrongPasswordBytes : kLegacyPasswordBytes;
 }
 
-// 0 with the summary filled; otherwise the status the walk or the catalogue's check
-// gives (126 no archive, 38, 127 a name that cannot be created), problem saying why
-// when the catalogue was refused.
+// The one judgement of an archive's layout and names that every front makes before it
+// asks for a password: 0 with the summary filled; otherwise the status the walk or the
+// catalogue's check gives (126 no archive, 38, 127 a name that cannot be created, a
+// single entry's as a tree's), problem saying why when a name or the catalogue was
+// refused (empty when no archive was found).
 StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem = nullptr);
 
 // One entry as a listing shows it; valid only during the visit.
@@ -55,11 +57,13 @@ struct ListedEntry {
 
 using ListedEntryVisitor = void (*)(const ListedEntry& entry, void* context);
 
-// Every entry in the archive's order, after its check (a tree's whole catalogue first).
+// Every entry in the archive's order, after its check (a tree's whole catalogue first,
+// a single entry's name; 127 when that cannot be extracted, as SummarizeArchive says).
 StatusCode ListArchive(ListedEntryVisitor visitor, void* context);
 
 // Extracts every entry into the run's destination (extraction_client.h); for a single
-// entry, the report says 1 file of 1 when it was extracted.
+// entry, the report says 1 file of 1 when it was extracted. A name that cannot be
+// extracted is refused (127) before the password is tried, here and in CheckArchive.
 StatusCode ExtractArchive(const char* password, TreeRunReport& report);
 
 // Reads every entry's whole content, writing nothing, as the extraction would.

@@ -31,7 +31,10 @@ bool HasControlCharacter(const char* name) {
 
 const char* EntryNameProblem(const char* name) {
   if (name[0] == '\0') return "the name is empty";
-  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return "the name starts with a drive";
+  // "C:" and "a:b" alike: what is wrong is the colon, which would make the letter a drive.
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+    return "the name has a colon after its first letter, which reads as a drive";
+  }
   if (IsSeparator(name[0])) return "the name starts with a slash or backslash";
   if (HasParentComponent(name)) return "the name has a \"..\" component";
   // A directory part could never be extracted (nothing below the destination is made),

@@ -1,4 +1,4 @@
-// The archive as the modes that decrypt it first learn it.
+// The archive as every mode of the command line first learns it.
 #include "entry/stub_entry.h"
 
 #include "archive/walk.h"
@@ -21,12 +21,16 @@ StatusCode RememberEntry(win::HFILE, const EntryHeader& header, const char* name
 
 StatusCode SeeEntry(EntrySeen& entry) {
   if (StatusCode status = SummarizeArchive(entry.summary, &entry.problem)) return status;
-  return entry.summary.tree ? Ok : WalkArchive(RememberEntry, &entry);
+  if (!entry.summary.tree) {
+    if (StatusCode status = WalkArchive(RememberEntry, &entry)) return status;
+  }
+  entry.archiveFound = true;
+  return ReadProgramFileConfig(entry.config, &entry.problem);
 }
 
 int ReportUnseen(StatusCode status, const EntrySeen& entry) {
   if (entry.problem.empty()) return ReportFailure(status);
-  ReportFailureAt(status, TerminalText(entry.problem.c_str(), false));
+  ReportFailureAt(status, TerminalText(entry.problem, false));
   return status & 0xFF;
 }
 

@@ -1,5 +1,6 @@
-// The archive as the modes that decrypt it first learn it: whether it asks for a
-// password, and its name and size for the report.
+// The archive as every mode of the command line first learns it: judged as a whole (its
+// layout, its names, the configuration in front of it) before any password is asked,
+// so that listing, checking, describing and extracting refuse the same files.
 #pragma once
 
 #include <string>
@@ -7,21 +8,25 @@
 #include "archive/archive_actions.h"
 #include "archive/records.h"
 #include "common/status.h"
+#include "shell/stub_config.h"
 
 namespace command_line {
 
 struct EntrySeen {
   ArchiveSummary summary;
-  EntryHeader header;  // a single entry's, with its name
+  bool archiveFound = false;  // the layout and names were judged good
+  EntryHeader header;         // a single entry's, with its name
   std::string name;
-  std::string problem;  // why a tree's catalogue was refused
+  StubConfigCopy config;      // the configuration in the image before the archive
+  std::string problem;        // why the names, the catalogue or the configuration were refused
 };
 
-// The archive, read by a pass of its own before the one that decrypts it.
+// The archive, read by a pass of its own before the one that decrypts it: SummarizeArchive's
+// judgement, then the configuration (ReadProgramFileConfig), which must lie before it.
 StatusCode SeeEntry(EntrySeen& entry);
 
 // Says why the archive could not be seen: the status's message, and what the
-// catalogue's check found when it found something. The exit code.
+// judgement found when it found something. The exit code.
 int ReportUnseen(StatusCode status, const EntrySeen& entry);
 
 }  // namespace command_line

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "archive/archive_actions.h"
-#include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "archive/extraction_client.h"
 #include "archive/walk.h"
@@ -20,7 +19,6 @@
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
 #include "platform/kernel/files.h"
-#include "platform/kernel/host_names.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
@@ -157,7 +155,7 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const TreeR
   }
   std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
                static_cast<unsigned>(report.files));
-  if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry.c_str(), false).c_str());
+  if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry, false).c_str());
   if (!report.reason.empty()) std::fprintf(stderr, " (%s)", report.reason.c_str());
   std::fprintf(stderr, "\n");
 }
@@ -165,24 +163,18 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const TreeR
 }  // namespace
 
 int Extract(const Options& options) {
+  // An archive that can never be extracted (its layout, a name, its configuration) is
+  // refused before anything is asked or made, as --check refuses it.
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
-  StubConfigCopy copy;
-  if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
-  ReadyForExtraction(options, copy.config);
-  // A name that can never be extracted is refused before anything is asked or made.
-  if (!entry.summary.tree && EntryNameProblem(entry.name.c_str()) != nullptr) return ReportFailure(CreateFailed);
-  // So is one that this host would not keep as it is (a tree's names were held to that
-  // in its catalogue's check).
-  if (const char* problem = entry.summary.tree ? nullptr : win::HostNameProblem(entry.name)) {
-    ReportFailureAt(CreateFailed, TerminalText(entry.name.c_str(), false) + ": " + problem);
-    return CreateFailed & 0xFF;
-  }
+  if (!EncryptedAsRequired(options, entry.summary)) return kNotEncrypted;
+  const StubConfig& config = entry.config.config;
+  ReadyForExtraction(options, config);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
-  if (!EnterDestination(options, copy.config.flags)) {
+  if (!EnterDestination(options, config.flags)) {
     win::WipeSecret(password);
     return CreateFailed & 0xFF;
   }
@@ -197,14 +189,15 @@ int Extract(const Options& options) {
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
   // already in place stays there, and says so.
-  if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options.quiet) : Cancelled & 0xFF;
+  const bool encrypted = entry.summary.encrypted;
+  if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options.quiet, encrypted) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
-  if (status == Ok && ShouldStartCommand(options, copy.config.flags)) {
-    status = StartCommand(copy.config.command, options.quiet ? nullptr : AnnounceCommand);
+  if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
+  if (status == Ok && ShouldStartCommand(options, config.flags)) {
+    status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
-  if (status == Ok) return ReportSuccess(options.quiet);
-  return ReportFailureWhy(status, report.problem);
+  return status == Ok ? ReportSuccess(options.quiet, encrypted) : ReportFailureWhy(status, report.problem, encrypted);
 }
 
 void UseConfigForCheck(const StubConfig& config) {
@@ -212,9 +205,9 @@ void UseConfigForCheck(const StubConfig& config) {
   SetExtractionClient(&kCommandLineExtraction);
 }
 
-int ReportFailureWhy(StatusCode status, const std::string& why) {
-  if (why.empty()) return ReportFailure(status);
-  ReportFailureAt(status, TerminalText(why.c_str(), false));
+int ReportFailureWhy(StatusCode status, const std::string& why, bool encrypted) {
+  if (why.empty()) return ReportFailure(status, encrypted);
+  ReportFailureAt(status, TerminalText(why, false));
   return status & 0xFF;
 }
 

@@ -18,6 +18,6 @@ int Extract(const Options& options);
 void UseConfigForCheck(const StubConfig& config);
 
 // Reports status with why, when there is a why; the exit code.
-int ReportFailureWhy(StatusCode status, const std::string& why);
+int ReportFailureWhy(StatusCode status, const std::string& why, bool encrypted = true);
 
 }  // namespace command_line

@@ -12,10 +12,12 @@ namespace {
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "usage: %s --list [--long] [ARCHIVE]\n"
-               "       %s --check [--password-file PATH | --key HEX | --key-file PATH] [ARCHIVE]\n"
+               "       %s --check [--password-file PATH | --key HEX | --key-file PATH]\n"
+               "                      [--require-encryption] [ARCHIVE]\n"
                "       %s --info [ARCHIVE]\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
-               "                      [--yes | --no-overwrite] [--exec | --noexec] [--quiet] [ARCHIVE]\n",
+               "                      [--require-encryption] [--yes | --no-overwrite] [--exec | --noexec]\n"
+               "                      [--quiet] [ARCHIVE]\n",
                ProgramName(), ProgramName(), ProgramName(), ProgramName());
 }
 
@@ -98,6 +100,9 @@ bool CheckCombination(const Options& options) {
   if (options.passwordFile != nullptr && options.mode != Mode::Check && options.mode != Mode::Extract) {
     return UsageError("--password-file goes with --check, --target or --extract", "");
   }
+  if (options.requireEncryption && options.mode != Mode::Check && options.mode != Mode::Extract) {
+    return UsageError("--require-encryption goes with --check, --target or --extract", "");
+  }
   if (KeyGiven(options) && options.mode != Mode::Check && options.mode != Mode::Extract) {
     return UsageError("--key and --key-file go with --check, --target or --extract", "");
   }
@@ -146,6 +151,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (std::strcmp(argument, "--version") == 0) {
       options.mode = Mode::Version;
       return true;
+    } else if (std::strcmp(argument, "--require-encryption") == 0) {
+      options.requireEncryption = true;
     } else if (std::strcmp(argument, "--password-file") == 0 || InlineValue(argument, "--password-file") != nullptr) {
       options.passwordFile = OptionValue(argc, argv, i, "--password-file", "--password-file needs a path");
       if (options.passwordFile == nullptr) return false;
@@ -187,8 +194,10 @@ void PrintHelp() {
       "                         VARKSTONE_PASSWORD or a prompt on the terminal (a wrong\n"
       "                         one typed there is asked for again, 3 times in all)\n"
       "  --key HEX              decrypt with the 16-hex-digit key that varkstone-recover\n"
-      "                         printed, instead of a password\n"
+      "                         printed, instead of a password (legacy archives only)\n"
       "  --key-file PATH        the same key, as the first line of PATH\n"
+      "  --require-encryption   refuse an archive that is not encrypted before any of it\n"
+      "                         is read or anything is made (status 4)\n"
       "  --yes                  replace an existing file without asking\n"
       "  --no-overwrite         keep an existing file; the run ends with status 125\n"
       "                         (without either, the terminal asks; with no terminal\n"
@@ -202,8 +211,10 @@ void PrintHelp() {
       "  -h, --help, --version\n\n"
       "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
       "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
-      "124: the command could not start, 125: a file kept or Ctrl-C), 64 for a\n"
-      "usage error. Ctrl-C during the copy deletes what was written so far.\n");
+      "127: a file or a name that cannot be made, 124: the command could not\n"
+      "start, 125: a file kept or Ctrl-C), 1 without a password, 4 for an archive\n"
+      "that --require-encryption refused, 64 for a usage error. An archive that is\n"
+      "not encrypted says so. Ctrl-C during the copy deletes what was written so far.\n");
 }
 
 }  // namespace command_line

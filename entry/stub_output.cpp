@@ -17,9 +17,9 @@ namespace {
 std::string theProgram = "varkstone-stub";
 
 // The message the dialogs would show for a status; empty for none.
-std::string StatusText(StatusCode status) {
+std::string StatusText(StatusCode status, bool encrypted = true) {
   char text[1024] = "";
-  const StatusMessage message = MessageForStatus(status);
+  const StatusMessage message = MessageForOutcome(status, encrypted);
   if (message.textId != kNoMessage) win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
   return text;
 }
@@ -51,8 +51,8 @@ bool UsageError(const char* problem, const char* argument) {
   return false;
 }
 
-int ReportFailure(StatusCode status) {
-  const std::string text = StatusText(status);
+int ReportFailure(StatusCode status, bool encrypted) {
+  const std::string text = StatusText(status, encrypted);
   if (!text.empty()) std::fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
   return status & 0xFF;
 }
@@ -61,11 +61,8 @@ void ReportFailureAt(StatusCode status, const std::string& detail) {
   std::fprintf(stderr, "%s: %s (%s)\n", ProgramName(), StatusText(status).c_str(), detail.c_str());
 }
 
-int ReportSuccess(bool quiet) {
-  if (quiet) return 0;
-  char text[1024] = "";
-  win::LoadString(win::ProgramInstance(), MessageForStatus(Ok).textId, text, sizeof text);
-  std::printf("%s\n", text);
+int ReportSuccess(bool quiet, bool encrypted) {
+  if (!quiet) std::printf("%s\n", StatusText(Ok, encrypted).c_str());
   return 0;
 }
 
@@ -137,7 +134,7 @@ void PrintEntryCount(const ArchiveSummary& summary) {
 }
 
 std::string EncryptionText(const ArchiveSummary& summary) {
-  if (!summary.encrypted) return "none";
+  if (!summary.encrypted) return "none (the archive is not encrypted: anyone who has it can read its files)";
   if (summary.strong) {
     const std::uint32_t memory = summary.kdfLimits.memoryKiB;
     const std::string amount = memory % kKiBPerMiB == 0 ? std::to_string(memory / kKiBPerMiB) + " MiB"

@@ -25,13 +25,15 @@ const char* ProgramName();
 // Says a usage error, problem followed by argument, on stderr; always false.
 bool UsageError(const char* problem, const char* argument);
 
-// The final status as the user learns of it: the message the dialogs would show. The
+// The final status as the user learns of it: the message the dialogs would show (for
+// an archive that is not encrypted, one that says extracted, MessageForOutcome). The
 // exit code for it: the status's low 8 bits.
-int ReportFailure(StatusCode status);
+int ReportFailure(StatusCode status, bool encrypted = true);
 // The status's message, with what went wrong where; one line.
 void ReportFailureAt(StatusCode status, const std::string& detail);
-// The message of a good extraction, unless quiet; the exit code 0.
-int ReportSuccess(bool quiet);
+// The message of a good extraction, unless quiet: decrypted, or for an archive that is
+// not encrypted, extracted; the exit code 0.
+int ReportSuccess(bool quiet, bool encrypted);
 
 // A text from the archive as it is, but for the control characters, which are shown
 // as \xNN (terminal_text.h); line breaks only where the text may have them.
@@ -44,8 +46,9 @@ void PrintEntry(const ListedEntry& entry, void* longForm);
 // The line of --info for a tree: how many entries, files and bytes.
 void PrintEntryCount(const ArchiveSummary& summary);
 
-// How the archive's content is encrypted, as --info and --list --long name it: "none",
-// "DES, 40-bit key (legacy)" or "XChaCha20-Poly1305, Argon2id m=64 MiB t=2".
+// How the archive's content is encrypted, as --info and --list --long name it: "none"
+// with what that means, "DES, 40-bit key (legacy)" or "XChaCha20-Poly1305, Argon2id
+// m=64 MiB t=2".
 std::string EncryptionText(const ArchiveSummary& summary);
 // Its line: "Encryption: " and the text.
 void PrintEncryption(const ArchiveSummary& summary);

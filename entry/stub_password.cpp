@@ -42,9 +42,23 @@ bool PasswordFromPrompt(const Options& options) {
 
 }  // namespace
 
+bool EncryptedAsRequired(const Options& options, const ArchiveSummary& archive) {
+  if (!options.requireEncryption || archive.encrypted) return true;
+  std::fprintf(stderr, "%s: the archive is not encrypted, and --require-encryption refuses it; nothing was %s\n",
+               ProgramName(), options.mode == Mode::Check ? "checked" : "extracted");
+  return false;
+}
+
 bool TakePassword(const Options& options, const ArchiveSummary& archive, std::string& password) {
   password.clear();
   if (!archive.encrypted) return true;
+  if (KeyGiven(options) && archive.strong) {
+    std::fprintf(stderr,
+                 "%s: --key and --key-file apply to legacy archives only; this archive has strong encryption: "
+                 "give its password\n",
+                 ProgramName());
+    return false;
+  }
   if (KeyGiven(options)) return TakeKey(options);
   std::string error;
   if (!host::ObtainPassword({options.passwordFile, false, nullptr}, password, error)) {
@@ -53,6 +67,11 @@ bool TakePassword(const Options& options, const ArchiveSummary& archive, std::st
   }
   if (password.size() > PasswordBytesKept(archive)) password.resize(PasswordBytesKept(archive));
   return true;
+}
+
+int ReportWrongKey() {
+  std::fprintf(stderr, "%s: the key given is not this archive's key\n", ProgramName());
+  return BadPassword & 0xFF;
 }
 
 int PasswordAttempts(const Options& options, bool encrypted) {

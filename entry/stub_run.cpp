@@ -47,36 +47,39 @@ bool ArchiveCanBeRead(const char* archive) {
 // A tree's check names the first entry that failed, and how far it came.
 int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
   if (report.entry.empty()) return ReportFailureWhy(status, report.problem);
-  ReportFailureAt(status, "in " + TerminalText(report.entry.c_str(), false) + ", after " +
+  ReportFailureAt(status, "in " + TerminalText(report.entry, false) + ", after " +
                               std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
                               " files intact");
   return status & 0xFF;
 }
 
+// What --check says after OK of an archive that is not encrypted.
+const char* EncryptionNote(const ArchiveSummary& summary) {
+  return summary.encrypted ? "" : "; the archive is not encrypted";
+}
+
 int Check(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
+  if (!EncryptedAsRequired(options, entry.summary)) return kNotEncrypted;
 
   // A strong archive's check covers the configuration in front of it, as its extraction does.
-  StubConfigCopy copy;
-  if (entry.summary.strong) {
-    if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
-    UseConfigForCheck(copy.config);
-  }
+  if (entry.summary.strong) UseConfigForCheck(entry.config.config);
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return kNoPassword;
   TreeRunReport report;
   const StatusCode status = CheckArchive(password.data(), report);
   win::WipeSecret(password);
+  if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
   if (entry.summary.tree) {
     if (status != Ok) return ReportTreeCheckFailure(status, report);
-    std::printf("%u files: OK, %llu bytes intact\n", static_cast<unsigned>(report.filesDone),
-                static_cast<unsigned long long>(report.bytesDone));
+    std::printf("%u files: OK, %llu bytes intact%s\n", static_cast<unsigned>(report.filesDone),
+                static_cast<unsigned long long>(report.bytesDone), EncryptionNote(entry.summary));
     return 0;
   }
   if (status != Ok) return ReportFailure(status);
   PrintText(entry.name.c_str(), false);
-  std::printf(": OK, %u bytes intact\n", static_cast<unsigned>(entry.header.fileSize));
+  std::printf(": OK, %u bytes intact%s\n", static_cast<unsigned>(entry.header.fileSize), EncryptionNote(entry.summary));
   return 0;
 }
 
@@ -90,27 +93,33 @@ int List(const Options& options) {
 }
 
 // The configuration as the dialogs would use it, read from the file as the builder
-// left it; for a tree, how many entries it holds; for any archive, its encryption. A
-// strong archive authenticates its configuration, but only the password makes that
-// sure: without it, the configuration is compared with the one the key record names,
-// and one that differs is reported as not the archive's.
+// left it; for a tree, how many entries it holds; for any archive, its encryption. An
+// archive the other modes refuse is refused here too, with the reason; a file that
+// carries none (the bare stub) still shows the configuration it holds. A strong archive
+// authenticates its configuration, but only the password makes that sure: without it,
+// the configuration is compared with the one the key record names, and one that
+// differs is reported as not the archive's.
 int Info() {
-  StubConfigCopy copy;
-  if (StatusCode status = ReadProgramFileConfig(copy)) return ReportFailure(status);
-  ArchiveSummary summary;
-  bool forged = false;
-  if (SummarizeArchive(summary) == Ok) {
-    if (summary.tree) PrintEntryCount(summary);
-    PrintEncryption(summary);
-    if (summary.strong) {
-      std::uint8_t digest[32];
-      DigestStubConfig(copy.config, digest);
-      forged = std::memcmp(digest, summary.configDigest, sizeof digest) != 0;
-      std::printf("Configuration: %s\n", forged ? "not the one this archive was made with; it will not be extracted"
-                                                 : "the archive's own, authenticated once the password is checked");
-    }
+  EntrySeen entry;
+  StatusCode status = SeeEntry(entry);
+  if (status != Ok && !entry.archiveFound && entry.problem.empty()) {
+    status = ReadProgramFileConfig(entry.config, &entry.problem);
+    if (status != Ok) return ReportUnseen(status, entry);
+    PrintConfiguration(entry.config.config);
+    return 0;
   }
-  PrintConfiguration(copy.config);
+  if (status != Ok) return ReportUnseen(status, entry);
+  if (entry.summary.tree) PrintEntryCount(entry.summary);
+  PrintEncryption(entry.summary);
+  bool forged = false;
+  if (entry.summary.strong) {
+    std::uint8_t digest[32];
+    DigestStubConfig(entry.config.config, digest);
+    forged = std::memcmp(digest, entry.summary.configDigest, sizeof digest) != 0;
+    std::printf("Configuration: %s\n", forged ? "not the one this archive was made with; it will not be extracted"
+                                               : "the archive's own, authenticated once the password is checked");
+  }
+  PrintConfiguration(entry.config.config);
   if (forged) {
     return ReportFailureWhy(BadArchive, "the stub's configuration is not the one the archive was made with");
   }

@@ -12,7 +12,8 @@
 //   - a failed extraction of a single entry leaves the destination empty; a good one
 //     leaves exactly one file, as long as the entry says. An archive of many entries
 //     leaves regular files and directories only, as many files as it says it
-//     extracted, and never a temporary file; the check agrees that it is good (and
+//     extracted, and never a temporary file (a file of their form that no entry of the
+//     archive is named); the check agrees that it is good (and
 //     finds fault with what the extraction refused, but for an empty entry or a name
 //     that cannot be made);
 //   - nothing appears beside the destination.
@@ -23,7 +24,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive_actions.h"
@@ -123,19 +127,57 @@ void RequireNothingHeld() {
   if (TheProgressStack().count != 0) std::abort();
 }
 
-// Counts the regular files below directory and removes everything there; anything
-// but a regular file or a directory, or a temporary file left behind, aborts.
-unsigned TakeTree(const std::string& directory) {
+// Whether name has the form the extraction gives its temporary files
+// (CreateTemporaryFileIn with its prefix "~vk"): the prefix, twelve lower-case hex
+// digits, ".tmp". Any other name beginning with ~vk is an entry's like any other.
+bool HasTemporaryForm(std::string_view name) {
+  constexpr std::string_view kPrefix = "~vk";
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::size_t kDigits = 12;
+  if (name.size() != kPrefix.size() + kDigits + kSuffix.size()) return false;
+  if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(kPrefix.size() + kDigits) != kSuffix) return false;
+  for (const char c : name.substr(kPrefix.size(), kDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// The files a tree's extraction left that it should not have: a file of the temporary
+// form is one only when no entry of the archive bears its name, for an archive may
+// hold one named so. The listing is read only when such a file turns up.
+class LeftOvers {
+ public:
+  bool IsLeftOver(const std::string& relative) {
+    if (!HasTemporaryForm(relative.substr(relative.find_last_of('/') + 1))) return false;
+    if (!names_) {
+      names_.emplace();
+      ListArchive([](const ListedEntry& entry, void* names) {
+        static_cast<std::set<std::string>*>(names)->emplace(entry.name);
+      }, &*names_);
+    }
+    return names_->count(relative) == 0;
+  }
+
+ private:
+  std::optional<std::set<std::string>> names_;
+};
+
+// Counts the regular files below directory (at relative within the destination) and
+// removes everything there; anything but a regular file or a directory, or a temporary
+// file left behind, aborts.
+unsigned TakeTree(const std::string& directory, const std::string& relative, LeftOvers& leftOvers) {
   unsigned files = 0;
   for (const std::string& name : EntriesOf(directory)) {
     const std::string path = directory + "/" + name;
+    const std::string inside = relative.empty() ? name : relative + "/" + name;
     struct stat found;
-    if (lstat(path.c_str(), &found) != 0 || name.rfind("~vk", 0) == 0) std::abort();
+    if (lstat(path.c_str(), &found) != 0) std::abort();
     if (S_ISDIR(found.st_mode)) {
       chmod(path.c_str(), 0700);
-      files += TakeTree(path);
+      files += TakeTree(path, inside, leftOvers);
       if (rmdir(path.c_str()) != 0) std::abort();
     } else if (S_ISREG(found.st_mode)) {
+      if (leftOvers.IsLeftOver(inside)) std::abort();
       ++files;
       if (unlink(path.c_str()) != 0) std::abort();
     } else {
@@ -147,7 +189,8 @@ unsigned TakeTree(const std::string& directory) {
 
 // What the extraction of a tree left: the files it counted, and only those.
 void JudgeTree(const Place& place, StatusCode status, const TreeRunReport& report) {
-  const unsigned files = TakeTree(place.dest);
+  LeftOvers leftOvers;
+  const unsigned files = TakeTree(place.dest, "", leftOvers);
   if (files != report.filesDone || (status == Ok && files != report.files)) std::abort();
 }
 

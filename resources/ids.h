@@ -34,6 +34,9 @@ inline constexpr int kCaptionString = 4;
 inline constexpr int kOverwriteString = 13;
 inline constexpr int kCancelQuestionString = 14;
 inline constexpr int kCheckingPasswordString = 15;
+inline constexpr int kExtractedString = 16;           // success, for an archive that is not encrypted
+inline constexpr int kExtractedNoCommandString = 17;  // 124, likewise
+inline constexpr int kExtractingString = 18;          // the label, likewise
 
 // Message box styles: buttons and icon as one value.
 inline constexpr std::uint16_t kStyleYesNoQuestion = 0x24;

@@ -6,7 +6,7 @@
 namespace resources {
 namespace {
 
-constexpr std::array<const char*, 16> kStrings = {
+constexpr std::array<const char*, 19> kStrings = {
     nullptr,
     /* 1 */ "Decrypting %s...",
     /* 2 */ "The directory does not exist.  Should it be created?",
@@ -28,6 +28,10 @@ constexpr std::array<const char*, 16> kStrings = {
              "this?",
     // Ours: while a strong archive's key is derived from the password (Argon2id, up to seconds).
     /* 15 */ "Checking the password...",
+    // Ours: an archive that was never encrypted has decrypted nothing, and says so.
+    /* 16 */ "The file(s) have been extracted.  The archive is not encrypted.",
+    /* 17 */ "The files have been extracted, but the system was unable to execute an embedded command.",
+    /* 18 */ "Extracting %s...",
 };
 
 }  // namespace

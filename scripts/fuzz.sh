@@ -126,6 +126,12 @@ seeds() {
   for kind in both stored-encrypted compressed-plain stored-plain; do
     seed "tree-$kind" "$kind" "$work/tree/docs" "$work/tree/setup.sh"
   done
+  # Files whose names begin as the extraction's temporary files do, one of them in their
+  # very form: entries like any other, which the target must not take for left-overs.
+  mkdir -p "$work/look-alike"
+  printf 'notes\n' >"$work/look-alike/~vk-notes.txt"
+  printf 'kept\n' >"$work/look-alike/~vk0123456789ab.tmp"
+  seed tree-temporary-look-alike compressed-plain "$work/look-alike"
 
   # The configuration target: whole slots for a few configurations, and resources alone.
   local config=0 offset

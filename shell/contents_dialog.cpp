@@ -10,7 +10,6 @@
 #include "platform/user/window.h"
 #include "resources/ids.h"
 #include "shell/contents_line.h"
-#include "shell/password_dialog.h"
 
 namespace {
 
@@ -28,13 +27,19 @@ void AddContentsLine(const ListedEntry& entry, void* dialog) {
                           reinterpret_cast<win::LPARAM>(line));
 }
 
+// Whether the archive is read and holds no encrypted entry: its intro then says plain files.
+bool HoldsPlainFiles() {
+  ArchiveSummary summary;
+  return SummarizeArchive(summary) == Ok && !summary.encrypted;
+}
+
 }  // namespace
 
 win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
   switch (message) {
     case win::WM_INITDIALOG:
       ListArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
-      if (!ArchiveNeedsPassword()) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
+      if (HoldsPlainFiles()) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
       return 1;
     case win::WM_COMMAND: {
       const win::WORD id = win::CommandId(wParam);

@@ -27,4 +27,10 @@ const ExtractionClient kDialogExtraction = {ConfirmOverwrite, ShowDecryptingLabe
                                             PopProgress,      AdvanceProgress,          HeldDestination,
                                             OpenDestinationDirectory, ShowCheckingPasswordLabel, DigestDialogsConfig};
 
-void UseDialogExtraction() { SetExtractionClient(&kDialogExtraction); }
+const ExtractionClient kDialogPlainExtraction = {ConfirmOverwrite, ShowExtractingLabel,      PushProgress,
+                                                 PopProgress,      AdvanceProgress,          HeldDestination,
+                                                 OpenDestinationDirectory, ShowCheckingPasswordLabel};
+
+void UseDialogExtraction(bool encrypted) {
+  SetExtractionClient(encrypted ? &kDialogExtraction : &kDialogPlainExtraction);
+}

@@ -99,7 +99,7 @@ StatusCode ExtractWithPassword(win::HWND dialog) {
   if (StatusCode status = SummarizeArchive(summary)) return status;
   PushProgress(summary.totalSize);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
-  UseDialogExtraction();
+  UseDialogExtraction(summary.encrypted);
   TreeRunReport report;
   const StatusCode status = ExtractArchive(PasswordBuffer, report);
   PopProgress();
@@ -186,7 +186,7 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
-    answer = ShowStatus(dialog, status);
+    answer = ShowStatus(dialog, status, needsPassword);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;

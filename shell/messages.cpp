@@ -47,8 +47,8 @@ int ShowMessage(win::HWND owner, int textId, std::uint16_t style) {
   return answer;
 }
 
-int ShowStatus(win::HWND owner, StatusCode status) {
-  const StatusMessage message = MessageForStatus(status);
+int ShowStatus(win::HWND owner, StatusCode status, bool encrypted) {
+  const StatusMessage message = MessageForOutcome(status, encrypted);
   if (message.textId == kNoMessage) return Cancelled;
   return ShowMessage(owner, message.textId, message.style);
 }
@@ -76,10 +76,18 @@ void ShowCheckingPasswordLabel() {
   win::UpdateWindow(MainDialogWindow);
 }
 
-void ShowDecryptingLabel(const char* name) {
-  char* format = LoadStringCopy(kDecryptingString);
+namespace {
+
+void ShowLabel(int formatId, const char* name) {
+  char* format = LoadStringCopy(formatId);
   char label[kLabelSize];
   FormatWithName(label, sizeof label, format, name);
   win::SetDlgItemText(MainDialogWindow, kStatusLabel, label);
   win::LocalFree(format);
 }
+
+}  // namespace
+
+void ShowDecryptingLabel(const char* name) { ShowLabel(kDecryptingString, name); }
+
+void ShowExtractingLabel(const char* name) { ShowLabel(kExtractingString, name); }

@@ -19,8 +19,9 @@ char* LoadStringCopy(int id);
 int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
 
 // Shows the message for a final status and returns the button pressed; 125 shows
-// nothing and returns 125.
-int ShowStatus(win::HWND owner, StatusCode status);
+// nothing and returns 125. An archive that is not encrypted says extracted, not
+// decrypted (MessageForOutcome).
+int ShowStatus(win::HWND owner, StatusCode status, bool encrypted = true);
 
 // Asks whether the existing file name may be replaced (owner: the main dialog): 0 to
 // replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active.
@@ -29,8 +30,10 @@ StatusCode ConfirmOverwrite(const char* name);
 // The overwrite question (string 13) with the name in its place, cut to size bytes.
 void FormatOverwriteQuestion(const char* name, char* out, std::size_t size);
 
-// Names the file being written in the main dialog's status label.
+// Names the file being written in the main dialog's status label: "Decrypting", or
+// for an archive that is not encrypted, "Extracting".
 void ShowDecryptingLabel(const char* name);
+void ShowExtractingLabel(const char* name);
 
 // The status label says the password is being checked, painted at once: the key's
 // derivation that follows lets no message through.

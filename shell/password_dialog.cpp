@@ -1,6 +1,8 @@
 // The password dialog.
 #include "shell/password_dialog.h"
 
+#include <string>
+
 #include "archive/archive_actions.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -48,7 +50,12 @@ win::BOOL OnPasswordCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lP
 
 bool ArchiveNeedsPassword() {
   ArchiveSummary summary;
-  return SummarizeArchive(summary) != Ok || summary.encrypted;
+  std::string problem;
+  // An archive that was found but refused (a name, its catalogue) is refused before any
+  // password, as the command line refuses it; one that was not found asks first, as it
+  // always has, and is then said to be damaged.
+  if (SummarizeArchive(summary, &problem) != Ok) return problem.empty();
+  return summary.encrypted;
 }
 
 win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

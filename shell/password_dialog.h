@@ -8,6 +8,8 @@
 // with 1 (OK) or 0 (Cancel). OK is enabled and the default only while the field holds text.
 win::BOOL PasswordDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
-// Whether an extraction needs a password: some entry is encrypted, or the archive
-// cannot be read to tell (the extraction that follows says what is wrong with it).
+// Whether an extraction needs a password: some entry is encrypted, or no archive can be
+// found to tell (the extraction that follows says what is wrong with it). An archive
+// that is found but refused (SummarizeArchive: a name, its catalogue) needs none: it is
+// refused before any password.
 bool ArchiveNeedsPassword();

@@ -15,3 +15,9 @@ StatusMessage MessageForStatus(StatusCode status) {
     default: return {11, kStyleOkExclamation};
   }
 }
+
+StatusMessage MessageForOutcome(StatusCode status, bool encrypted) {
+  if (!encrypted && status == Ok) return {kExtractedString, kStyleOkInformation};
+  if (!encrypted && status == ExecFailed) return {kExtractedNoCommandString, kStyleOkExclamation};
+  return MessageForStatus(status);
+}

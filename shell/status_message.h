@@ -16,3 +16,7 @@ struct StatusMessage {
 // The message for a final status: a pure function of the code. 125 (the user's own
 // choice) has none; codes without a message of their own share string 11.
 StatusMessage MessageForStatus(StatusCode status);
+
+// The message for a final status once the archive is known: as MessageForStatus, but an
+// archive that was never encrypted says that its files were extracted, not decrypted.
+StatusMessage MessageForOutcome(StatusCode status, bool encrypted);

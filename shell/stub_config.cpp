@@ -6,6 +6,7 @@
 #include "shell/stub_config.h"
 
 #include <cstring>
+#include <string>
 
 #include "archive/records.h"
 #include "archive/archive_actions.h"
@@ -145,7 +146,14 @@ StatusCode ScanBlocks(win::HFILE file, std::uint64_t limit, std::uint8_t* block,
   return Ok;
 }
 
-StatusCode FindMarkerInFile(win::HFILE file, std::uint64_t limit, std::uint64_t& markerAt) {
+// Says why the configuration could not be read, when the caller asks; always 126.
+StatusCode Refuse(std::string* problem, const std::string& why) {
+  if (problem != nullptr) *problem = why;
+  return BadArchive;
+}
+
+StatusCode FindMarkerInFile(win::HFILE file, std::uint64_t limit, bool bounded, std::uint64_t& markerAt,
+                            std::string* problem) {
   const win::HGLOBAL handle = win::GlobalAlloc(win::GHND, kScanBlockSize);
   if (handle == nullptr) return NoMemory;
   auto* block = static_cast<std::uint8_t*>(win::GlobalLock(handle));
@@ -153,8 +161,17 @@ StatusCode FindMarkerInFile(win::HFILE file, std::uint64_t limit, std::uint64_t&
   const StatusCode status = ScanBlocks(file, limit, block, found);
   win::GlobalUnlock(handle);
   win::GlobalFree(handle);
-  if (status != Ok) return status;
-  if (found.count != 1) return BadArchive;
+  if (status != Ok) return Refuse(problem, "the file cannot be read");
+  // When the file holds an archive, the slot must lie whole in the image before it: an
+  // archive that begins in front of the slot's end is refused by every mode alike.
+  if (found.count == 0 && bounded) {
+    return Refuse(problem, "no configuration slot lies before the archive, which begins at byte " + std::to_string(limit));
+  }
+  if (found.count == 0) return Refuse(problem, "the file holds no configuration slot");
+  if (found.count > 1) return Refuse(problem, "the file holds more than one configuration slot");
+  if (bounded && limit - found.first < resources::kConfigSlotSize) {
+    return Refuse(problem, "the archive begins at byte " + std::to_string(limit) + ", inside the configuration slot");
+  }
   markerAt = found.first;
   return Ok;
 }
@@ -166,14 +183,17 @@ StatusCode ReadSlotAt(win::HFILE file, std::uint64_t markerAt, std::uint8_t* slo
   return Ok;
 }
 
-StatusCode ReadSlotOfFile(win::HFILE file, std::uint64_t limit, StubConfigCopy& copy) {
+StatusCode ReadSlotOfFile(win::HFILE file, std::uint64_t limit, bool bounded, StubConfigCopy& copy,
+                          std::string* problem) {
   std::uint64_t markerAt = 0;
-  if (StatusCode status = FindMarkerInFile(file, limit, markerAt)) return status;
-  if (StatusCode status = ReadSlotAt(file, markerAt, copy.slot)) return status;
+  if (StatusCode status = FindMarkerInFile(file, limit, bounded, markerAt, problem)) return status;
   const std::uint8_t* resource = nullptr;
   std::size_t size = 0;
-  if (!resources::SlotResource(copy.slot, sizeof copy.slot, resource, size)) return BadArchive;
-  return DecodeStubConfig(resource, size, copy.config);
+  if (ReadSlotAt(file, markerAt, copy.slot) != Ok || !resources::SlotResource(copy.slot, sizeof copy.slot, resource, size)) {
+    return Refuse(problem, "the configuration slot is damaged");
+  }
+  if (DecodeStubConfig(resource, size, copy.config) != Ok) return Refuse(problem, "the configuration is damaged");
+  return Ok;
 }
 
 // The scan never reads past the size the file had when it was opened: a device such
@@ -186,14 +206,15 @@ std::uint64_t SizeOf(win::HFILE file) {
 
 }  // namespace
 
-StatusCode ReadProgramFileConfig(StubConfigCopy& copy) {
+StatusCode ReadProgramFileConfig(StubConfigCopy& copy, std::string* problem) {
   const std::uint64_t imageEnd = ImageEnd();
   char path[260];
   win::GetModuleFileName(win::ProgramInstance(), path, sizeof path);
   const win::HFILE file = win::_lopen(path, win::OF_READ);
-  if (file == win::HFILE_ERROR) return BadArchive;
+  if (file == win::HFILE_ERROR) return Refuse(problem, "the file cannot be opened");
   const std::uint64_t size = SizeOf(file);
-  const StatusCode status = ReadSlotOfFile(file, imageEnd < size ? imageEnd : size, copy);
+  const bool bounded = imageEnd < size;
+  const StatusCode status = ReadSlotOfFile(file, bounded ? imageEnd : size, bounded, copy, problem);
   win::_lclose(file);
   return status;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/status.h"
@@ -90,5 +91,6 @@ struct StubConfigCopy {
 // Reads the configuration from the program's own file (GetModuleFileName): the one
 // marked slot in the part of the file before its archive (the whole file when it has
 // none), decoded as above. 126 (BadArchive) when the file cannot be read, holds no
-// slot or more than one, or the slot or its configuration is damaged.
-StatusCode ReadProgramFileConfig(StubConfigCopy& copy);
+// slot or more than one, the archive begins before the slot's end, or the slot or its
+// configuration is damaged; problem (when given) then says which.
+StatusCode ReadProgramFileConfig(StubConfigCopy& copy, std::string* problem = nullptr);

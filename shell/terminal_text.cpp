@@ -3,4 +3,4 @@
 
 #include "platform/kernel/printable.h"
 
-std::string TerminalText(const char* text, bool lineBreaks) { return win::EscapeControls(text, true, lineBreaks); }
+std::string TerminalText(std::string_view text, bool lineBreaks) { return win::EscapeControls(text, true, lineBreaks); }

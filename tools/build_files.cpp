@@ -58,6 +58,18 @@ int OpenRegularFile(const std::string& what, const char* path, std::string& prob
   return in;
 }
 
+FileStamp StampOf(const struct stat& status) {
+  return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool StillAsStamped(int descriptor, const FileStamp& stamp) {
+  struct stat now {};
+  if (::fstat(descriptor, &now) != 0) return false;
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return now.st_dev == stamp.device && now.st_ino == stamp.inode && now.st_size == stamp.size &&
+         same(now.st_mtim, stamp.modified) && same(now.st_ctim, stamp.changed);
+}
+
 bool ReadWhole(const std::string& what, const char* path, std::size_t limit, Bytes& bytes, std::string& problem) {
   const int in = OpenRegularFile(what, path, problem);
   if (in < 0) return false;

@@ -92,8 +92,7 @@ void WarnOfWindowsName(const Options& options, const Bytes& stub) {
   const bool exe = extension.size() == 4 && extension[0] == '.' && std::tolower(extension[1]) == 'e' &&
                    std::tolower(extension[2]) == 'x' && std::tolower(extension[3]) == 'e';
   if (IsWindowsImage(stub) && !exe) {
-    std::fprintf(stderr, "%s: warning: %s is an archive for Windows, which runs only programs named .exe\n", kProgram,
-                 options.output);
+    Say("warning: " + output + " is an archive for Windows, which runs only programs named .exe");
   }
 }
 
@@ -114,8 +113,8 @@ bool PrepareStub(Options& options, Bytes& stub) {
   // An archive given as the stub would carry its old entry inside the new archive, and
   // a stored stub's slot beside its own: the new entry goes after the bare image.
   if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {
-    std::fprintf(stderr, "%s: the stub %s already carries an archive; the new archive is made from its bare image (%zu bytes)\n",
-                 kProgram, path.c_str(), bare);
+    Say("the stub " + path + " already carries an archive; the new archive is made from its bare image (" +
+        std::to_string(bare) + " bytes)");
     stub.resize(bare);
   }
   problem = ConfigureStub(stub, options.config);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/kernel/printable.h"
 #include "tools/build_stubs.h"
 
 namespace build {
@@ -14,16 +15,21 @@ void PrintUsage(std::FILE* to) {
 
 }  // namespace
 
+std::string Shown(std::string_view text) { return win::EscapeControls(text, true, false); }
+
+// The whole line is shown so, not only its names: whatever part of it came from outside
+// (a path, a name, an option's value, a reason another layer gave) cannot act either.
+void Say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kProgram, Shown(line).c_str()); }
+
 bool Fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  Say(message);
   return false;
 }
 
 void NoteLegacyEncryption(const char* output) {
-  std::fprintf(stderr,
-               "%s: note: %s has the legacy encryption (DES, 40-bit key), which a key search breaks within "
-               "the hour; --strong gives strong encryption\n",
-               kProgram, output);
+  Say("note: " + std::string(output) +
+      " has the legacy encryption (DES, 40-bit key), which a key search breaks within the hour; --strong gives "
+      "strong encryption");
 }
 
 bool UsageError(const std::string& message) { return Fail(message + " (see --help)"); }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "tools/build_output.h"
+
 BuildProgress::BuildProgress(std::uint64_t total, bool shown, int columns)
     : total_(total), shown_(shown), columns_(columns) {}
 
@@ -37,6 +39,6 @@ std::string FormatBuildSummary(const std::string& output, const BuildFigures& fi
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(figures.elapsedMs) / 1000);
-  return output + ": " + FormatByteCount(figures.fileSize) + " in " + FormatByteCount(figures.archiveSize) + " (" +
+  return build::Shown(output) + ": " + FormatByteCount(figures.fileSize) + " in " + FormatByteCount(figures.archiveSize) + " (" +
          ratio + "), " + seconds;
 }

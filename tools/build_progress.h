@@ -36,5 +36,5 @@ struct BuildFigures {
 };
 
 // "OUTPUT: 256.0 MiB in 81.2 MiB (31.7%), 1.9 s": the archive's size as a share
-// of the file's ("-" for an empty file).
+// of the file's ("-" for an empty file); OUTPUT shown as build_output.h says.
 std::string FormatBuildSummary(const std::string& output, const BuildFigures& figures);

@@ -41,17 +41,26 @@ extern "C" void OnSignal(int signal) {
 
 void RemoveOnSignals() { win::CatchEndingSignals(OnSignal); }
 
-bool OpenContent(const char* path, int& descriptor, std::uint32_t& size) {
+// The file of a single entry, open, with its size and what it was when the size was taken.
+struct Content {
+  int descriptor = -1;
+  std::uint32_t size = 0;
+  FileStamp stamp;
+};
+
+bool OpenContent(const char* path, Content& content) {
   std::string problem;
-  descriptor = OpenRegularFile("the file", path, problem);
-  if (descriptor < 0) return Fail(problem);
+  content.descriptor = OpenRegularFile("the file", path, problem);
+  if (content.descriptor < 0) return Fail(problem);
   struct stat status {};
-  ::fstat(descriptor, &status);
+  ::fstat(content.descriptor, &status);
   if (status.st_size > 0xFFFFFFFFll) {
-    ::close(descriptor);
+    ::close(content.descriptor);
+    content.descriptor = -1;
     return Fail(std::string(path) + " is 4 GiB or larger; an archive holds files smaller than 4 GiB");
   }
-  size = static_cast<std::uint32_t>(status.st_size);
+  content.size = static_cast<std::uint32_t>(status.st_size);
+  content.stamp = StampOf(status);
   return true;
 }
 
@@ -67,35 +76,43 @@ bool CompleteOutput(int output) {
 
 std::uint64_t OutputSize(int output) { return static_cast<std::uint64_t>(::lseek(output, 0, SEEK_CUR)); }
 
-bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, BuildFigures& figures) {
+bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, const ContentRead& afterRead,
+                      BuildFigures& figures) {
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
   const BuildProgress clock(0, false, 0);
   std::uint64_t contentSize = 0;
   // A strong archive authenticates the configuration its stub was just given.
   std::uint8_t configDigest[32] = {};
   if (options.strong && !DigestStubConfiguration(stub, configDigest)) return Fail("the stub's configuration cannot be read");
-  const std::string problem = WriteTree(options, configDigest, output, contentSize);
+  const std::string problem = WriteTree(options, configDigest, output, afterRead, contentSize);
   if (!problem.empty()) return Fail(problem);
   if (!CompleteOutput(output)) return false;
   figures = BuildFigures{contentSize, OutputSize(output), clock.ElapsedMs()};
   return true;
 }
 
-bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output,
-                  BuildFigures& figures) {
-  if (content < 0) return WriteTreeArchive(options, stub, output, figures);
+bool WriteArchive(const Options& options, const Bytes& stub, const Content& content, int output,
+                  const ContentRead& afterRead, BuildFigures& figures) {
+  if (content.descriptor < 0) return WriteTreeArchive(options, stub, output, afterRead, figures);
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
-  BuildProgress progress(size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
-  const std::string problem = WriteEntry(
-      options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
+  BuildProgress progress(content.size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
+  std::string problem = WriteEntry(
+      options.entry, content.size,
+      [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content.descriptor, buffer, n); },
       [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
       [&](std::uint64_t done) { progress.Update(done); });
   progress.Finish();
-  if (!problem.empty()) return Fail(problem + (problem == "cannot read the file" ? std::string(" ") + options.file : ""));
+  if (problem.empty() && afterRead) afterRead(options.file);
+  // Rewritten in place, the file keeps its size, and the entry would hold some of its
+  // old content and some of its new.
+  if (problem.empty() && !StillAsStamped(content.descriptor, content.stamp)) problem = kFileChanged;
+  if (problem == "cannot read the file") return Fail(problem + " " + options.file);
+  if (problem == kFileChanged) return Fail(problem + ": " + options.file);
+  if (!problem.empty()) return Fail(problem);
   // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
   if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
   if (!CompleteOutput(output)) return false;
-  figures = BuildFigures{size, OutputSize(output), progress.ElapsedMs()};
+  figures = BuildFigures{content.size, OutputSize(output), progress.ElapsedMs()};
   return true;
 }
 
@@ -118,22 +135,21 @@ bool CheckOutput(const Options& options) {
   return true;
 }
 
-bool Build(const Options& options, const Bytes& stub) {
-  // A tree's files are opened one at a time as they are written (content stays -1).
-  int content = -1;
-  std::uint32_t size = 0;
-  if (!MakesTree(options) && !OpenContent(options.file, content, size)) return false;
+bool Build(const Options& options, const Bytes& stub, const ContentRead& afterRead) {
+  // A tree's files are opened one at a time as they are written (no descriptor here).
+  Content content;
+  if (!MakesTree(options) && !OpenContent(options.file, content)) return false;
 
   const std::string output = options.output;
   RemoveOnSignals();
   const int descriptor = CreateTemporaryBeside(output, temporaryPath, sizeof temporaryPath);
   if (descriptor < 0) {
-    if (content >= 0) ::close(content);
+    if (content.descriptor >= 0) ::close(content.descriptor);
     return Fail("cannot write " + output + ": " + std::strerror(errno));
   }
   BuildFigures figures;
-  bool built = WriteArchive(options, stub, content, size, descriptor, figures);
-  if (content >= 0) ::close(content);
+  bool built = WriteArchive(options, stub, content, descriptor, afterRead, figures);
+  if (content.descriptor >= 0) ::close(content.descriptor);
   if (!built) {
     ::close(descriptor);
   } else if (const std::string problem = ReplaceWithTemporary(descriptor, temporaryPath, output); !problem.empty()) {

@@ -13,7 +13,9 @@ namespace build {
 bool CheckOutput(const Options& options);
 
 // Writes the archive of the stub and FILE's entry to OUTPUT; false, once said, when it
-// could not be made whole.
-bool Build(const Options& options, const Bytes& stub);
+// could not be made whole. A file that changed while it was read (its size, or, when it
+// was rewritten in place, its times) is refused rather than stored torn. afterRead is
+// told of each file read (build_files.h).
+bool Build(const Options& options, const Bytes& stub, const ContentRead& afterRead = nullptr);
 
 }  // namespace build

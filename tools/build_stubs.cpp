@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tools/build_files.h"
+#include "tools/build_output.h"
 
 namespace build {
 namespace {
@@ -62,7 +63,7 @@ void PrintStubsPresent() {
   for (const StubFor& stub : kStubsFor) {
     const std::string path = DefaultStub(StubFileFor(stub.system));
     if (::access(path.c_str(), F_OK) != 0) continue;
-    std::printf("\n  %-22s %s", stub.system, path.c_str());
+    std::printf("\n  %-22s %s", stub.system, Shown(path).c_str());
     any = true;
   }
   std::printf("%s\n", any ? "" : " none");

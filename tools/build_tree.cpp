@@ -3,7 +3,8 @@
 // The collection hands over the entries in tree order, which is the catalogue's, so
 // each file is read and written as it comes and only its record is kept until the
 // end. A file must still be what the collection saw: one that grows or shrinks while
-// it is read is refused rather than stored cut short or with a size that lies.
+// it is read is refused rather than stored cut short or with a size that lies, and so
+// is one whose times have moved by the end of its reading, rewritten in place.
 // Small files are read whole and their payloads made on every core, taken back in
 // tree order (ordered_payloads.h); so are the directories' records between them, so
 // the catalogue keeps the tree's order and the archive is the same for any threads.
@@ -34,10 +35,11 @@ struct OutputIdentity {
 
 class TreeWriter {
  public:
-  TreeWriter(const Options& options, const std::uint8_t configDigest[32], int output)
+  TreeWriter(const Options& options, const std::uint8_t configDigest[32], int output, const ContentRead& afterRead)
       : options_(options),
         configDigest_(configDigest),
         output_(output),
+        afterRead_(afterRead),
         catalogue_(options.entry.cipherKind, options.entry.keyBits),
         payloads_(options.entry, FillRandom) {
     struct stat status {};
@@ -96,7 +98,15 @@ class TreeWriter {
       ::close(content);
       return Before("the output " + std::string(options_.output) + " would hold itself as " + entry.name);
     }
-    if (entry.size <= kSmallFileLimit) return QueueSmallFile(entry, content);
+    // Its size and time are recorded as the collection saw them: the file opened must
+    // still be that one.
+    const FileStamp stamp = StampOf(status);
+    if (static_cast<std::uint64_t>(stamp.size) != entry.size || stamp.modified.tv_sec != entry.modified.seconds ||
+        static_cast<std::uint32_t>(stamp.modified.tv_nsec) != entry.modified.nanoseconds) {
+      ::close(content);
+      return Before(ChangedProblem(entry));
+    }
+    if (entry.size <= kSmallFileLimit) return QueueSmallFile(entry, content, stamp);
     if (std::string earlier = payloads_.Drain(); !earlier.empty()) {
       ::close(content);
       return earlier;
@@ -104,15 +114,24 @@ class TreeWriter {
     WrittenPayload payload;
     payload.start = written_;
     problem = WriteFilePayload(content, entry.size, payload);
+    if (problem.empty() && !ReadUnchanged(entry, content, stamp)) problem = kFileChanged;
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
     Record(entry, payload);
     return "";
   }
 
+  // Whether the file, all of it read, is still what it was when it was opened.
+  bool ReadUnchanged(const CollectedEntry& entry, int content, const FileStamp& stamp) const {
+    if (afterRead_) afterRead_(entry.path);
+    return StillAsStamped(content, stamp);
+  }
+
+  static std::string ChangedProblem(const CollectedEntry& entry) { return std::string(kFileChanged) + ": " + entry.path; }
+
   // Reads the file whole (a byte more than it should hold, so that growth shows) and
   // queues it; its payload is written and recorded in its turn.
-  std::string QueueSmallFile(const CollectedEntry& entry, int content) {
+  std::string QueueSmallFile(const CollectedEntry& entry, int content, const FileStamp& stamp) {
     std::vector<std::uint8_t> bytes(entry.size + std::size_t{1});
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -124,7 +143,9 @@ class TreeWriter {
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
+    const bool unchanged = ReadUnchanged(entry, content, stamp);
     ::close(content);
+    if (!unchanged) return Before(ChangedProblem(entry));
     bytes.resize(got);
     // A strong file is sealed under its own number's keys, made here in its turn.
     EntryKeys keys;
@@ -190,6 +211,7 @@ class TreeWriter {
   const Options& options_;
   const std::uint8_t* configDigest_;
   int output_;
+  const ContentRead& afterRead_;
   CatalogueWriter catalogue_;
   OutputIdentity identity_;
   std::uint64_t written_ = 0;
@@ -211,8 +233,8 @@ bool IsOneFile(const Options& options) {
 bool MakesTree(const Options& options) { return options.strong || !IsOneFile(options); }
 
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
-                      std::uint64_t& contentSize) {
-  TreeWriter writer(options, configDigest, output);
+                      const ContentRead& afterRead, std::uint64_t& contentSize) {
+  TreeWriter writer(options, configDigest, output, afterRead);
   if (std::string problem = writer.Start(); !problem.empty()) return problem;
   CollectOptions collect;
   collect.followLinks = options.followLinks;

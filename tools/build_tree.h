@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/build_files.h"
 #include "tools/build_options.h"
 
 namespace build {
@@ -21,8 +22,8 @@ bool IsOneFile(const Options& options);
 // tells the bytes of the files' content. A strong archive authenticates configDigest,
 // the digest of that stub's configuration (config_writer.h). An empty text on success,
 // else the one line that says what stopped it; the output is then incomplete and must
-// be discarded.
+// be discarded. afterRead is told of each file read (build_files.h).
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
-                      std::uint64_t& contentSize);
+                      const ContentRead& afterRead, std::uint64_t& contentSize);
 
 }  // namespace build

@@ -81,7 +81,7 @@ _varkstone_archive() {
     --key) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
-    _varkstone_options "--list --long --check --info --target --extract --password-file --key --key-file --yes
+    _varkstone_options "--list --long --check --info --target --extract --password-file --key --key-file --require-encryption --yes
       --no-overwrite --exec --noexec --quiet -h --help --version"
   else
     _varkstone_paths -f

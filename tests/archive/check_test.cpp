@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_actions.h"
 #include "platform/kernel/faults.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/zlib_stream.h"
@@ -142,5 +143,65 @@ TEST_F(CheckTest, EveryFailingReadOfTheSecondTryEndsWithAStatus) {
     EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0) << "read " << n;
   }
 }
+
+// A single entry's name is stored in the clear, so it is judged before the password,
+// and alike by every action: the wrong password given here would otherwise be the
+// first thing found (86), and checking would pass a name that extraction refuses.
+struct RefusedName {
+  const char* what;
+  Bytes name;           // as stored, its zero byte included where it has one
+  const char* problem;  // what SummarizeArchive says
+};
+
+class NameJudgedFirstTest : public ::testing::TestWithParam<RefusedName> {
+ protected:
+  void SetUp() override { win::faults::Reset(); }
+  void TearDown() override {
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+  }
+  ScratchDirectory scratch;
+};
+
+void IgnoreListed(const ListedEntry&, void*) {}
+
+TEST_P(NameJudgedFirstTest, IsRefusedByEveryActionBeforeThePassword) {
+  RawArchive raw;
+  raw.name = GetParam().name;
+  raw.header = MakeEntryHeader(40, 0x8002, static_cast<std::uint32_t>(kContent.size()),
+                               static_cast<std::uint8_t>(raw.name.size()));
+  raw.payload = PayloadOf(MakeArchive(Encrypted(), kContent), Encrypted());
+  WriteFileBytes(scratch.File("archive.exe"), raw.Assemble());
+  ModuleFileOverride module(scratch.File("archive.exe"));
+
+  ArchiveSummary summary;
+  std::string problem;
+  EXPECT_EQ(SummarizeArchive(summary, &problem), CreateFailed);
+  EXPECT_EQ(problem, GetParam().problem);
+  EXPECT_EQ(ListArchive(IgnoreListed, nullptr), CreateFailed);
+  TreeRunReport report;
+  EXPECT_EQ(CheckArchive("wrong", report), CreateFailed);
+  EXPECT_EQ(ExtractArchive("wrong", report), CreateFailed);
+  EXPECT_EQ(report.filesDone, 0u);
+}
+
+Bytes Stored(const std::string& name) {
+  Bytes bytes(name.begin(), name.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameJudgedFirstTest,
+    ::testing::Values(
+        RefusedName{"parent", Stored(".."), "..: the name has a \"..\" component"},
+        RefusedName{"current", Stored("."), ".: the name is \".\""},
+        RefusedName{"a path", Stored("a/b"), "a/b: the name has a slash or backslash: it must name a file, not a path"},
+        RefusedName{"a drive", Stored("C:"), "C:: the name has a colon after its first letter, which reads as a drive"},
+        RefusedName{"a colon", Stored("a:b"), "a:b: the name has a colon after its first letter, which reads as a drive"},
+        RefusedName{"a control character", Stored("a\x1b[2Jb"), "a\x1b[2Jb: the name has a control character"},
+        RefusedName{"empty", Bytes{}, "the name is empty"},
+        RefusedName{"only its zero byte", Bytes{0}, "the name is empty"}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <functional>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fixture_archive.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/process.h"
 #include "tests/support/stub_runner.h"
 
@@ -41,6 +43,7 @@ class StubCommandLineTest : public ::testing::Test {
                                                           {"PASSWORD", scratch.File("password")},
                                                           {"WRONG", scratch.File("wrong")},
                                                           {"OUT", scratch.File("out")},
+                                                          {"PLAIN", scratch.File("plain.exe")},
                                                           {"NOWHERE", "/nonexistent"}};
     for (const auto& [name, path] : places) {
       for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
@@ -90,6 +93,170 @@ VARKSTONE_FOR_EVERY_STUB(
         CommandCase{"extract", {"--target", "OUT", "--password-file", "PASSWORD"}, "The file(s) have been decrypted.\n",
                     true}),
     kRowName);
+
+// --- Every mode judges an archive alike, before any password ----------------------
+
+Bytes StoredName(const std::string& name) {
+  Bytes bytes(name.begin(), name.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+// One entry named by the bytes given, its content compressed and encrypted under
+// "key" (a password that no row gives), appended to the stub the row runs.
+Bytes SingleEntryNamed(const Bytes& stub, const Bytes& name) {
+  EntryOptions options = FixtureOptions("x", "key");
+  options.pieceIndex = false;
+  const Bytes content = SampleContent(3000, 2);
+  RawArchive raw;
+  raw.stub = stub;
+  raw.name = name;
+  raw.header = MakeEntryHeader(40, 0x8002, static_cast<std::uint32_t>(content.size()),
+                               static_cast<std::uint8_t>(name.size()));
+  raw.payload = PayloadOf(MakeArchive(options, content), options);
+  return raw.Assemble();
+}
+
+// A stored entry whose header lies at byte 64 of the stub: its payload is the rest of
+// the stub, the configuration slot with it. The content reads whole, but no mode can
+// find the configuration in front of the archive.
+Bytes EntryBeforeTheSlot(const Bytes& stub) {
+  constexpr std::size_t kAt = 64;
+  RawArchive raw;
+  raw.stub = Bytes(stub.begin(), stub.begin() + kAt);
+  raw.name = StoredName("setup.exe");
+  raw.payload = Bytes(stub.begin() + static_cast<long>(kAt + kEntryHeaderSize + raw.name.size()), stub.end());
+  raw.header = MakeEntryHeader(40, 0, static_cast<std::uint32_t>(raw.payload.size()),
+                               static_cast<std::uint8_t>(raw.name.size()));
+  return raw.Assemble();
+}
+
+struct RefusedArchive {
+  const char* what;
+  std::function<Bytes(const Bytes& stub)> make;
+  int exitCode;
+  const char* reason;  // in the one line of every mode, as the terminal shows it
+};
+
+class RefusedByEveryModeTest : public EveryStubTest<RefusedArchive> {};
+
+// No password is given and none can be asked for: a mode that got as far as the
+// password would say so instead. Nothing is written, and --info shows nothing.
+TEST_P(RefusedByEveryModeTest, SaysWhyInEveryModeAlike) {
+  WriteFileBytes(Archive(), row().make(ReadFileBytes(runner().Stub())));
+  using Args = std::vector<std::string>;
+  for (const Args& mode : {Args{"--check"}, Args{"--list"}, Args{"--list", "--long"}, Args{"--info"},
+                           Args{"--target", "OUT"}}) {
+    SCOPED_TRACE(mode.back());
+    Args args;
+    for (const std::string& arg : mode) args.push_back(Resolve(arg));
+    args.push_back(Resolve("ARCHIVE"));
+    const ProgramRun run = Stub(args);
+    EXPECT_EQ(run.exitCode, row().exitCode) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find(row().reason), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.File("out"))) << "nothing is made";
+}
+
+VARKSTONE_FOR_EVERY_STUB(
+    RefusedByEveryModeTest,
+    ::testing::Values(
+        RefusedArchive{"a parent", [](const Bytes& stub) { return SingleEntryNamed(stub, StoredName("..")); }, 127,
+                       "(..: the name has a \"..\" component)"},
+        RefusedArchive{"a path", [](const Bytes& stub) { return SingleEntryNamed(stub, StoredName("a/b")); }, 127,
+                       "(a/b: the name has a slash or backslash"},
+        RefusedArchive{"a drive", [](const Bytes& stub) { return SingleEntryNamed(stub, StoredName("C:")); }, 127,
+                       "(C:: the name has a colon after its first letter"},
+        RefusedArchive{"a colon", [](const Bytes& stub) { return SingleEntryNamed(stub, StoredName("a:b")); }, 127,
+                       "(a:b: the name has a colon after its first letter, which reads as a drive)"},
+        RefusedArchive{"a control character",
+                       [](const Bytes& stub) { return SingleEntryNamed(stub, StoredName("a\tb\x1b]0;x\x07")); }, 127,
+                       "(a\tb\\x1B]0;x\\x07: the name has a control character)"},
+        RefusedArchive{"an empty name", [](const Bytes& stub) { return SingleEntryNamed(stub, Bytes{}); }, 127,
+                       "could not be created. (the name is empty)"},
+        RefusedArchive{"a zero byte in a tree's name",
+                       [](const Bytes& stub) {
+                         return MakeTreeArchive({{std::string("a\0b", 3), false, Bytes{'h', 'i'}}},
+                                                FixtureOptions("", "key"), stub);
+                       },
+                       127, "(a\\x00b: the name has a control character)"},
+        RefusedArchive{"the first payload before the configuration", EntryBeforeTheSlot, 126,
+                       "corrupted or has an error. (no configuration slot lies before the archive, which begins "
+                       "at byte 64)"}),
+    kRowName);
+
+struct PlainCase {
+  const char* what;
+  std::vector<std::string> args;  // PLAIN is an archive that is not encrypted
+  int exitCode;
+  const char* out;  // a part of stdout
+  const char* err;  // a part of its one line on stderr; empty for none
+};
+
+class NotEncryptedTest : public EveryStubTest<PlainCase> {};
+
+// An archive that is not encrypted says so, and decrypts nothing; --require-encryption
+// refuses it before anything is read or made.
+TEST_P(NotEncryptedTest, SaysSoAndIsRefusedWhenEncryptionIsRequired) {
+  std::vector<std::string> build = runner().ForSystem();
+  build.insert(build.end(), {"--quiet", "--no-encrypt", "-o", scratch.File("plain.exe"), scratch.File("setup.exe")});
+  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build", build).exitCode, 0);
+  std::vector<std::string> args;
+  for (const std::string& arg : row().args) args.push_back(Resolve(arg));
+  const ProgramRun run = Stub(args);
+  EXPECT_EQ(run.exitCode, row().exitCode) << run.err;
+  EXPECT_NE(run.out.find(row().out), std::string::npos) << run.out;
+  if (*row().err == '\0') {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find(row().err), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(std::filesystem::exists(scratch.File("out/setup.exe")), row().exitCode == 0 && row().args[0] == "--target");
+}
+
+VARKSTONE_FOR_EVERY_STUB(
+    NotEncryptedTest,
+    ::testing::Values(
+        PlainCase{"extracting says extracted", {"--target", "OUT", "PLAIN"}, 0,
+                  "The file(s) have been extracted.  The archive is not encrypted.\n", ""},
+        PlainCase{"checking says so", {"--check", "PLAIN"}, 0,
+                  "setup.exe: OK, 982578 bytes intact; the archive is not encrypted\n", ""},
+        PlainCase{"info says so", {"--info", "PLAIN"}, 0, "Encryption: none (the archive is not encrypted", ""},
+        PlainCase{"extracting refused", {"--target", "OUT", "--require-encryption", "PLAIN"}, 4, "",
+                  "the archive is not encrypted, and --require-encryption refuses it; nothing was extracted"},
+        PlainCase{"checking refused", {"--require-encryption", "--check", "PLAIN"}, 4, "",
+                  "nothing was checked"},
+        PlainCase{"an encrypted archive passes", {"--check", "--require-encryption", "--password-file", "PASSWORD",
+                                                  "ARCHIVE"},
+                  0, "setup.exe: OK, 982578 bytes intact\n", ""},
+        PlainCase{"only where content is read", {"--list", "--require-encryption", "PLAIN"}, 64, "",
+                  "--require-encryption goes with --check, --target or --extract"}),
+    kRowName);
+
+// A key that varkstone-recover found opens a legacy archive; given for a strong one it is
+// said to be the wrong kind of secret, not a wrong password, and nothing is made.
+TEST_F(StubCommandLineTest, AKeyIsToldApartFromAPassword) {
+  const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
+                                      {"--quiet", "--strong", "--password-file", scratch.File("password"), "-o",
+                                       scratch.File("strong.exe"), scratch.File("password")});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  for (const char* mode : {"--check", "--extract"}) {
+    SCOPED_TRACE(mode);
+    const ProgramRun run = RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\" --key 0123456789abcdef", "sh",
+                                                  scratch.path(), scratch.File("strong.exe"), mode});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("--key and --key-file apply to legacy archives only"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"password", "sample.exe", "setup.exe", "strong.exe"}));
+  }
+  // A legacy archive takes a key, and a wrong one is said to be a wrong key.
+  const ProgramRun wrong = Stub({"--check", "--key", "0123456789abcdef", Archive()});
+  EXPECT_EQ(wrong.exitCode, 86);
+  EXPECT_EQ(wrong.err, "varkstone-stub: the key given is not this archive's key\n");
+}
 
 TEST_F(StubCommandLineTest, TheStubListsANamedArchive) {
   const ProgramRun run = Stub({"--list", Archive()});

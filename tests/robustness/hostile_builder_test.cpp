@@ -151,6 +151,87 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialOutput{"a directory", [](const std::string& p) { fs::create_directory(p); }, fs::file_type::directory}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+// Names that would act on a terminal: ESC sequences, line breaks, DEL and the C1
+// controls (as lone UTF-8 characters too) in every name the builder says. Each is shown
+// as the stub shows it, \xNN, and the line stays one line that nothing obeys.
+struct NameWithControls {
+  const char* what;
+  std::function<void(const ScratchDirectory&)> prepare;
+  Args args;  // as for RefusedInput
+  int exitCode;
+  int lines;
+  const char* shown;
+};
+
+void PrintTo(const NameWithControls& c, std::ostream* out) { *out << c.what; }
+
+// Whether text holds anything a terminal would obey but its line ends. The builder's
+// own words are ASCII, and so is every name here once shown: any byte from 0x80 to
+// 0x9F is a C1 control, alone or in its UTF-8 form.
+bool ObeyedByATerminal(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) return true;
+  }
+  return false;
+}
+
+class NameWithControlsTest : public HostileBuilderTest, public ::testing::WithParamInterface<NameWithControls> {};
+
+TEST_P(NameWithControlsTest, IsShownEscapedOnItsOwnLine) {
+  GetParam().prepare(scratch);
+  const ProgramRun run = Build(Resolve(scratch, GetParam().args));
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_EQ(run.ErrLines(), GetParam().lines) << run.err;
+  EXPECT_NE(run.err.find(GetParam().shown), std::string::npos) << run.err;
+  EXPECT_FALSE(ObeyedByATerminal(run.err)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, NameWithControlsTest,
+    ::testing::Values(
+        NameWithControls{"a missing FILE with an ESC sequence and a line break", Nothing,
+                    {"--name", "such.txt", "-o", "@out.exe", "@no\x1b[2Jsuch\nfile"}, 1, 1,
+                         "no\\x1B[2Jsuch\\x0Afile ("},
+        NameWithControls{"a name that sets the terminal's title",
+                    Nothing,
+                    {"--name", "evil\x1b]0;owned\x07", "-o", "@out.exe", "@content.txt"},
+                    1,
+                    1,
+                    "\"evil\\x1B]0;owned\\x07\""},
+        NameWithControls{"a file in a directory with a line break and a fake line",
+                    [](auto& s) {
+                      fs::create_directory(s.File("dir"));
+                      WriteFileBytes(s.File("dir/a\nvarkstone-build: done"), Bytes{'a'});
+                    },
+                    {"-o", "@out.exe", "@dir"},
+                    1,
+                    1,
+                    "dir/a\\x0Avarkstone-build: done"},
+        NameWithControls{"a FIFO in a directory with a C1 control sequence",
+                    [](auto& s) {
+                      fs::create_directory(s.File("dir"));
+                      ::mkfifo(s.File("dir/fifo\xc2\x9b" "2J").c_str(), 0666);
+                    },
+                    {"-o", "@out.exe", "@dir"},
+                    1,
+                    1,
+                    "fifo\\xC2\\x9B2J"},
+        NameWithControls{"a stub that is no program with an ESC sequence",
+                    [](auto& s) { WriteFileBytes(s.File("stub\x1b[31m"), Bytes{'h', 'i', '\n'}); },
+                    {"--stub", "@stub\x1b[31m", "-o", "@out.exe", "@content.txt"},
+                    1,
+                    1,
+                    "stub\\x1B[31m is not a program"},
+        NameWithControls{"a missing message file with DEL and a C1 control", Nothing,
+                    {"--message-file", "@message\x7f\xc2\x9b", "-o", "@out.exe", "@content.txt"}, 1, 1,
+                    "message\\x7F\\xC2\\x9B"},
+        NameWithControls{"an unknown option with an ESC sequence", Nothing, {"--\x1b[2J", "@content.txt"}, 64, 1,
+                    "--\\x1B[2J"},
+        NameWithControls{"an output with an ESC sequence, in the summary and the note", Nothing,
+                    {"-o", "@out\x1b[31m.exe", "@content.txt"}, 0, 2, "out\\x1B[31m.exe: "}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 // Root reads every file whatever its permissions; anyone else is refused.
 TEST_F(HostileBuilderTest, AnUnreadableFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";

@@ -34,6 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{200, 11, 0x30}, MessageCase{StatusFromInflater(Z_DATA_ERROR), 11, 0x30},
                       MessageCase{StatusFromInflater(Z_NEED_DICT), 11, 0x30}));
 
+// An archive that was never encrypted says extracted where the others say decrypted;
+// every other message is the status's own.
+TEST(StatusMessageTest, AnArchiveNotEncryptedSaysExtracted) {
+  for (const StatusCode status : {Ok, ExecFailed, BadPassword, BadArchive, CreateFailed, Cancelled}) {
+    EXPECT_EQ(MessageForOutcome(status, true).textId, MessageForStatus(status).textId) << status;
+  }
+  EXPECT_EQ(MessageForOutcome(Ok, false).textId, 16);
+  EXPECT_EQ(MessageForOutcome(Ok, false).style, 0x40);
+  EXPECT_EQ(MessageForOutcome(ExecFailed, false).textId, 17);
+  EXPECT_EQ(MessageForOutcome(ExecFailed, false).style, 0x30);
+  EXPECT_EQ(MessageForOutcome(CreateFailed, false).textId, 9);
+  char text[1024];
+  win::LoadString(win::ProgramInstance(), 16, text, sizeof text);
+  EXPECT_STREQ(text, "The file(s) have been extracted.  The archive is not encrypted.");
+}
+
 TEST(StringTableTest, LoadsTextsAndCutsToBuffer) {
   char text[1024];
   EXPECT_EQ(win::LoadString(win::ProgramInstance(), 4, text, sizeof text), 9);
@@ -42,11 +58,11 @@ TEST(StringTableTest, LoadsTextsAndCutsToBuffer) {
   EXPECT_STREQ(text, "The archive file is corrupted or has an error.");
   EXPECT_EQ(win::LoadString(win::ProgramInstance(), 4, text, 4), 3);
   EXPECT_STREQ(text, "Var");
-  for (unsigned id : {0u, 16u, 999u}) {
+  for (unsigned id : {0u, 19u, 999u}) {
     EXPECT_EQ(win::LoadString(win::ProgramInstance(), static_cast<win::UINT>(id), text, sizeof text), 0) << id;
     EXPECT_STREQ(text, "");
   }
-  for (unsigned id = 1; id <= 15; ++id) {
+  for (unsigned id = 1; id <= 18; ++id) {
     EXPECT_GT(win::LoadString(win::ProgramInstance(), static_cast<win::UINT>(id), text, sizeof text), 0) << id;
   }
 }

@@ -42,4 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Windows-1252 bytes", "\x93quoted\x94 \xe9t\xe9", false, "\\x93quoted\\x94 \xe9t\xe9"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+// A catalogue's reason names the entry: a zero byte in the name is shown, and the
+// reason after it is kept.
+TEST(TerminalTextZeroByteTest, ShowsItAndWhatFollowsIt) {
+  const char text[] = "a\0b: the name has a control character";
+  const std::string problem(text, sizeof text - 1);
+  EXPECT_EQ(TerminalText(problem, false), "a\\x00b: the name has a control character");
+}
+
 }  // namespace

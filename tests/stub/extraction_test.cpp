@@ -35,6 +35,16 @@ enum class After {
   Directory,  // dest/setup.exe alone, still an empty directory
 };
 
+// Writes a colon over the second byte of the single entry's name ("s:tup.exe"): a name
+// that reads as a drive's.
+void PutColonInName(const std::string& archive) {
+  Bytes bytes = ReadFileBytes(archive);
+  const std::size_t record = RecordPosition(bytes);
+  const std::int32_t entryOffset = DecodeRecord(bytes.data() + record).entryOffset;
+  bytes[record + static_cast<std::size_t>(static_cast<long>(entryOffset)) + kEntryHeaderSize + 1] = ':';
+  WriteFileBytes(archive, bytes);
+}
+
 // Flips a bit of the byte that lies back bytes before the record (the payload's end).
 void FlipByteBeforeRecords(const std::string& archive, std::size_t back) {
   Bytes bytes = ReadFileBytes(archive);
@@ -122,6 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                            kAcknowledgeSuccess,
                        1,
                        After::NewFile},
+        // An archive that is not encrypted is extracted, not decrypted, and says so.
+        ExtractionCase{"success without encryption",
+                       {"--no-encrypt"},
+                       Before::Nothing,
+                       kStart + "expect text 41 Extracting setup.exe...\nexpect shown 70\nwait message 16\nanswer ok\n",
+                       1,
+                       After::NewFile},
+        // The name is not encrypted: it is judged before the password is asked.
+        ExtractionCase{"a name that cannot be made, before the password", {}, Before::Nothing,
+                       kStart + "wait message 9\nanswer ok\n", 1, After::Nothing, PutColonInName},
         ExtractionCase{"wrong password then retry with the right one",
                        {},
                        Before::Nothing,
@@ -437,6 +457,8 @@ TEST(DamagedTreeTest, FailingInTheFirstFileLeavesNoDirectory) {
     EXPECT_NE(run.exitCode, 0) << Transcript(run);
     EXPECT_NE(run.err.find("0 of 2 files extracted; stopped at top/d/a.bin"), std::string::npos) << run.err;
     EXPECT_EQ(EntriesOf(session.Dest()), outThere ? std::vector<std::string>{"out"} : std::vector<std::string>{});
-    if (outThere) EXPECT_TRUE(EntriesOf(session.Dest() + "/out").empty());
+    if (outThere) {
+      EXPECT_TRUE(EntriesOf(session.Dest() + "/out").empty());
+    }
   }
 }

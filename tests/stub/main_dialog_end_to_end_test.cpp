@@ -236,8 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kQuit,
                    0,
                    ""},
-        // An archive that is not encrypted asks for no password, and says so in Contents.
-        DialogCase{"no password for plain files", {"--no-encrypt"}, {}, {}, StartAt("{dest}") + kAcknowledgeSuccess, 1,
+        // An archive that is not encrypted asks for no password, and says so in Contents
+        // and at the end: its files were extracted, not decrypted.
+        DialogCase{"no password for plain files", {"--no-encrypt"}, {}, {},
+                   StartAt("{dest}") + "wait message 16\nanswer ok\n", 1,
                    "{dest}"},
         DialogCase{"contents of plain files",
                    {"--no-encrypt", "--show-contents"},

@@ -24,7 +24,7 @@ const std::string kShippedMessage =
 std::string Stub() { return ProgramDirectory() + "/varkstone-stub"; }
 
 // The line --info starts with for an archive (the bare stub holds none) built --no-encrypt.
-const std::string kNotEncrypted = "Encryption: none\n";
+const std::string kNotEncrypted = "Encryption: none (the archive is not encrypted: anyone who has it can read its files)\n";
 
 std::string InfoText(const std::string& flags, const std::string& title, const std::string& command,
                      const std::string& message) {
@@ -296,7 +296,8 @@ TEST_P(InfoFailureTest, SaysTheArchiveIsDamagedAndExits126) {
   const ProgramRun run = RunProgram(Stub(), {"--info", file});
   EXPECT_EQ(run.exitCode, 126);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "varkstone-stub: The archive file is corrupted or has an error.\n");
+  EXPECT_EQ(run.err.rfind("varkstone-stub: The archive file is corrupted or has an error. (", 0), 0u) << run.err;
+  EXPECT_EQ(run.ErrLines(), 1) << run.err;
 }
 
 void ChangeSlotOfFile(const std::string& path, void (*change)(Bytes&)) {

@@ -152,7 +152,7 @@ TEST_P(BuildTreeStubTest, EveryFrontLineNamesEveryEntry) {
   EXPECT_EQ(info.out.rfind("Entries: 10 (6 files, 4 directories), 300015 bytes\n", 0), 0u) << info.out;
   const ProgramRun check = Archive({"--check"});
   EXPECT_EQ(check.exitCode, 0) << check.err;
-  EXPECT_EQ(check.out, "6 files: OK, 300015 bytes intact\n");
+  EXPECT_EQ(check.out, "6 files: OK, 300015 bytes intact; the archive is not encrypted\n");
 }
 
 // A byte of the largest file's payload flipped: the check names it, and the files

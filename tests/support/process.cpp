@@ -170,7 +170,10 @@ bool StartedProgram::HoldWhen(const std::function<bool()>& done) {
 
 void StartedProgram::LetGo() {
   if (!hold_) return;
-  hold_->Release();
+  if (!hold_->Release()) {
+    ADD_FAILURE() << "the traced program could not be let go; it is ended";
+    ::kill(pid_, SIGKILL);
+  }
   if (hold_->Ended()) endedStatus_ = *hold_->Ended();
   hold_.reset();
 }

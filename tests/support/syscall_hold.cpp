@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -36,6 +38,21 @@ std::set<pid_t> ThreadsOf(pid_t pid) {
   }
   return threads;
 }
+
+// The next stop or end of a traced thread, as waitpid(-1) gives it: the thread, or -1 when
+// nothing came before the deadline. A program that never reaches what a test holds it
+// for, or a stop that never comes, fails the test instead of hanging it.
+pid_t NextReport(int& status, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const pid_t thread = ::waitpid(-1, &status, __WALL | WNOHANG);
+    if (thread > 0) return thread;
+    if (thread < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+constexpr auto kLongestWait = std::chrono::seconds(60);
 
 bool EnteringCall(pid_t thread, SystemCall& call) {
   __ptrace_syscall_info info{};
@@ -105,13 +122,11 @@ bool SyscallHold::TakeStop(pid_t thread, int status, const std::function<bool(co
 
 bool SyscallHold::RunUntil(const std::function<bool(const SystemCall&)>& held) {
   for (const pid_t thread : std::set<pid_t>(stopped_)) Resume(thread, 0);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   while (!ended_) {
     int status = 0;
-    const pid_t thread = ::waitpid(-1, &status, __WALL);
-    if (thread < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const pid_t thread = NextReport(status, deadline);
+    if (thread < 0) return false;
     if (threads_.count(thread) == 0 && thread != leader_) {
       // A thread that reports before its parent's clone event does: it is ours.
       if (!WIFSTOPPED(status)) continue;
@@ -122,13 +137,15 @@ bool SyscallHold::RunUntil(const std::function<bool(const SystemCall&)>& held) {
   return false;
 }
 
-void SyscallHold::Release() {
-  if (threads_.empty()) return;
+bool SyscallHold::Release() {
+  if (threads_.empty()) return true;
   for (const pid_t thread : threads_) {
     if (stopped_.count(thread) == 0) ::ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr);
   }
   // A thread can only be let go in a stop: every running one is interrupted and let go at
   // the stop it reports, with the signal it was being given, if any.
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+  bool released = true;
   while (!threads_.empty()) {
     for (const pid_t thread : std::set<pid_t>(stopped_)) {
       ::ptrace(PTRACE_DETACH, thread, nullptr, nullptr);
@@ -137,9 +154,9 @@ void SyscallHold::Release() {
     }
     if (threads_.empty()) break;
     int status = 0;
-    const pid_t thread = ::waitpid(-1, &status, __WALL);
+    const pid_t thread = NextReport(status, deadline);
     if (thread < 0) {
-      if (errno == EINTR) continue;
+      released = false;
       break;
     }
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
@@ -155,6 +172,7 @@ void SyscallHold::Release() {
   }
   threads_.clear();
   stopped_.clear();
+  return released;
 }
 
 bool IsWrite(const SystemCall& call) {

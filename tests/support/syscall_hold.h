@@ -36,11 +36,13 @@ class SyscallHold {
 
   // Lets the program run until one of its threads enters a system call for which held
   // says yes: that thread is left stopped before the call, the program's other threads
-  // each at their next call. False when the program ended first.
+  // each at their next call. False when the program ended first, or nothing held it
+  // within a minute.
   bool RunUntil(const std::function<bool(const SystemCall&)>& held);
 
   // Lets go of every thread: the held call is made, and the program runs on untraced.
-  void Release();
+  // False when a thread could not be let go within a minute (it may still be traced).
+  bool Release();
 
   // The program's status as waitpid gave it, when it ended while held (it was then taken
   // here, so its parent's waitpid gets nothing more).

@@ -109,6 +109,9 @@ bool PrepareStub(Options& options, Bytes& stub) {
   if (!IsProgramImage(stub)) {
     return Fail("the stub " + path + " is not a program (no ELF or PE header); is it a varkstone-stub?");
   }
+  if (options.strong && IsWindowsImage(stub)) {
+    return Fail("the stub " + path + " is for Windows, whose stub reads only legacy archives: give --legacy");
+  }
   WarnOfWindowsName(options, stub);
   // An archive given as the stub would carry its old entry inside the new archive, and
   // a stored stub's slot beside its own: the new entry goes after the bare image.

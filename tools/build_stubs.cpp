@@ -16,11 +16,12 @@ namespace {
 struct StubFor {
   const char* system;
   const char* file;
+  bool readsStrong;
 };
 constexpr StubFor kStubsFor[] = {
-    {"linux-x86_64", "varkstone-stub-x86_64"},
-    {"linux-aarch64", "varkstone-stub-aarch64"},
-    {"windows-x86_64", "varkstone-stub-windows-x86_64.exe"},
+    {"linux-x86_64", "varkstone-stub-x86_64", true},
+    {"linux-aarch64", "varkstone-stub-aarch64", true},
+    {"windows-x86_64", "varkstone-stub-windows-x86_64.exe", false},
 };
 #if defined(__aarch64__)
 constexpr const char* kOwnSystem = "linux-aarch64";
@@ -36,6 +37,13 @@ std::string StubFileFor(const std::string& system) {
     if (system == stub.system) return stub.file;
   }
   return "";
+}
+
+bool StubReadsStrong(const std::string& system) {
+  for (const StubFor& stub : kStubsFor) {
+    if (system == stub.system) return stub.readsStrong;
+  }
+  return true;
 }
 
 std::string KnownSystems() {

@@ -11,6 +11,10 @@ inline constexpr const char* kOwnStub = "varkstone-stub";
 // The file name of the stub for system; empty for a system --for does not know.
 std::string StubFileFor(const std::string& system);
 
+// Whether the stub for system reads strong archives: the Windows stub has no strong
+// cipher yet, so an archive for it must be legacy (or not encrypted).
+bool StubReadsStrong(const std::string& system);
+
 // The systems --for knows, for its usage error.
 std::string KnownSystems();
 

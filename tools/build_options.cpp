@@ -162,7 +162,7 @@ std::optional<Parsed> ParseStrongOption(int argc, char** argv, int& i, Options& 
   } else {
     return std::nullopt;
   }
-  if (given.strongOption == nullptr) given.strongOption = argv[i - 1];
+  if (given.strongOption == nullptr) given.strongOption = argv[i - 1];  // the option, before its value
   return Parsed::Run;
 }
 

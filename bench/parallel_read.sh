@@ -54,7 +54,7 @@ target_on() { rm -rf "$work/out"; VARKSTONE_THREADS=$1 "$work/archive" --target 
 echo secret >"$work/password"
 for kind in text binaries; do
   if [ $kind = text ]; then make_content "$work/content" text_files; else make_content "$work/content" binary_files; fi
-  "$build/bin/varkstone-build" --quiet --password-file "$work/password" --name content -o "$work/archive" "$work/content"
+  "$build/bin/varkstone-build" --quiet --legacy --password-file "$work/password" --name content -o "$work/archive" "$work/content"
   # The stream alone, as zlib reads it: the same content at the builder's level, one zlib stream.
   python3 -c 'import sys, zlib; open(sys.argv[2], "wb").write(zlib.compress(open(sys.argv[1], "rb").read(), 8))' "$work/content" "$work/content.zz"
   pigz -8 -c "$work/content" >"$work/content.gz"

@@ -47,7 +47,7 @@ target_on() {
 
 # The password check alone: a strong archive of one byte less a legacy one (both start the
 # same stub), taken from each strong figure below to show the content's own time.
-build_archive "$work/tiny-legacy" "$work/one-byte"
+build_archive "$work/tiny-legacy" --legacy "$work/one-byte"
 build_archive "$work/tiny-strong" --strong "$work/one-byte"
 build_archive "$work/tiny-strong-1g" --strong --kdf-memory 1024 "$work/one-byte"
 tiny_legacy=$(median check_on "$work/tiny-legacy" 1)
@@ -59,7 +59,7 @@ printf 'strong (content): the strong time less its password check (%.3f s)\n' "$
 for layout in compressed stored; do
   options=()
   [ "$layout" = stored ] && options=(--no-compress)
-  build_archive "$work/legacy" "${options[@]}" "$content"
+  build_archive "$work/legacy" --legacy "${options[@]}" "$content"
   build_archive "$work/strong" --strong "${options[@]}" "$content"
   for threads in 1 "$cores"; do
     for mode in check target; do

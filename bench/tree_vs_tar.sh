@@ -3,7 +3,8 @@
 # tree, and the archive's --target against tar -xzf. A tree of FILES files (10,000 by
 # default) of 1 KiB to 64 KiB, half of each text-like, half random, so that both
 # compress it alike. The builder runs at its default (level 8, every core), then at gzip's
-# own level 6 on one thread, which is what tar -czf runs. The extraction's time includes
+# own level 6 on one thread, which is what tar -czf runs; both --legacy, so that no password
+# check by Argon2id is counted beside tar. The extraction's time includes
 # its one flush of the file system at the end; tar's does not flush at all.
 # Usage: bench/tree_vs_tar.sh BUILD_DIR [FILES]
 set -euo pipefail
@@ -31,8 +32,8 @@ PY
 seconds() { local start end; sync; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
 export VARKSTONE_PASSWORD=bench
 cd "$work"
-build=$(seconds "$bin/varkstone-build" --quiet -o tree.run tree)
-build6=$(seconds "$bin/varkstone-build" --quiet --level 6 --threads 1 -o tree6.run tree)
+build=$(seconds "$bin/varkstone-build" --quiet --legacy -o tree.run tree)
+build6=$(seconds "$bin/varkstone-build" --quiet --legacy --level 6 --threads 1 -o tree6.run tree)
 tarc=$(seconds tar -czf tree.tar.gz tree)
 mkdir out-v out-t
 extract=$(seconds ./tree.run --target out-v --quiet)

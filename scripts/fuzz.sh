@@ -104,7 +104,7 @@ seeds() {
       compressed-plain) flags=(--no-encrypt) ;;
       stored-plain) flags=(--no-compress --no-encrypt) ;;
     esac
-    [[ $kind == *plain ]] || flags+=(--password-file "$work/password")
+    [[ $kind == *plain ]] || flags+=(--legacy --password-file "$work/password")
     "$builder" "${flags[@]}" -o "$work/out.exe" "$@"
     { printf "\\x$(printf %02x ${#password})%s" "$password"; tail -c +$((stub_size + 1)) "$work/out.exe"; } \
       >"$corpus/archive/$name"

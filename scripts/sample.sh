@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job on the bundled sample: build the tools, make the sample archive from
-# sample/welcome.txt, list it and check it from its own command line, then extract it
-# through its dialogs into build-release/sample/out, a headless script playing the person,
-# and show the file that came out; then open it in a window or in this terminal for you.
+# sample/welcome.txt (strong, as every new archive is unless --legacy asks otherwise),
+# list it and check it from its own command line, then extract it through its dialogs
+# into build-release/sample/out, a headless script playing the person, and show the file
+# that came out; then open it in a window or in this terminal for you.
 # The programs alone are built in build-release/, beside the tests' build/, so the two
 # commands never reconfigure each other's build.
 set -euo pipefail

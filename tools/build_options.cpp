@@ -135,16 +135,19 @@ void ChooseCommand(ConfigChanges& config) {
 // What the options given say beyond their values: which ones came, to find conflicts.
 struct Given {
   bool encrypt = true;
-  bool legacyCipher = false;  // --cipher-kind or --key-bits
-  bool kdfLimits = false;     // --kdf-memory or --kdf-passes
+  bool strong = false;                   // --strong, which is also the default
+  bool legacy = false;                   // --legacy
+  const char* legacyOption = nullptr;    // --cipher-kind or --key-bits, which only a legacy entry records
+  const char* strongOption = nullptr;    // --kdf-memory or --kdf-passes, which only a strong archive uses
 };
 
-// --strong and its limits; nothing when the option is none of them. The limits start at
-// libsodium's interactive ones and end where a reader's do.
+// --strong, --legacy and the strong limits; nothing when the option is none of them. The
+// limits start at libsodium's interactive ones and end where a reader's do.
 std::optional<Parsed> ParseStrongOption(int argc, char** argv, int& i, Options& options, Given& given) {
   const std::string option = argv[i];
   long number = 0;
-  if (option == "--strong") return options.strong = true, Parsed::Run;
+  if (option == "--strong") return given.strong = true, Parsed::Run;
+  if (option == "--legacy") return given.legacy = true, Parsed::Run;
   if (option == "--kdf-memory") {
     if (!NumberOption(argc, argv, i, kInteractiveArgon2idLimits.memoryKiB / kKiBPerMiB,
                       kMostArgon2idMemoryKiB / kKiBPerMiB, number)) {
@@ -159,15 +162,26 @@ std::optional<Parsed> ParseStrongOption(int argc, char** argv, int& i, Options& 
   } else {
     return std::nullopt;
   }
-  given.kdfLimits = true;
+  if (given.strongOption == nullptr) given.strongOption = argv[i - 1];  // the option, before its value
   return Parsed::Run;
 }
 
-// What --strong does not go with; an empty text when nothing.
-std::string StrongConflict(const Options& options, const Given& given) {
-  if (!options.strong) return given.kdfLimits ? "--kdf-memory and --kdf-passes go with --strong" : "";
-  if (!given.encrypt) return "--strong and --no-encrypt do not go together";
-  if (given.legacyCipher) return "--strong does not go with --cipher-kind or --key-bits";
+// What the encryption options do not go with; an empty text when nothing. A new archive
+// is strong unless --legacy or --no-encrypt says otherwise; each choice excludes the
+// others, and the options of one format name the choice they belong to.
+std::string EncryptionConflict(const Options& options, const Given& given) {
+  const std::string system = options.system != nullptr ? options.system : "";
+  if (given.legacy && given.strong) return "--legacy and --strong do not go together";
+  if (given.legacy && !given.encrypt) return "--legacy and --no-encrypt do not go together";
+  if (given.strong && !given.encrypt) return "--strong and --no-encrypt do not go together";
+  if (given.strongOption != nullptr && !options.strong) {
+    return std::string(given.strongOption) + " is for strong archives; it does not go with " +
+           (given.legacy ? "--legacy" : "--no-encrypt");
+  }
+  if (given.legacyOption != nullptr && !given.legacy) {
+    return std::string(given.legacyOption) + " is for legacy archives: it needs --legacy" +
+           (given.encrypt ? "" : ", which does not go with --no-encrypt");
+  }
   return "";
 }
 
@@ -195,13 +209,13 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
     return Parsed::Run;
   }
   if (option == "--cipher-kind") {
-    given.legacyCipher = true;
+    if (given.legacyOption == nullptr) given.legacyOption = argv[i];
     if (!NumberOption(argc, argv, i, 1, 255, number)) return Parsed::Error;
     options.entry.cipherKind = static_cast<std::uint8_t>(number);
     return Parsed::Run;
   }
   if (option == "--key-bits") {
-    given.legacyCipher = true;
+    if (given.legacyOption == nullptr) given.legacyOption = argv[i];
     if (!NumberOption(argc, argv, i, 1, 65535, number)) return Parsed::Error;
     options.entry.keyBits = static_cast<std::uint16_t>(number);
     return Parsed::Run;
@@ -242,6 +256,7 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     return Parsed::Error;
   }
   if (!given.encrypt) options.entry.cipherKind = 0;
+  options.strong = given.encrypt && !given.legacy;
   if (options.system != nullptr && (options.stub != nullptr || StubFileFor(options.system).empty())) {
     UsageError(options.stub != nullptr ? "--stub and --for do not go together"
                                        : "--for takes " + KnownSystems() + ", not \"" + options.system + "\"");
@@ -251,7 +266,7 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     UsageError("--password-file and --no-encrypt do not go together");
     return Parsed::Error;
   }
-  if (const std::string conflict = StrongConflict(options, given); !conflict.empty()) {
+  if (const std::string conflict = EncryptionConflict(options, given); !conflict.empty()) {
     UsageError(conflict);
     return Parsed::Error;
   }

@@ -23,7 +23,8 @@ struct Options {
   const char* messageFile = nullptr;
   std::optional<std::string> name;  // FILE's base name unless given
   EntryOptions entry;
-  // --strong: XChaCha20-Poly1305 under a key from Argon2id with these limits (--kdf-memory, --kdf-passes).
+  // Strong unless --legacy or --no-encrypt: XChaCha20-Poly1305 under a key from Argon2id
+  // with these limits (--kdf-memory, --kdf-passes).
   bool strong = false;
   Argon2idLimits kdfLimits = kInteractiveArgon2idLimits;
   ConfigChanges config;

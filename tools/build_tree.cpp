@@ -242,8 +242,10 @@ std::string WriteTree(const Options& options, const std::uint8_t configDigest[32
       !problem.empty()) {
     return problem;
   }
+  // The files are recorded as their payloads complete, the last ones only in Finish.
+  std::string problem = writer.Finish();
   contentSize = writer.ContentSize();
-  return writer.Finish();
+  return problem;
 }
 
 }  // namespace build

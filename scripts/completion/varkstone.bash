@@ -51,7 +51,7 @@ _varkstone_build() {
     _varkstone_options "-o --output --stub --for --name --follow-links --password-file --no-compress --no-encrypt --cipher-kind
       --key-bits --level --threads --quiet -q --title --message --message-file --command --default-to-temp --no-overwrite-prompt
       --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags
-      --strong --kdf-memory --kdf-passes
+      --strong --legacy --kdf-memory --kdf-passes
       -h --help --version"
   else
     _varkstone_paths -f  # a PATH is a file or a directory; -f offers both

@@ -32,7 +32,7 @@ class ExtractCommandLineTest : public ::testing::Test {
     args.insert(args.begin(), {"--password-file", scratch.File("password"), "-o", Archive()});
     const std::vector<std::string> system = runner().ForSystem();
     args.insert(args.begin(), system.begin(), system.end());
-    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    const ProgramRun build = RunBuilder(args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }
   // An archive holding a script that leaves a marker file where it runs, configured to

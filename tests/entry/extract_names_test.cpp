@@ -29,7 +29,7 @@ class ExtractNamesTest : public ::testing::Test {
     args.insert(args.begin(), {"--quiet", "-o", Archive()});
     const std::vector<std::string> system = runner().ForSystem();
     args.insert(args.begin(), system.begin(), system.end());
-    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    const ProgramRun build = RunBuilder(args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }
   ProgramRun Extract(const std::vector<std::string>& options) {

@@ -28,7 +28,7 @@ class StubCommandLineTest : public ::testing::Test {
     WriteFileBytes(scratch.File("password"), Bytes{'k', 'e', 'y', '\r', '\n'});
     std::vector<std::string> args = runner().ForSystem();
     args.insert(args.end(), {"--password-file", scratch.File("password"), "-o", Archive(), scratch.File("setup.exe")});
-    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    const ProgramRun build = RunBuilder(args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }
   // The stub the tables run; the other tests run this machine's.
@@ -202,7 +202,7 @@ class NotEncryptedTest : public EveryStubTest<PlainCase> {};
 TEST_P(NotEncryptedTest, SaysSoAndIsRefusedWhenEncryptionIsRequired) {
   std::vector<std::string> build = runner().ForSystem();
   build.insert(build.end(), {"--quiet", "--no-encrypt", "-o", scratch.File("plain.exe"), scratch.File("setup.exe")});
-  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build", build).exitCode, 0);
+  ASSERT_EQ(RunBuilder(build).exitCode, 0);
   std::vector<std::string> args;
   for (const std::string& arg : row().args) args.push_back(Resolve(arg));
   const ProgramRun run = Stub(args);
@@ -267,7 +267,8 @@ TEST_F(StubCommandLineTest, TheStubListsANamedArchive) {
 TEST_F(StubCommandLineTest, PasswordBeyondThirtyOneBytesIsCutAsThePasswordBoxCutsIt) {
   WriteFileBytes(scratch.File("long"), Bytes(31, 'k'));
   ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build",
-                       {"--password-file", scratch.File("long"), "-o", scratch.File("long.exe"), scratch.File("password")})
+                       {"--legacy", "--password-file", scratch.File("long"), "-o", scratch.File("long.exe"),
+                        scratch.File("password")})
                 .exitCode,
             0);
   WriteFileBytes(scratch.File("longer"), Bytes(40, 'k'));

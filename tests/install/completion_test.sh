@@ -32,6 +32,7 @@ expect "pass.txt" _varkstone_build varkstone-build -o pa
 expect "0 1 2 3 4 5 6 7 8 9" _varkstone_build varkstone-build --level ""
 expect "" _varkstone_build varkstone-build --title ""
 expect "--threads" _varkstone_build varkstone-build --thr
+expect "--legacy --level" _varkstone_build varkstone-build --le
 expect "--threads" _varkstone_recover varkstone-recover archive.run --thr
 expect "avx2 avx512" _varkstone_recover varkstone-recover --engine av
 expect "--key --key-file" _varkstone_archive ./archive.run --k

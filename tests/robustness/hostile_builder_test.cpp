@@ -31,7 +31,8 @@ class HostileBuilderTest : public ::testing::Test {
   // The builder under a time limit, so that a blocking open is a failure, not a hang.
   ProgramRun Build(const Args& args) {
     Args all = {"20", Builder(), "--password-file", scratch.File("password")};
-    all.insert(all.end(), args.begin(), args.end());
+    const Args chosen = LegacyUnlessChosen(args);
+    all.insert(all.end(), chosen.begin(), chosen.end());
     return RunProgram("/usr/bin/timeout", all);
   }
   static std::string Builder() { return ProgramDirectory() + "/varkstone-build"; }

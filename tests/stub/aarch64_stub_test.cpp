@@ -33,7 +33,7 @@ class Aarch64ArchiveTest : public ::testing::Test {
     WriteFileBytes(scratch.File("content"), kContent);
     const ProgramRun build =
         RunProgram(ProgramDirectory() + "/varkstone-build",
-                   {"--for", "linux-aarch64", "--password-file", scratch.File("password"), "--name", "setup.exe",
+                   {"--legacy", "--for", "linux-aarch64", "--password-file", scratch.File("password"), "--name", "setup.exe",
                     "--no-run-command", "-o", Archive(), scratch.File("content")});
     ASSERT_EQ(build.exitCode, 0) << build.err;
   }

@@ -37,7 +37,7 @@ class EmptyRootTest : public ::testing::Test {
     WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
     WriteFileBytes(scratch.File("content"), kContent);
     const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
-                                        {"--password-file", scratch.File("password"), "--name", "setup.exe",
+                                        {"--legacy", "--password-file", scratch.File("password"), "--name", "setup.exe",
                                          "--no-run-command", "-o", scratch.File("archive.exe"), scratch.File("content")});
     ASSERT_EQ(build.exitCode, 0) << build.err;
     root.Put(scratch.File("archive.exe"), "/archive.exe");

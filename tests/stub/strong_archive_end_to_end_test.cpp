@@ -41,7 +41,7 @@ class StrongArchiveTest : public ::testing::TestWithParam<Kind> {
     } else {
       args.push_back(session.Path("src/docs/content.txt"));
     }
-    return RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    return RunBuilder(args);
   }
   ProgramRun Archive(std::vector<std::string> args) { return RunProgram(session.Archive(), args); }
   std::string ContentIn(const std::string& directory) const {

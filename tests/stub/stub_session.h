@@ -112,7 +112,7 @@ class StubSession {
     if (encrypted) args.insert(args.end(), {"--password-file", Path("password")});
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(Path("content"));
-    const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    const ProgramRun run = RunBuilder(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::filesystem::remove(Path("content"));
     return run.exitCode == 0;

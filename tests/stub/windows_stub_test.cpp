@@ -70,7 +70,7 @@ class WindowsArchiveTest : public ::testing::Test {
     WriteFileBytes(scratch.File("content"), kContent);
     const ProgramRun build =
         RunProgram(ProgramDirectory() + "/varkstone-build",
-                   {"--quiet", "--for", "windows-x86_64", "--password-file", scratch.File("password"), "--name", "setup.exe",
+                   {"--legacy", "--quiet", "--for", "windows-x86_64", "--password-file", scratch.File("password"), "--name", "setup.exe",
                     "--no-run-command", "-o", Archive(), scratch.File("content")});
     ASSERT_EQ(build.exitCode, 0) << build.err;
     ASSERT_EQ(build.err.find("warning"), std::string::npos) << build.err;  // named .exe: no warning

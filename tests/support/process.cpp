@@ -210,6 +210,18 @@ void PrintTo(const EndingSignal& ending, std::ostream* out) { *out << ending.nam
 
 std::string ProgramDirectory() { return VARKSTONE_PROGRAM_DIR; }
 
+std::vector<std::string> LegacyUnlessChosen(std::vector<std::string> args) {
+  const auto chooses = [](const std::string& arg) {
+    return arg == "--strong" || arg == "--legacy" || arg == "--no-encrypt";
+  };
+  if (std::none_of(args.begin(), args.end(), chooses)) args.insert(args.begin(), "--legacy");
+  return args;
+}
+
+ProgramRun RunBuilder(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  return RunProgram(ProgramDirectory() + "/varkstone-build", LegacyUnlessChosen(args), environment);
+}
+
 namespace {
 
 // Reads what the terminal shows until it shows text at or after from, or the program ends.

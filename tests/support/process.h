@@ -77,6 +77,14 @@ void PrintTo(const EndingSignal& ending, std::ostream* out);
 // The directory that holds the project's programs.
 std::string ProgramDirectory();
 
+// varkstone-build's arguments with --legacy in front when they choose no encryption
+// (--strong, --legacy or --no-encrypt): the fixtures that build archives for a test mean
+// the legacy format unless they say otherwise, as they did before strong became the default.
+std::vector<std::string> LegacyUnlessChosen(std::vector<std::string> args);
+
+// Runs varkstone-build as RunProgram does, with LegacyUnlessChosen's arguments.
+ProgramRun RunBuilder(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+
 // Runs program on a new pseudo-terminal (its controlling terminal) and answers each
 // prompt in turn: waits until the terminal shows the prompt's text after the previous
 // answer, then types the answer and Enter. Everything the terminal showed is returned in out.

@@ -45,7 +45,7 @@ class BuildConfigTest : public ::testing::Test {
     Args args = {"--quiet", "--no-encrypt", "-o", Out()};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(scratch.File("content.txt"));
-    return RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    return RunBuilder(args);
   }
   std::string Out() const { return scratch.File("out.exe"); }
   ScratchDirectory scratch;

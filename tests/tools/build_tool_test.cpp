@@ -40,6 +40,7 @@ struct GoodBuild {
   const char* what;
   Args options;
   const char* listed;
+  const char* encryption;  // the line --info gives
 };
 
 class GoodBuildTest : public BuildToolTest, public ::testing::WithParamInterface<GoodBuild> {};
@@ -53,11 +54,12 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
 
   const ProgramRun build = Build(args);
   ASSERT_EQ(build.exitCode, 0) << build.err;
-  // Not on a terminal: no progress line, only the summary, and for DES the note naming --strong.
-  const bool encrypted = std::find(args.begin(), args.end(), "--no-encrypt") == args.end();
-  EXPECT_EQ(build.ErrLines(), encrypted ? 2 : 1) << build.err;
+  // Not on a terminal: no progress line, only the summary, and for DES the note of what it gives up.
+  const bool legacy = std::find(args.begin(), args.end(), "--legacy") != args.end();
+  EXPECT_EQ(build.ErrLines(), legacy ? 2 : 1) << build.err;
   EXPECT_EQ(build.err.rfind(scratch.File("out.exe") + ": 48.8 KiB in ", 0), 0u) << build.err;
-  EXPECT_EQ(build.err.find("--strong gives strong encryption") != std::string::npos, encrypted) << build.err;
+  EXPECT_EQ(build.err.find("without --legacy it would have strong encryption") != std::string::npos, legacy)
+      << build.err;
   struct stat status {};
   ASSERT_EQ(::stat(scratch.File("out.exe").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR) << "the archive is a program";
@@ -68,17 +70,34 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
   EXPECT_EQ(list.out, std::string(GetParam().listed) + "\t48.8 Kb\n");
   const ProgramRun check = Stub(scratch.File("out.exe"), {"--check", "--password-file", scratch.File("password")});
   EXPECT_EQ(check.exitCode, 0) << check.err;
+  const ProgramRun info = Stub(scratch.File("out.exe"), {"--info"});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(("\n" + info.out).find(std::string("\nEncryption: ") + GetParam().encryption + "\n"), std::string::npos)
+      << info.out;
 }
+
+// A new archive is strong unless --legacy or --no-encrypt is given.
+constexpr const char* kStrong = "XChaCha20-Poly1305, Argon2id m=64 MiB t=2";
+constexpr const char* kLegacy = "DES, 40-bit key (legacy)";
 
 INSTANTIATE_TEST_SUITE_P(
     Build, GoodBuildTest,
-    ::testing::Values(GoodBuild{"defaults", {}, "content.txt"}, GoodBuild{"renamed", {"--name", "setup.exe"}, "setup.exe"},
-                      GoodBuild{"stored", {"--no-compress"}, "content.txt"},
-                      GoodBuild{"not encrypted", {"--no-encrypt"}, "content.txt"},
-                      GoodBuild{"kind 3 with 56 bits", {"--cipher-kind", "3", "--key-bits", "56"}, "content.txt"},
-                      GoodBuild{"level 0", {"--level", "0"}, "content.txt"},
-                      GoodBuild{"explicit stub", {"--stub", ProgramDirectory() + "/varkstone-stub"}, "content.txt"},
-                      GoodBuild{"for this system", {"--for", kOwnSystem}, "content.txt"}),
+    ::testing::Values(
+        GoodBuild{"defaults", {}, "content.txt", kStrong},
+        GoodBuild{"strong said", {"--strong"}, "content.txt", kStrong},
+        GoodBuild{"strong with its limits", {"--kdf-memory", "65", "--kdf-passes", "3"}, "content.txt",
+                  "XChaCha20-Poly1305, Argon2id m=65 MiB t=3"},
+        GoodBuild{"legacy", {"--legacy"}, "content.txt", kLegacy},
+        GoodBuild{"renamed", {"--name", "setup.exe"}, "setup.exe", kStrong},
+        GoodBuild{"legacy renamed", {"--legacy", "--name", "setup.exe"}, "setup.exe", kLegacy},
+        GoodBuild{"stored", {"--no-compress"}, "content.txt", kStrong},
+        GoodBuild{"not encrypted", {"--no-encrypt"}, "content.txt",
+                  "none (the archive is not encrypted: anyone who has it can read its files)"},
+        GoodBuild{"kind 3 with 56 bits", {"--legacy", "--cipher-kind", "3", "--key-bits", "56"}, "content.txt",
+                  "DES, 40-bit key (legacy; the archive records 56 bits)"},
+        GoodBuild{"level 0", {"--level", "0"}, "content.txt", kStrong},
+        GoodBuild{"explicit stub", {"--stub", ProgramDirectory() + "/varkstone-stub"}, "content.txt", kStrong},
+        GoodBuild{"for this system", {"--for", kOwnSystem}, "content.txt", kStrong}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // The pieces are deflated on as many threads as asked, and the archive is the same.
@@ -113,8 +132,8 @@ TEST_P(NameWarningTest, WarnsOfAWindowsArchiveNotNamedExe) {
   const NameWarning& c = GetParam();
   if (c.windowsStub && !FileExists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
   Args args = c.options;
-  args.insert(args.end(), {"--quiet", "--password-file", scratch.File("password"), "-o", scratch.File(c.output),
-                           scratch.File("content.txt")});
+  args.insert(args.end(), {"--quiet", "--legacy", "--password-file", scratch.File("password"), "-o",
+                           scratch.File(c.output), scratch.File("content.txt")});
   const ProgramRun build = Build(args);
   EXPECT_EQ(build.exitCode, 0) << build.err;
   EXPECT_TRUE(FileExists(scratch.File(c.output)));
@@ -133,6 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NameWarning{"linux stub by path without extension",
                                   {"--stub", ProgramDirectory() + "/varkstone-stub"}, "out", false, false}),
     [](const auto& info) { return CaseName(info.param.what); });
+
+// The Windows stub reads strong archives as the others do: an archive for it is strong by
+// default, as the stub that reads any archive's file says.
+TEST_F(BuildToolTest, AnArchiveForWindowsIsStrongByDefault) {
+  if (!FileExists(WindowsStub())) GTEST_SKIP() << "this build made no windows-x86_64 stub";
+  const ProgramRun built = Build({"--for", "windows-x86_64", "--password-file", scratch.File("password"), "-o",
+                                  scratch.File("out.exe"), scratch.File("content.txt")});
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  const ProgramRun info = RunProgram(ProgramDirectory() + "/varkstone-stub", {"--info", scratch.File("out.exe")});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("Encryption: XChaCha20-Poly1305"), std::string::npos) << info.out;
+}
 
 TEST_F(BuildToolTest, TakesPasswordFromEnvironment) {
   const ProgramRun build = Build({"-o", scratch.File("out.exe"), scratch.File("content.txt")},
@@ -217,7 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadBuild{"no file", {"--password-file", "PASSWORD", "-o", "OUT"}, "no FILE"},
         BadBuild{"no output", {"--password-file", "PASSWORD", "CONTENT"}, "no OUTPUT"},
-        BadBuild{"missing file", {"--password-file", "PASSWORD", "-o", "OUT", "missing.txt"}, "cannot read"},
+        BadBuild{"missing file", {"--password-file", "PASSWORD", "-o", "OUT", "missing.txt"},
+                 "missing.txt: No such file or directory"},
+        BadBuild{"missing file for a legacy entry", {"--legacy", "--password-file", "PASSWORD", "-o", "OUT", "missing.txt"},
+                 "cannot read"},
         BadBuild{"a name for several paths", {"--name", "x", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT", "DIR"},
                  "--name goes with one FILE"},
         BadBuild{"missing stub", {"--stub", "missing", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
@@ -229,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"stub and system", {"--stub", "CONTENT", "--for", "linux-x86_64", "-o", "OUT", "CONTENT"},
                  "do not go together"},
         BadBuild{"option without value", {"-o", "OUT", "CONTENT", "--name"}, "needs a value"},
-        BadBuild{"cipher kind 0", {"--cipher-kind", "0", "-o", "OUT", "CONTENT"}, "1 to 255"},
-        BadBuild{"cipher kind 256", {"--cipher-kind", "256", "-o", "OUT", "CONTENT"}, "1 to 255"},
+        BadBuild{"cipher kind 0", {"--legacy", "--cipher-kind", "0", "-o", "OUT", "CONTENT"}, "1 to 255"},
+        BadBuild{"cipher kind 256", {"--legacy", "--cipher-kind", "256", "-o", "OUT", "CONTENT"}, "1 to 255"},
         BadBuild{"level not a number", {"--level", "nine", "-o", "OUT", "CONTENT"}, "0 to 9"},
         BadBuild{"level 10", {"--level", "10", "-o", "OUT", "CONTENT"}, "0 to 9"},
         BadBuild{"one file twice", {"--no-encrypt", "-o", "OUT", "CONTENT", "CONTENT"}, "content.txt"},
@@ -259,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--name", std::string(255, 'n'), "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"}, "254 bytes"},
         BadBuild{"missing password file", {"--password-file", "missing", "-o", "OUT", "CONTENT"},
                  "cannot read the password file"},
-        BadBuild{"password too long", {"--password-file", "LONG", "-o", "OUT", "CONTENT"}, "longer than 31"},
+        BadBuild{"legacy password too long", {"--legacy", "--password-file", "LONG", "-o", "OUT", "CONTENT"},
+                 "longer than 31"},
         BadBuild{"password empty", {"--password-file", "EMPTY", "-o", "OUT", "CONTENT"}, "empty"},
         // The stub's password box ends a password at a zero byte: no one could open it.
         BadBuild{"password with a zero byte", {"--password-file", "ZERO", "-o", "OUT", "CONTENT"}, "zero byte"},
@@ -270,10 +305,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuild{"kdf passes below interactive", {"--strong", "--kdf-passes", "1", "-o", "OUT", "CONTENT"}, "2 to 16"},
         BadBuild{"kdf passes above a reader's most", {"--strong", "--kdf-passes", "17", "-o", "OUT", "CONTENT"},
                  "2 to 16"},
-        BadBuild{"kdf limits without strong", {"--kdf-passes", "3", "-o", "OUT", "CONTENT"}, "go with --strong"},
-        BadBuild{"strong without encryption", {"--strong", "--no-encrypt", "-o", "OUT", "CONTENT"}, "do not go together"},
-        BadBuild{"strong with a legacy cipher kind", {"--strong", "--cipher-kind", "2", "-o", "OUT", "CONTENT"},
-                 "does not go with --cipher-kind"},
+        BadBuild{"kdf limits with legacy", {"--legacy", "--kdf-passes", "3", "-o", "OUT", "CONTENT"},
+                 "--kdf-passes is for strong archives; it does not go with --legacy"},
+        BadBuild{"kdf limits without encryption", {"--kdf-memory", "128", "--no-encrypt", "-o", "OUT", "CONTENT"},
+                 "--kdf-memory is for strong archives; it does not go with --no-encrypt"},
+        BadBuild{"strong without encryption", {"--strong", "--no-encrypt", "-o", "OUT", "CONTENT"},
+                 "--strong and --no-encrypt do not go together"},
+        BadBuild{"legacy and strong", {"--strong", "--legacy", "-o", "OUT", "CONTENT"},
+                 "--legacy and --strong do not go together"},
+        BadBuild{"legacy without encryption", {"--legacy", "--no-encrypt", "-o", "OUT", "CONTENT"},
+                 "--legacy and --no-encrypt do not go together"},
+        BadBuild{"a legacy cipher kind by default", {"--cipher-kind", "2", "-o", "OUT", "CONTENT"},
+                 "--cipher-kind is for legacy archives: it needs --legacy"},
+        BadBuild{"strong with legacy key bits", {"--strong", "--key-bits", "56", "-o", "OUT", "CONTENT"},
+                 "--key-bits is for legacy archives: it needs --legacy"},
+        BadBuild{"legacy key bits without encryption", {"--no-encrypt", "--key-bits", "56", "-o", "OUT", "CONTENT"},
+                 "needs --legacy, which does not go with --no-encrypt"},
+        BadBuild{"password too long", {"--password-file", "LONGER", "-o", "OUT", "CONTENT"}, "longer than 255"},
         BadBuild{"strong password too long", {"--strong", "--password-file", "LONGER", "-o", "OUT", "CONTENT"},
                  "longer than 255"}),
     [](const auto& info) { return CaseName(info.param.what); });
@@ -319,7 +367,7 @@ TEST_F(BuildToolTest, HelpDescribesEveryOption) {
                              "--no-encrypt", "--cipher-kind", "--key-bits", "--level", "VARKSTONE_PASSWORD", "--title",
                              "--message", "--message-file", "--command", "--default-to-temp",
                              "--no-overwrite-prompt", "--fixed-destination", "--show-contents", "--hide-contents",
-                             "--run-command", "--no-run-command", "--auto-start", "--flags", "--strong",
+                             "--run-command", "--no-run-command", "--auto-start", "--flags", "--strong", "--legacy",
                              "--kdf-memory", "--kdf-passes", "--threads", "--quiet"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
@@ -355,15 +403,25 @@ TEST_F(BuildPromptTest, ShowsProgressThenTheSummaryOnTheTerminal) {
   EXPECT_LT(bar, summary);
 }
 
-// A password the archive would refuse is said so before it is typed a second time.
+// A password the archive would refuse is said so before it is typed a second time: by the
+// rule of the archive's format.
 TEST_F(BuildPromptTest, RefusesALongPasswordBeforeAskingAgain) {
-  const ProgramRun run = RunOnTerminal(ProgramDirectory() + "/varkstone-build",
-                                      {"-o", scratch.File("out.exe"), scratch.File("content.txt")},
-                                      {{"Password: ", std::string(32, 'p')}});
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.out.find("longer than 31 bytes"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("Repeat"), std::string::npos) << run.out;
-  EXPECT_FALSE(FileExists(scratch.File("out.exe")));
+  struct TooLong {
+    Args options;
+    std::size_t bytes;
+    const char* said;
+  };
+  for (const TooLong& c :
+       {TooLong{{"--legacy"}, 32, "longer than 31 bytes"}, TooLong{{}, 256, "longer than 255 bytes"}}) {
+    Args args = c.options;
+    args.insert(args.end(), {"-o", scratch.File("out.exe"), scratch.File("content.txt")});
+    const ProgramRun run =
+        RunOnTerminal(ProgramDirectory() + "/varkstone-build", args, {{"Password: ", std::string(c.bytes, 'p')}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Repeat"), std::string::npos) << run.out;
+    EXPECT_FALSE(FileExists(scratch.File("out.exe")));
+  }
 }
 
 TEST_F(BuildPromptTest, RefusesTwoDifferentAnswers) {

@@ -80,7 +80,7 @@ class BuildTreeTest : public ::testing::Test {
   }
   // The stub that reads the tree; the tests that are the builder's alone run this machine's.
   virtual const StubRunner& runner() const { return StubRunner::Native(); }
-  ProgramRun Build(Args args) { return RunProgram(ProgramDirectory() + "/varkstone-build", args); }
+  ProgramRun Build(Args args) { return RunBuilder(args); }
   // The archive run with args, the paths among them as its stub names them.
   ProgramRun Archive(Args args) {
     for (std::string& arg : args) arg = runner().HostPath(arg);

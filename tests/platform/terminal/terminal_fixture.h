@@ -45,7 +45,7 @@ class TerminalStubTest : public ::testing::Test {
                                      scratch.File("archive.exe")};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(scratch.File("content"));
-    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    const ProgramRun build = RunBuilder(args);
     EXPECT_EQ(build.exitCode, 0) << build.err;
     return scratch.File("archive.exe");
   }

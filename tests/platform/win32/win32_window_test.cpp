@@ -77,7 +77,7 @@ class Win32WindowTest : public ::testing::Test {
     std::vector<std::string> args = {"--password-file", scratch.File("password"), "--name", "setup.exe",
                                      "--no-run-command", "-o", scratch.File(name), scratch.File("content")};
     if (!system.empty()) args.insert(args.begin(), {"--for", system});
-    const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    const ProgramRun build = RunBuilder(args);
     EXPECT_EQ(build.exitCode, 0) << build.err;
     return scratch.File(name);
   }

@@ -68,7 +68,7 @@ class DesktopStubTest : public ::testing::Test {
     WriteFileBytes(scratch.File("content"), content);
     const ProgramRun build =
         RunProgram(ProgramDirectory() + "/varkstone-build",
-                   {"--password-file", scratch.File("password"), "--name", "setup.exe", "--no-run-command",
+                   {"--legacy", "--password-file", scratch.File("password"), "--name", "setup.exe", "--no-run-command",
                     "--no-compress", "-o", scratch.File("archive.exe"), scratch.File("content")});
     EXPECT_EQ(build.exitCode, 0) << build.err;
     return scratch.File("archive.exe");

@@ -78,7 +78,7 @@ TEST(LostDisplayTest, TheStubEndsAsCancelledWhenTheDisplayGoesDuringTheCopy) {
   WriteFileBytes(scratch.File("content"), SampleContent(24 << 20));
   const ProgramRun build =
       RunProgram(ProgramDirectory() + "/varkstone-build",
-                 {"--password-file", scratch.File("password"), "--name", "setup.exe", "--no-compress",
+                 {"--legacy", "--password-file", scratch.File("password"), "--name", "setup.exe", "--no-compress",
                   "--no-run-command", "--auto-start", "--default-to-temp", "--no-overwrite-prompt", "-o",
                   scratch.File("archive.exe"), scratch.File("content")});
   ASSERT_EQ(build.exitCode, 0) << build.err;

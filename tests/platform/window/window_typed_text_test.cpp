@@ -31,7 +31,7 @@ class WindowTypedTextTest : public ::testing::TestWithParam<TypedTextCase> {
     WriteFileBytes(scratch.File("password"), GetParam().archivePassword);
     WriteFileBytes(scratch.File("content"), content);
     const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
-                                        {"--password-file", scratch.File("password"), "--name", "setup.exe",
+                                        {"--legacy", "--password-file", scratch.File("password"), "--name", "setup.exe",
                                          "--no-run-command", "-o", scratch.File("archive.exe"), scratch.File("content")});
     EXPECT_EQ(build.exitCode, 0) << build.err;
     return scratch.File("archive.exe");

@@ -172,8 +172,11 @@ StatusCode CloseAhead(ByteSource* base) {
 }  // namespace
 
 bool OpenStrongAhead(PipelineParams& params, const std::uint8_t key[kArchiveKeySize], const ChunkLayout& layout) {
+  // A payload of a run or two has nothing to overlap; most files of a tree are such, and
+  // asking the system for its processors each time would cost a call per file.
+  if (layout.chunkCount <= kChunksPerRun + 1) return false;
   const win::UINT threads = win::WorkerThreadCount();
-  if (threads < 2 || layout.chunkCount <= kChunksPerRun + 1) return false;
+  if (threads < 2) return false;
   StrongAheadLayer& self = TheAheadLayer();
   for (ChunkRun& run : self.runs) run.bytes = static_cast<std::uint8_t*>(AllocBlock(kRunBytes));
   if (self.runs[0].bytes == nullptr || self.runs[1].bytes == nullptr) {

@@ -1,48 +1,93 @@
 #!/usr/bin/env bash
-# Many small files, side by side in one run: varkstone-build against tar -czf on the same
-# tree, and the archive's --target against tar -xzf. A tree of FILES files (10,000 by
-# default) of 1 KiB to 64 KiB, half of each text-like, half random, so that both
-# compress it alike. The builder runs at its default (level 8, every core), then at gzip's
-# own level 6 on one thread, which is what tar -czf runs; both --legacy, so that no password
-# check by Argon2id is counted beside tar. The extraction's time includes
-# its one flush of the file system at the end; tar's does not flush at all.
-# Usage: bench/tree_vs_tar.sh BUILD_DIR [FILES]
+# Many small files, side by side: varkstone-build against tar -czf on the same tree, and
+# the archive's --target against tar -xzf, for two trees and both encryptions.
+#
+#   tiny   50,000 files of 2 to 6 bytes in 1,000 directories (the cost per file alone)
+#   mixed  10,000 files of 1 KiB to 64 KiB, half of each text-like, half random, so that
+#          both sides compress it alike (the cost per byte joins in)
+#
+# The builder runs at its default (level 8, every core), legacy and --strong; tar -czf
+# runs gzip's level 6 on one thread. Making is timed by farm-bench (the two commands in
+# turn, medians of RUNS) when it is on PATH, else by the loop below. Extraction is timed
+# by that loop: each step starts after a sync, so that none pays for writing back what
+# the one before left, and its time includes the archive's one flush of the file system
+# at the end, which tar does not do; every run extracts into a new directory.
+# Usage: bench/tree_vs_tar.sh BUILD_DIR [RUNS] [tiny|mixed]...
 set -euo pipefail
-bin=$(cd "${1:?usage: $0 BUILD_DIR [FILES]}" && pwd)/bin
-files=${2:-10000}
+bin=$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [tiny|mixed]...}" && pwd)/bin
+runs=${2:-5}
+shift $(($# < 2 ? $# : 2))
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=(tiny mixed)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work/tree" "$files" <<'PY'
+make_tree() {
+  python3 - "$work/$1" "$1" <<'PY'
 import os, random, sys
-root, count = sys.argv[1], int(sys.argv[2])
+root, kind = sys.argv[1], sys.argv[2]
 rng = random.Random(18)
 words = [b"alpha", b"bravo", b"charlie", b"delta", b"echo", b"foxtrot", b"golf", b"hotel"]
+count = 50000 if kind == "tiny" else 10000
 for i in range(count):
     directory = os.path.join(root, "d%02d" % (i % 50), "e%02d" % (i // 50 % 20))
     os.makedirs(directory, exist_ok=True)
-    size = rng.randint(1024, 65536)
-    text = b" ".join(rng.choice(words) for _ in range(size // 12 + 1))[: size // 2]
+    if kind == "tiny":
+        content = bytes(rng.randrange(97, 123) for _ in range(rng.randint(2, 6)))
+    else:
+        size = rng.randint(1024, 65536)
+        text = b" ".join(rng.choice(words) for _ in range(size // 12 + 1))[: size // 2]
+        content = text + os.urandom(size - len(text))
     with open(os.path.join(directory, "f%05d.txt" % i), "wb") as out:
-        out.write(text + os.urandom(size - len(text)))
+        out.write(content)
 PY
+}
 
-# Each step starts with nothing left to write back, so that none pays for the one before
-# (the extraction's flush at its end would otherwise write the tree made above too).
 seconds() { local start end; sync; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Median wall seconds of A and of B, "A B", run in turn.
+side_by_side() {
+  local a=$1 b=$2
+  if command -v farm-bench >/dev/null; then
+    farm-bench -n "$runs" --timeout 900 --vs "$b" -- sh -c "$a" >"$work/farm.txt" 2>&1
+    awk '/^A wall s/ { a = $5 } /^B wall s/ { b = $5 } END { print a, b }' "$work/farm.txt"
+    return
+  fi
+  local i ta=() tb=()
+  for ((i = 0; i < runs; i++)); do
+    ta+=("$(seconds sh -c "$a")")
+    tb+=("$(seconds sh -c "$b")")
+  done
+  echo "$(printf '%s\n' "${ta[@]}" | median) $(printf '%s\n' "${tb[@]}" | median)"
+}
+
 export VARKSTONE_PASSWORD=bench
 cd "$work"
-build=$(seconds "$bin/varkstone-build" --quiet --legacy -o tree.run tree)
-build6=$(seconds "$bin/varkstone-build" --quiet --legacy --level 6 --threads 1 -o tree6.run tree)
-tarc=$(seconds tar -czf tree.tar.gz tree)
-mkdir out-v out-t
-extract=$(seconds ./tree.run --target out-v --quiet)
-tarx=$(seconds tar -xzf tree.tar.gz -C out-t)
-diff -r tree out-v/tree >/dev/null || { echo "the extracted tree differs" >&2; exit 1; }
-size=$(du -sb tree | cut -f1)
-printf '%d files, %d bytes\n' "$files" "$size"
-printf '%-28s %9s %9s %7s\n' "" varkstone tar ratio
-printf '%-28s %8.2fs %8.2fs %6.2fx\n' "make (build vs tar -czf)" "$build" "$tarc" "$(echo "$build / $tarc" | bc -l)"
-printf '%-28s %8.2fs %8.2fs %6.2fx\n' "make, level 6, one thread" "$build6" "$tarc" "$(echo "$build6 / $tarc" | bc -l)"
-printf '%-28s %8.2fs %8.2fs %6.2fx\n' "extract (--target vs -xzf)" "$extract" "$tarx" "$(echo "$extract / $tarx" | bc -l)"
-printf '%-28s %9d %9d\n' "archive bytes" "$(stat -c %s tree.run)" "$(stat -c %s tree.tar.gz)"
+printf '%-34s %9s %9s %7s\n' "(medians of $runs)" varkstone tar ratio
+row() { printf '%-34s %8.2fs %8.2fs %6.2fx\n' "$1" "$2" "$3" "$(echo "$2 / $3" | bc -l)"; }
+for tree in "${trees[@]}"; do
+  make_tree "$tree"
+  files=$(find "$tree" -type f | wc -l)
+  printf '%s: %d files, %d bytes\n' "$tree" "$files" "$(du -sb "$tree" | cut -f1)"
+  tar -czf "$tree.tar.gz" "$tree"
+  for kind in legacy strong; do
+    flag=$([ "$kind" = strong ] && echo --strong || echo --legacy)
+    read -r made tarc < <(side_by_side "$bin/varkstone-build --quiet $flag -o $tree-$kind.run $tree" \
+                                       "tar -czf $tree.tar.gz $tree")
+    row "  $kind: make (every core)" "$made" "$tarc"
+    # Extraction: sync before each step, a new directory for each run.
+    mkdir -p "x-$kind" "x-tar"
+    ta=() tb=()
+    for ((i = 0; i < runs; i++)); do
+      mkdir "x-$kind/$i" "x-tar/$i"
+      ta+=("$(seconds "./$tree-$kind.run" --target "x-$kind/$i" --quiet)")
+      tb+=("$(seconds tar -xzf "$tree.tar.gz" -C "x-tar/$i")")
+    done
+    diff -r "$tree" "x-$kind/0/$tree" >/dev/null || { echo "the extracted tree differs" >&2; exit 1; }
+    row "  $kind: extract (--target, -xzf)" "$(printf '%s\n' "${ta[@]}" | median)" "$(printf '%s\n' "${tb[@]}" | median)"
+    printf '  %-32s %9d %9d\n' "$kind: archive bytes" "$(stat -c %s "$tree-$kind.run")" "$(stat -c %s "$tree.tar.gz")"
+    rm -rf "x-$kind" "x-tar"
+  done
+  rm -rf "$tree"
+done

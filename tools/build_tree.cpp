@@ -8,13 +8,19 @@
 // Small files are read whole and their payloads made on every core, taken back in
 // tree order (ordered_payloads.h); so are the directories' records between them, so
 // the catalogue keeps the tree's order and the archive is the same for any threads.
+// A small file is opened, read and checked on the worker that makes its payload, so
+// that the caller's thread only walks the tree; the payloads are written through one
+// buffer rather than a write each.
 #include "tools/build_tree.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/kernel/secrets.h"
 #include "tools/build_files.h"
@@ -83,11 +89,12 @@ class TreeWriter {
     if (files_ == 0) catalogue_.ForgetCipher();
     std::vector<std::uint8_t> catalogue = catalogue_.Finish(written_);
     if (options_.strong && files_ != 0 && !SealCatalogue(catalogue, key_)) return "the catalogue's tag cannot be made";
-    return Write(catalogue.data(), catalogue.size()) ? "" : WriteProblem();
+    return Write(catalogue.data(), catalogue.size()) && Flush() ? "" : WriteProblem();
   }
 
  private:
   std::string AddFile(const CollectedEntry& entry) {
+    if (entry.size <= kSmallFileLimit) return QueueSmallFile(entry);
     std::string problem;
     const int content = OpenRegularFile("the file", entry.path.c_str(), problem);
     // A problem of a file before this one, still being made, is the one to report.
@@ -106,7 +113,6 @@ class TreeWriter {
       ::close(content);
       return Before(ChangedProblem(entry));
     }
-    if (entry.size <= kSmallFileLimit) return QueueSmallFile(entry, content, stamp);
     if (std::string earlier = payloads_.Drain(); !earlier.empty()) {
       ::close(content);
       return earlier;
@@ -121,46 +127,78 @@ class TreeWriter {
     return "";
   }
 
-  // Whether the file, all of it read, is still what it was when it was opened.
+  // Whether the file, all of it read, is still what it was when it was opened. Small
+  // files are read on the workers: the hook is told of one at a time.
   bool ReadUnchanged(const CollectedEntry& entry, int content, const FileStamp& stamp) const {
-    if (afterRead_) afterRead_(entry.path);
+    if (afterRead_) {
+      std::lock_guard<std::mutex> hold(hookLock_);
+      afterRead_(entry.path);
+    }
     return StillAsStamped(content, stamp);
   }
 
   static std::string ChangedProblem(const CollectedEntry& entry) { return std::string(kFileChanged) + ": " + entry.path; }
 
-  // Reads the file whole (a byte more than it should hold, so that growth shows) and
-  // queues it; its payload is written and recorded in its turn.
-  std::string QueueSmallFile(const CollectedEntry& entry, int content, const FileStamp& stamp) {
-    std::vector<std::uint8_t> bytes(entry.size + std::size_t{1});
+  // Queues the file, to be opened, read whole and checked where its payload is made; its
+  // payload is written and recorded in its turn.
+  std::string QueueSmallFile(const CollectedEntry& entry) {
+    // A strong file is sealed under its own number's keys, made here in its turn.
+    EntryKeys keys;
+    if (options_.strong && !MakeFileKeys(keys)) return Before("the payload's key cannot be made");
+    const SealingKeys sealing{keys.payload, keys.index};
+    return payloads_.AddFetchedFile(
+        [this, entry](std::vector<std::uint8_t>& content) { return ReadSmallFile(entry, content); }, entry.size,
+        [this, entry](const std::vector<std::uint8_t>& bytes, const WrittenSizes& sizes, const std::string& problem) {
+          if (!problem.empty()) return problem + ": " + entry.path;
+          const WrittenPayload written{written_, sizes.payloadSize, sizes.indexSize};
+          if (!Write(bytes.data(), bytes.size())) return WriteProblem();
+          Record(entry, written);
+          return std::string();
+        },
+        options_.strong ? &sealing : nullptr);
+  }
+
+  // On a worker: the file opened as OpenRegularFile would (never blocking on a FIFO put
+  // in its place), still the one the collection saw, and read whole with a byte more
+  // than it should hold, so that growth shows. One read does when the file holds what
+  // it said: the stamp compared after it shows any change since. Its own empty text, or
+  // the problem.
+  std::string ReadSmallFile(const CollectedEntry& entry, std::vector<std::uint8_t>& bytes) const {
+    const int content = ::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (content < 0) return "cannot read the file " + entry.path + " (" + std::strerror(errno) + ")";
+    struct stat status {};
+    if (::fstat(content, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(content);
+      return "cannot read the file " + entry.path + " (not a regular file)";
+    }
+    // O_NONBLOCK has no bearing on a regular file's reads: it stays.
+    if (status.st_dev == identity_.device && status.st_ino == identity_.inode) {
+      ::close(content);
+      return "the output " + std::string(options_.output) + " would hold itself as " + entry.name;
+    }
+    const FileStamp stamp = StampOf(status);
+    if (static_cast<std::uint64_t>(stamp.size) != entry.size || stamp.modified.tv_sec != entry.modified.seconds ||
+        static_cast<std::uint32_t>(stamp.modified.tv_nsec) != entry.modified.nanoseconds) {
+      ::close(content);
+      return ChangedProblem(entry);
+    }
+    bytes.resize(entry.size + std::size_t{1});
     std::size_t got = 0;
     while (got < bytes.size()) {
       const long n = ReadSome(content, bytes.data() + got, bytes.size() - got);
       if (n < 0) {
         ::close(content);
-        return Before("cannot read the file: " + entry.path);
+        return "cannot read the file: " + entry.path;
       }
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
+      if (got == entry.size) break;  // the stamp below tells whether there is more
     }
     const bool unchanged = ReadUnchanged(entry, content, stamp);
     ::close(content);
-    if (!unchanged) return Before(ChangedProblem(entry));
+    if (!unchanged) return ChangedProblem(entry);
     bytes.resize(got);
-    // A strong file is sealed under its own number's keys, made here in its turn.
-    EntryKeys keys;
-    if (options_.strong && !MakeFileKeys(keys)) return Before("the payload's key cannot be made");
-    const SealingKeys sealing{keys.payload, keys.index};
-    return payloads_.AddFile(std::move(bytes), entry.size,
-                             [this, entry](const std::vector<std::uint8_t>& bytes, const WrittenSizes& sizes,
-                                           const std::string& problem) {
-                               if (!problem.empty()) return problem + ": " + entry.path;
-                               const WrittenPayload written{written_, sizes.payloadSize, sizes.indexSize};
-                               if (!Write(bytes.data(), bytes.size())) return WriteProblem();
-                               Record(entry, written);
-                               return std::string();
-                             },
-                             options_.strong ? &sealing : nullptr);
+    return "";
   }
 
   void Record(const CollectedEntry& entry, const WrittenPayload& payload) {
@@ -200,11 +238,22 @@ class TreeWriter {
   // The keys of the file just added: its number is its place among the entries.
   bool MakeFileKeys(EntryKeys& keys) const { return MakeEntryKeys(key_, entries_ - 1, keys); }
 
+  // Through the buffer: most payloads of a tree are a few dozen bytes.
   bool Write(const std::uint8_t* bytes, std::size_t size) {
-    if (!WriteAll(output_, bytes, size)) return false;
     written_ += size;
+    if (buffer_.size() + size > kOutputBuffer && !Flush()) return false;
+    if (size >= kOutputBuffer) return WriteAll(output_, bytes, size);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
     return true;
   }
+
+  bool Flush() {
+    const bool written = WriteAll(output_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return written;
+  }
+
+  static constexpr std::size_t kOutputBuffer = std::size_t{1} << 18;
 
   static std::string WriteProblem() { return "cannot write the output: " + std::string(std::strerror(errno)); }
 
@@ -212,6 +261,8 @@ class TreeWriter {
   const std::uint8_t* configDigest_;
   int output_;
   const ContentRead& afterRead_;
+  mutable std::mutex hookLock_;
+  std::vector<std::uint8_t> buffer_;  // written out before it outgrows kOutputBuffer
   CatalogueWriter catalogue_;
   OutputIdentity identity_;
   std::uint64_t written_ = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -52,7 +53,7 @@ struct Slot {
 // whole stream's), reset for each piece.
 class PieceDeflater {
  public:
-  explicit PieceDeflater(int level) {
+  explicit PieceDeflater(int level) : level_(level) {
     ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~PieceDeflater() {
@@ -61,6 +62,7 @@ class PieceDeflater {
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;
   bool ready() const { return ready_; }
+  int level() const { return level_; }
 
   // Deflates slot.input into slot.output, ended with the final block when last.
   bool Deflate(Slot& slot, bool last) {
@@ -88,6 +90,7 @@ class PieceDeflater {
 
  private:
   z_stream stream_{};
+  int level_ = 0;
   bool ready_ = false;
 };
 
@@ -98,7 +101,7 @@ class PieceRing {
         fileSize_(fileSize),
         count_(PieceCount(fileSize, how.pieceSize)),
         workers_(std::max(1u, std::min(how.threads, count_))),
-        slots_(workers_ * kSlotsPerWorker + kSpareSlots) {}
+        slots_(count_ == 1 ? 0 : workers_ * kSlotsPerWorker + kSpareSlots) {}
 
   std::string Run(const ContentReader& read, const PieceConsumer& consume) {
     if (count_ == 1) return RunAlone(read, consume);
@@ -121,10 +124,17 @@ class PieceRing {
   // One piece has nothing to overlap: read, deflated and handed on by the caller's
   // thread, the same bytes as the threads would make. Most files of a tree are one piece,
   // and two threads started for each would cost more than deflating it.
+  // The deflater and the slot stay with the thread from file to file: a deflater's
+  // making and its first reset clear some 300 KiB, more than a tiny file's deflating.
   std::string RunAlone(const ContentReader& read, const PieceConsumer& consume) {
-    Slot& slot = slots_.front();
-    PieceDeflater deflater(how_.level);
-    if (!deflater.ready()) return "cannot start the compressor";
+    thread_local std::unique_ptr<PieceDeflater> kept;
+    thread_local Slot slot;
+    if (kept == nullptr || kept->level() != how_.level) kept = std::make_unique<PieceDeflater>(how_.level);
+    PieceDeflater& deflater = *kept;
+    if (!deflater.ready()) {
+      kept.reset();
+      return "cannot start the compressor";
+    }
     if (!Resize(slot.input, PieceLength(0))) return "out of memory";
     if (const char* problem = ReadExactly(read, slot.input)) return problem;
     std::uint8_t more = 0;

@@ -247,9 +247,15 @@ TEST_F(BuildTreeTest, InterruptInTheThirdFileKeepsTheTwoBefore) {
 // The payloads of small files are made on several threads and taken back in tree
 // order, so without encryption's random filler the archive is the same byte for byte
 // whatever the number of threads; the large file among them is deflated in pieces.
+// Tiny files by the hundred, in directories of their own, fill several batches.
 TEST_F(BuildTreeTest, TheArchiveIsTheSameForAnyNumberOfThreads) {
   for (int i = 0; i < 40; ++i) {
     WriteFileBytes(scratch.File("src/docs/deep/n" + std::to_string(i)), SampleContent(100 + 997 * i, i));
+  }
+  for (int i = 0; i < 7; ++i) fs::create_directories(scratch.File("src/docs/tiny/t" + std::to_string(i)));
+  for (int i = 0; i < 500; ++i) {
+    WriteFileBytes(scratch.File("src/docs/tiny/t" + std::to_string(i % 7) + "/f" + std::to_string(i)),
+                   SampleContent(2 + i % 5, i));
   }
   WriteFileBytes(scratch.File("src/docs/large"), SampleContent(3 << 20, 11));
   std::vector<Bytes> archives;

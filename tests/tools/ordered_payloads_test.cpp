@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,23 +34,38 @@ Bytes SerialPayload(const Bytes& content) {
   return payload;
 }
 
+// Files of every size, tiny ones by the hundred so that they fill several batches,
+// some handed over read and some fetched on the worker, with steps between them.
 TEST(OrderedPayloadsTest, TakenBackInTheOrderQueuedOnAnyNumberOfThreads) {
   std::vector<Bytes> contents;
   for (int i = 0; i < 100; ++i) contents.push_back(SampleContent(37 * i * i, i));
+  for (int i = 0; i < 600; ++i) contents.push_back(SampleContent(2 + i % 5, i));
+  std::vector<Bytes> serial;
+  for (const Bytes& content : contents) serial.push_back(SerialPayload(content));
   for (const unsigned threads : {1u, 3u, 8u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     std::vector<std::string> taken;
     build::OrderedPayloads payloads(Unencrypted(threads), NoRandom);
     for (std::size_t i = 0; i < contents.size(); ++i) {
       const std::string file = "file " + std::to_string(i);
-      ASSERT_EQ(payloads.AddFile(contents[i], static_cast<std::uint32_t>(contents[i].size()),
-                                 [&, i, file](const Bytes& payload, const WrittenSizes&, const std::string& problem) {
-                                   EXPECT_EQ(problem, "");
-                                   EXPECT_TRUE(payload == SerialPayload(contents[i])) << file;
-                                   taken.push_back(file);
-                                   return std::string();
-                                 }),
-                "");
+      const auto take = [&, i, file](const Bytes& payload, const WrittenSizes&, const std::string& problem) {
+        EXPECT_EQ(problem, "");
+        EXPECT_TRUE(payload == serial[i]) << file;
+        taken.push_back(file);
+        return std::string();
+      };
+      const auto size = static_cast<std::uint32_t>(contents[i].size());
+      if (i % 3 == 0) {
+        ASSERT_EQ(payloads.AddFile(contents[i], size, take), "");
+      } else {
+        ASSERT_EQ(payloads.AddFetchedFile(
+                      [&, i](Bytes& content) {
+                        content = contents[i];
+                        return std::string();
+                      },
+                      size, take),
+                  "");
+      }
       if (i % 10 == 0) {
         const std::string step = "step " + std::to_string(i);
         ASSERT_EQ(payloads.AddStep([&, step] {
@@ -135,6 +151,46 @@ TEST(OrderedPayloadsTest, TheFirstProblemInOrderEndsTheWork) {
     EXPECT_EQ(problem, "the file changed while it was being read (file 12)");
     ASSERT_EQ(taken.size(), 12u);
     EXPECT_EQ(taken.back(), 11);
+  }
+}
+
+// A fetch that fails on a worker, in the middle of a batch of tiny files: its problem
+// as it says it comes in its turn, after every file before it, and no later fetch of
+// that batch is made.
+TEST(OrderedPayloadsTest, AFailedFetchEndsTheWorkInItsTurn) {
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<int> taken;
+    std::mutex fetchedLock;
+    std::vector<int> fetched;
+    std::string problem;
+    {
+      build::OrderedPayloads payloads(Unencrypted(threads), NoRandom);
+      for (int i = 0; i < 1000 && problem.empty(); ++i) {
+        problem = payloads.AddFetchedFile(
+            [&, i](Bytes& content) {
+              {
+                std::lock_guard<std::mutex> hold(fetchedLock);
+                fetched.push_back(i);
+              }
+              if (i == 300) return std::string("cannot read the file f300 (Permission denied)");
+              content = SampleContent(3, i);
+              return std::string();
+            },
+            3,
+            [&, i](const Bytes&, const WrittenSizes&, const std::string& made) {
+              EXPECT_EQ(made, "");
+              taken.push_back(i);
+              return std::string();
+            });
+      }
+      if (problem.empty()) problem = payloads.Drain();
+    }
+    EXPECT_EQ(problem, "cannot read the file f300 (Permission denied)");
+    ASSERT_EQ(taken.size(), 300u);
+    EXPECT_EQ(taken.back(), 299);
+    static_assert(300 / build::kBatchFiles == 301 / build::kBatchFiles, "file 301 is in file 300's batch");
+    EXPECT_TRUE(std::find(fetched.begin(), fetched.end(), 301) == fetched.end()) << "fetched after the failure";
   }
 }
 

@@ -160,6 +160,26 @@ TEST_P(SingleFileTest, SetIdBitsAreNamedAndDropped) {
   EXPECT_EQ(StateOf(scratch.File("out/tool")).mode & 07000, 0u);
 }
 
+// A time beyond what the header holds is kept as its nearest end, and a script that the
+// archive's command starts but that is not executable is extracted so: the builder
+// says both.
+TEST_P(SingleFileTest, TheBuilderSaysWhatItCannotKeep) {
+  MakeFile(scratch.File("run.sh"), Bytes{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'}, 0644, 10000000000, 0);
+  const ProgramRun build = Build(scratch.File("run.sh"), {"--command", "run.sh --quiet"});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_NE(build.err.find("the time of " + scratch.File("run.sh") + " lies outside 1697-2242; the nearest one is kept\n"),
+            std::string::npos)
+      << build.err;
+  EXPECT_NE(build.err.find(scratch.File("run.sh") + " is not executable and is extracted as it is; the command cannot "
+                           "start it\n"),
+            std::string::npos)
+      << build.err;
+  const ProgramRun run = ExtractInto(scratch.File("out"), {"--noexec"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(StateOf(scratch.File("out/run.sh")).seconds, kLatestKeptTime);
+  EXPECT_EQ(Kept(StateOf(scratch.File("out/run.sh")).mode), Kept(0644));
+}
+
 // A file of the archive's name is there: --yes replaces it, and the file takes the
 // archive's mode, not the replaced one's (a private file stays private, a program
 // runnable), as a new file would.

@@ -115,6 +115,10 @@ StatusCode ListSingleEntry(win::HFILE, const EntryHeader& header, const char* na
   ListedEntry listed;
   listed.name = name;
   listed.size = header.fileSize;
+  const ModeAndTime kept = ModeAndTimeOf(header);
+  listed.hasModeAndTime = kept.present;
+  listed.mode = kept.mode;
+  listed.modifiedSeconds = kept.seconds;
   listing.visitor(listed, listing.context);
   return Ok;
 }

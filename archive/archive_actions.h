@@ -50,7 +50,7 @@ struct ListedEntry {
   std::string_view name;
   bool directory = false;
   std::uint32_t size = 0;
-  bool hasModeAndTime = false;  // a single entry records neither
+  bool hasModeAndTime = false;  // a single entry's header may keep neither
   std::uint16_t mode = 0;
   std::int64_t modifiedSeconds = 0;
 };

@@ -89,10 +89,11 @@ bool StartsLikeAProgram(win::HFILE file) {
 // program, on the disk, closed, and given its name. closed tells the caller whether
 // the handle is gone.
 StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
-  // New files are made without execute permission, so an extracted setup program could
-  // not be started by the command. Failing to add it spoils nothing that was written:
-  // the command would then report that it cannot start. A replaced file keeps its own
-  // mode instead.
+  // A file whose archive keeps its mode and time gets them here, after the last write.
+  // Otherwise new files are made without execute permission, so an extracted setup
+  // program could not be started by the command. Failing to add it spoils nothing that
+  // was written: the command would then report that it cannot start. A replaced file
+  // keeps its own mode instead.
   StatusCode status = Ok;
   if (output.modified != nullptr) {
     if (win::GiveModeAndTimes(output.file, output.mode, *output.modified) != 0) {
@@ -249,6 +250,15 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
   if (StatusCode status = CreateOutputFile(name, output)) {
     top->Close(top);
     return status;
+  }
+  // The file as it was, when the header keeps its mode and time: given as a tree's file
+  // gets them, the replaced file's mode giving way as well (the temporary file had it
+  // while the content came in).
+  const ModeAndTime kept = ModeAndTimeOf(header);
+  const win::FileTimes modified{kept.seconds, 0};
+  if (kept.present) {
+    output.modified = &modified;
+    output.mode = kept.mode;
   }
   const StatusCode status = WriteContentTo(header, entry, name, name, top, output);
   ReleaseOutputDirectory(output);

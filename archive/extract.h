@@ -28,8 +28,9 @@ struct OutputFile {
   bool replacing = false;                    // something of the entry's name is being replaced
   bool keepsMode = false;                    // a regular file: its permission bits kept, not a link's
   char temporaryName[kTemporaryNameSize] = {};
-  // Given once the content is in, when the archive records them (an entry of a tree);
-  // otherwise a new program is made runnable, and a replaced file keeps its old mode.
+  // Given once the content is in, when the archive records them (an entry of a tree, a
+  // single entry whose header keeps them); the mode wins over a replaced file's.
+  // Otherwise a new program is made runnable, and a replaced file keeps its old mode.
   const win::FileTimes* modified = nullptr;
   std::uint16_t mode = 0;
   // A new file (not a replacement) is put in place without its own flush: the caller
@@ -47,7 +48,8 @@ struct OutputFile {
 // before anything is created), creates the output, copies fileSize bytes (none for an
 // empty file) with progress, checks that a compressed entry's stream ends right there,
 // and puts the file in place, runnable when its content begins as a program does ("#!"
-// or an ELF image). The status of the first failure, or 0.
+// or an ELF image), or given the mode and time the header keeps (records.h
+// ModeAndTimeOf). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
 // Refuses a name that is not a plain file name (127) or one that is a directory,

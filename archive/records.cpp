@@ -1,7 +1,28 @@
 // The archive's records, field by field.
 #include "archive/records.h"
 
+#include <zlib.h>
+
 #include "archive/fields.h"
+
+namespace {
+
+constexpr int kSecondsBits = 34;
+constexpr int kModeShift = 34;
+constexpr int kMarkerShift = 43;
+constexpr std::uint64_t kMarker = 0b10110;
+constexpr int kCheckShift = 48;
+constexpr std::uint64_t kSecondsMask = (std::uint64_t{1} << kSecondsBits) - 1;
+constexpr std::uint64_t kKeptMask = (std::uint64_t{1} << kCheckShift) - 1;
+
+// The check value over the low 48 bits: the CRC-32 of their six bytes, low 16 bits.
+std::uint64_t CheckValueOf(std::uint64_t kept) {
+  std::uint8_t bytes[6];
+  for (int i = 0; i < 6; ++i) bytes[i] = static_cast<std::uint8_t>(kept >> (8 * i));
+  return crc32(crc32(0, nullptr, 0), bytes, sizeof bytes) & 0xFFFF;
+}
+
+}  // namespace
 
 ArchiveTrailer DecodeTrailer(const std::uint8_t bytes[kTrailerSize]) {
   LittleEndianReader in(bytes);
@@ -83,6 +104,29 @@ EntryHeader MakeEntryHeader(std::uint16_t keyBits, std::uint16_t entryFlags, std
   header.fileSize = fileSize;
   header.nameLength = nameLength;
   return header;
+}
+
+ModeAndTime ModeAndTimeOf(const EntryHeader& header) {
+  const std::uint64_t value = std::uint64_t{header.reserved32} << 32 | header.reserved28;
+  const std::uint64_t kept = value & kKeptMask;
+  if ((kept >> kMarkerShift) != kMarker || (value >> kCheckShift) != CheckValueOf(kept)) return ModeAndTime{};
+  std::int64_t seconds = static_cast<std::int64_t>(kept & kSecondsMask);
+  if (seconds > kLatestKeptTime) seconds -= std::int64_t{1} << kSecondsBits;
+  return ModeAndTime{true, static_cast<std::uint16_t>((kept >> kModeShift) & 0777), seconds};
+}
+
+void KeepModeAndTime(EntryHeader& header, const ModeAndTime& kept) {
+  header.reserved28 = 0;
+  header.reserved32 = 0;
+  if (!kept.present) return;
+  const std::int64_t seconds = kept.seconds < kEarliestKeptTime ? kEarliestKeptTime
+                               : kept.seconds > kLatestKeptTime ? kLatestKeptTime
+                                                                : kept.seconds;
+  const std::uint64_t value = (static_cast<std::uint64_t>(seconds) & kSecondsMask) |
+                              std::uint64_t{kept.mode & 0777u} << kModeShift | kMarker << kMarkerShift;
+  const std::uint64_t checked = value | CheckValueOf(value) << kCheckShift;
+  header.reserved28 = static_cast<std::uint32_t>(checked);
+  header.reserved32 = static_cast<std::uint32_t>(checked >> 32);
 }
 
 ArchiveRecord MakeArchiveRecord(std::int32_t entryOffset) {

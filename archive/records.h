@@ -51,6 +51,8 @@ struct EntryHeader {
   std::uint16_t reserved18 = 0;
   std::uint32_t dataOffset = 0;  // 37 + nameLength; never read
   std::uint32_t fileSize = 0;    // bytes of the extracted file
+  // The file's mode and time (ModeAndTimeOf), or zeros; read by our reader alone. Older
+  // readers never read either word, and other builders leave both 0.
   std::uint32_t reserved28 = 0;
   std::uint32_t reserved32 = 0;
   std::uint8_t nameLength = 0;   // bytes of the name that follows, its zero byte included
@@ -70,6 +72,31 @@ EntryHeader DecodeEntryHeader(const std::uint8_t bytes[kEntryHeaderSize]);
 void EncodeTrailer(const ArchiveTrailer& trailer, std::uint8_t bytes[kTrailerSize]);
 void EncodeRecord(const ArchiveRecord& record, std::uint8_t bytes[kRecordSize]);
 void EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeaderSize]);
+
+// What the two free words of the entry header keep of the file: its permission bits
+// and its modification time to the second. As a 64-bit value (the word at 28 low, the
+// word at 32 high):
+//   bits  0-33  seconds since 1970-01-01 UTC, two's complement: 1697-10-17 to 2242-03-16
+//   bits 34-42  the permission bits (rwxrwxrwx); never a set-id or sticky bit
+//   bits 43-47  the marker 0b10110
+//   bits 48-63  the low 16 bits of the CRC-32 of bits 0-47 as six bytes, little-endian
+// The marker and the check value tell these from the zeros of other builders, and from
+// whatever else a word "never read" may hold: about one value in two million passes by
+// chance, and zeros never do. A value that fails is no mode and time, as zeros are.
+struct ModeAndTime {
+  bool present = false;
+  std::uint16_t mode = 0;    // permission bits, at most 0777
+  std::int64_t seconds = 0;  // within kEarliestKeptTime..kLatestKeptTime
+};
+inline constexpr std::int64_t kEarliestKeptTime = -(std::int64_t{1} << 33);
+inline constexpr std::int64_t kLatestKeptTime = (std::int64_t{1} << 33) - 1;
+
+// The header's mode and time; present is false for zeros and for words that fail the
+// marker or the check value.
+ModeAndTime ModeAndTimeOf(const EntryHeader& header);
+// Puts the mode (its permission bits only) and the time (held within the range) in the
+// two free words; a kept value that is not present clears them.
+void KeepModeAndTime(EntryHeader& header, const ModeAndTime& kept);
 
 // The records a builder writes, with the constants of the unread fields filled in.
 EntryHeader MakeEntryHeader(std::uint16_t keyBits, std::uint16_t entryFlags, std::uint32_t fileSize,

@@ -39,6 +39,9 @@ bool theTerminalAttached = false;
 // The configuration read from the archive's file, which the run acts on: a strong
 // archive compares it with the one its catalogue authenticates.
 const StubConfig* theConfig = nullptr;
+// Where the files go, as the success line names it: DIR of --target as given, the
+// temporary directory when the archive defaults to it, else the current directory.
+std::string theDestinationShown = "./";
 
 bool DigestRunConfig(std::uint8_t digest[32]) {
   if (theConfig == nullptr) return false;
@@ -66,6 +69,16 @@ bool IsDirectory(const char* path) {
   return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
 }
 
+// The destination as the success line names it: a directory, so it ends with a
+// separator, a backslash in a path written with them alone ("C:\Temp\").
+void ShowDestinationAs(const char* path) {
+  std::string& shown = theDestinationShown;
+  shown = TerminalText(path, false);
+  const char last = shown.empty() ? '\0' : shown.back();
+  const bool backslashes = shown.find('\\') != std::string::npos && shown.find('/') == std::string::npos;
+  if (last != '/' && last != '\\') shown += backslashes ? '\\' : '/';
+}
+
 // Makes the destination the current directory, held for the run: DIR of --target, made
 // with its parents when missing, or the directory the dialog would offer. A DIR too long
 // for a path is refused whole, never cut to a shorter one.
@@ -88,6 +101,7 @@ bool EnterDestination(const Options& options, StubFlags flags) {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
   }
+  ShowDestinationAs(options.target != nullptr || (flags & DefaultToTemp) ? path : "./");
   if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
   EndDestinationRun(false);
   char text[1024] = "";
@@ -147,12 +161,21 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
 }
 
 // A tree's extraction says how many of its files are in place, whatever became of
-// the rest: on success on the standard output, otherwise with the failure.
-void ReportFilesExtracted(StatusCode status, const Options& options, const TreeRunReport& report) {
+// the rest: on success on the standard output, with where they went, otherwise with
+// the failure. A single entry's success names the file.
+void ReportFilesExtracted(StatusCode status, const Options& options, const EntrySeen& entry,
+                          const TreeRunReport& report) {
   if (status == Ok) {
-    if (!options.quiet) std::printf("%u files extracted\n", static_cast<unsigned>(report.filesDone));
+    if (options.quiet) return;
+    if (!entry.summary.tree) {
+      std::printf("%s extracted into %s\n", TerminalText(entry.name, false).c_str(), theDestinationShown.c_str());
+    } else {
+      const auto done = static_cast<unsigned>(report.filesDone);
+      std::printf("%u %s extracted into %s\n", done, done == 1 ? "file" : "files", theDestinationShown.c_str());
+    }
     return;
   }
+  if (!entry.summary.tree) return;
   std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
                static_cast<unsigned>(report.files));
   if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry, false).c_str());
@@ -184,7 +207,7 @@ int Extract(const Options& options) {
   StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report);
   PopProgress();
   EndProgressLine();
-  if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report);
+  if (status != BadPassword) ReportFilesExtracted(status, options, entry, report);
   // A run that extracted nothing takes back the directories it made.
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file

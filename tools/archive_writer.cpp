@@ -332,8 +332,10 @@ std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, cons
   const auto nameLength = static_cast<std::uint8_t>(options.name.size() + 1);
   const auto entryFlags = static_cast<std::uint16_t>(options.cipherKind | (options.compress ? kCompressedFlag : 0));
 
+  EntryHeader entryHeader = MakeEntryHeader(options.keyBits, entryFlags, fileSize, nameLength);
+  KeepModeAndTime(entryHeader, options.kept);
   std::uint8_t header[kEntryHeaderSize];
-  EncodeEntryHeader(MakeEntryHeader(options.keyBits, entryFlags, fileSize, nameLength), header);
+  EncodeEntryHeader(entryHeader, header);
   if (!write(header, sizeof header) ||
       !write(reinterpret_cast<const std::uint8_t*>(options.name.c_str()), nameLength)) {
     return "cannot write the output";

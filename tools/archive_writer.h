@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "archive/records.h"
+
 struct EntryOptions {
   std::string name;              // stored with its zero byte; at most 254 bytes
   bool compress = true;
@@ -24,6 +26,7 @@ struct EntryOptions {
   std::string password;          // only used when encrypted
   unsigned threads = 0;          // deflating threads; 0: every core. The output is the same for any number
   bool pieceIndex = true;        // false leaves the index out: an archive of the base layout alone
+  ModeAndTime kept;              // a single entry's mode and time, kept in its header; a tree's files ignore it
 };
 
 // Next bytes of the content: the number read, 0 at its end, negative on a read error.

@@ -20,6 +20,7 @@
 #include "tools/build_progress.h"
 #include "tools/build_tree.h"
 #include "tools/config_writer.h"
+#include "tools/dropped_bits.h"
 #include "tools/whole_file.h"
 
 namespace build {
@@ -46,6 +47,8 @@ struct Content {
   int descriptor = -1;
   std::uint32_t size = 0;
   FileStamp stamp;
+  mode_t mode = 0;
+  timespec modified{};
 };
 
 bool OpenContent(const char* path, Content& content) {
@@ -61,7 +64,31 @@ bool OpenContent(const char* path, Content& content) {
   }
   content.size = static_cast<std::uint32_t>(status.st_size);
   content.stamp = StampOf(status);
+  content.mode = status.st_mode;
+  content.modified = status.st_mtim;
   return true;
+}
+
+// What the entry's header keeps of the file: its permission bits and its time to the
+// second (the nanoseconds are below what the header holds). A set-id or sticky bit is
+// left out, and a time beyond the header's range held at its end; each said in a line.
+ModeAndTime KeptOf(const Options& options, const Content& content) {
+  const std::int64_t seconds = content.modified.tv_sec;
+  if (!options.quiet && HasBitsNeverStored(content.mode)) {
+    std::fprintf(stderr, "%s\n", DroppedBitsLine({options.file}).c_str());
+  }
+  if (!options.quiet && (seconds < kEarliestKeptTime || seconds > kLatestKeptTime)) {
+    std::fprintf(stderr, "varkstone-build: the time of %s lies outside 1697-2242; the nearest one is kept\n",
+                 options.file);
+  }
+  // The file comes back with its own mode, so a command that starts it needs it runnable now.
+  const std::string& name = options.entry.name;
+  const std::optional<std::string>& command = options.config.command;
+  if (!options.quiet && command && command->compare(0, command->find(' '), name) == 0 && (content.mode & 0100) == 0) {
+    std::fprintf(stderr, "varkstone-build: %s is not executable and is extracted as it is; the command cannot start it\n",
+                 options.file);
+  }
+  return ModeAndTime{true, static_cast<std::uint16_t>(content.mode & 0777), seconds};
 }
 
 // The output's mode, once all of it is written (ReplaceWithTemporary puts it on the disk).
@@ -96,8 +123,10 @@ bool WriteArchive(const Options& options, const Bytes& stub, const Content& cont
   if (content.descriptor < 0) return WriteTreeArchive(options, stub, output, afterRead, figures);
   if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
   BuildProgress progress(content.size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
+  EntryOptions entry = options.entry;
+  entry.kept = KeptOf(options, content);
   std::string problem = WriteEntry(
-      options.entry, content.size,
+      entry, content.size,
       [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content.descriptor, buffer, n); },
       [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
       [&](std::uint64_t done) { progress.Update(done); });

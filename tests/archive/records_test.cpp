@@ -44,4 +44,54 @@ TEST(RecordsTest, RecordAndTrailerRoundTrip) {
   EXPECT_EQ(DecodeTrailer(bytes).recordOffset, -20);
 }
 
+// The header's two free words keep a file's mode and time: from the earliest second to
+// the latest, whatever the mode; a time beyond them is held at the nearest end.
+TEST(RecordsTest, ModeAndTimeRoundTripThroughTheFreeWords) {
+  struct Case {
+    std::uint16_t mode;
+    std::int64_t seconds;
+    std::int64_t kept;
+  };
+  const Case cases[] = {{0600, -1, -1},
+                        {0755, 0, 0},
+                        {0644, 1700000000, 1700000000},
+                        {0777, kEarliestKeptTime, kEarliestKeptTime},
+                        {0, kLatestKeptTime, kLatestKeptTime},
+                        {0640, kEarliestKeptTime - 1, kEarliestKeptTime},
+                        {0400, INT64_MAX, kLatestKeptTime}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EntryHeader header = MakeEntryHeader(40, 0x8002, 982578, 10);
+    KeepModeAndTime(header, ModeAndTime{true, c.mode, c.seconds});
+    std::uint8_t bytes[kEntryHeaderSize];
+    EncodeEntryHeader(header, bytes);
+    const ModeAndTime kept = ModeAndTimeOf(DecodeEntryHeader(bytes));
+    EXPECT_TRUE(kept.present);
+    EXPECT_EQ(kept.mode, c.mode);
+    EXPECT_EQ(kept.seconds, c.kept);
+  }
+  // The worked example of docs/format.md: 0644 at 2023-11-14 22:13:20 UTC.
+  EntryHeader header = MakeEntryHeader(40, 0x8002, 982578, 10);
+  KeepModeAndTime(header, ModeAndTime{true, 0644, 1700000000});
+  EXPECT_EQ(header.reserved28, 0x6553F100u);
+  EXPECT_EQ(header.reserved32, 0xED6AB690u);
+  KeepModeAndTime(header, ModeAndTime{true, 04755, 0});
+  EXPECT_EQ(ModeAndTimeOf(header).mode, 0755) << "permission bits only";
+}
+
+// Zeros, as other builders write, and every value one bit away from a kept one are no
+// mode and time: the marker and the check value refuse them.
+TEST(RecordsTest, FreeWordsThatFailTheirCheckAreNoModeAndTime) {
+  EXPECT_FALSE(ModeAndTimeOf(DecodeEntryHeader(kExampleHeader.data())).present);
+  EntryHeader header;
+  KeepModeAndTime(header, ModeAndTime{true, 0644, 1700000000});
+  for (int bit = 0; bit < 64; ++bit) {
+    EntryHeader flipped = header;
+    (bit < 32 ? flipped.reserved28 : flipped.reserved32) ^= 1u << (bit % 32);
+    EXPECT_FALSE(ModeAndTimeOf(flipped).present) << "bit " << bit;
+  }
+  KeepModeAndTime(header, ModeAndTime{});
+  EXPECT_EQ(header.reserved28 | header.reserved32, 0u);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The stub's command line extracting: destinations, passwords, existing files, the command, usage errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -39,6 +40,7 @@ class ExtractCommandLineTest : public ::testing::Test {
   // start it or not.
   void BuildScriptArchive(const char* runFlag = "--run-command") {
     WriteFileBytes(scratch.File("run.sh"), Bytes(kScript, kScript + std::strlen(kScript)));
+    ::chmod(scratch.File("run.sh").c_str(), 0755);  // as it is extracted
     Build({runFlag, "--command", "run.sh", scratch.File("run.sh")});
   }
   // The stub the tables run; the other tests run this machine's.
@@ -78,7 +80,7 @@ TEST_F(ExtractCommandLineTest, ExtractsIntoNewNestedAndExistingDirectory) {
   const std::string nested = Out("a/b/c");
   ProgramRun run = ExtractWithPassword({"--target", nested});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "The file(s) have been decrypted.\n");
+  EXPECT_EQ(run.out, "setup.exe extracted into " + nested + "/\nThe file(s) have been decrypted.\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFileBytes(nested + "/setup.exe"), content);
 
@@ -348,7 +350,7 @@ TEST_F(ExtractCommandLineTest, ExecAndNoexecDecideOnTheCommand) {
 
   run = ExtractWithPassword({"--exec", "--target", Out("exec")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Starting: run.sh\nThe file(s) have been decrypted.\n");
+  EXPECT_EQ(run.out, "run.sh extracted into " + Out("exec") + "/\nStarting: run.sh\nThe file(s) have been decrypted.\n");
   EXPECT_TRUE(fs::exists(Out("exec/marker")));
 
   run = RunOnTerminal(Archive(), {"--noexec", "--target", Out("noexec"), "--password-file", scratch.File("password")},
@@ -384,13 +386,14 @@ TEST_F(ExtractCommandLineTest, CommandThatCannotStartIs124) {
 // program named setup.exe (the shipped stub's command) is there to be started.
 TEST_F(ExtractCommandLineTest, AnArchiveBuiltWithoutACommandStartsNone) {
   WriteFileBytes(scratch.File("setup.exe"), Bytes(kScript, kScript + std::strlen(kScript)));
+  ::chmod(scratch.File("setup.exe").c_str(), 0755);
   Build({scratch.File("setup.exe")});
   const ProgramRun info = RunProgram(Archive(), {"--info"});
   EXPECT_NE(info.out.find("Flags:   0x0008 ShowContents\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Command: \n"), std::string::npos) << info.out;
   const ProgramRun run = ExtractWithPassword({"--exec", "--target", Out()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "The file(s) have been decrypted.\n") << "no Starting: line";
+  EXPECT_EQ(run.out, "setup.exe extracted into " + Out() + "/\nThe file(s) have been decrypted.\n") << "no Starting: line";
   EXPECT_NE(fs::status(Out("setup.exe")).permissions() & fs::perms::owner_exec, fs::perms::none)
       << "a program was there to be started";
 }
@@ -400,10 +403,11 @@ TEST_F(ExtractCommandLineTest, AnArchiveBuiltWithoutACommandStartsNone) {
 TEST_F(ExtractCommandLineTest, TheStartedCommandDoesNotSeeThePassword) {
   const char* const dump = "#!/bin/sh\nenv > env.part && mv env.part env.txt\n";
   WriteFileBytes(scratch.File("run.sh"), Bytes(dump, dump + std::strlen(dump)));
+  ::chmod(scratch.File("run.sh").c_str(), 0755);
   Build({"--command", "run.sh", scratch.File("run.sh")});
   const ProgramRun run = Extract({"--exec", "--target", Out()}, {"VARKSTONE_PASSWORD=key"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Starting: run.sh\nThe file(s) have been decrypted.\n");
+  EXPECT_EQ(run.out, "run.sh extracted into " + Out() + "/\nStarting: run.sh\nThe file(s) have been decrypted.\n");
   ASSERT_TRUE(fs::exists(Out("env.txt"))) << "the run waits for what it started";
   const Bytes seen = ReadFileBytes(Out("env.txt"));
   const std::string environment(seen.begin(), seen.end());

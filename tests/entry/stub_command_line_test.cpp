@@ -45,6 +45,11 @@ class StubCommandLineTest : public ::testing::Test {
                                                           {"OUT", scratch.File("out")},
                                                           {"PLAIN", scratch.File("plain.exe")},
                                                           {"NOWHERE", "/nonexistent"}};
+    // OUT as a destination that the success line names, with the separator of its system.
+    const std::string into = runner().HostPath(scratch.File("out")) + (runner().IsWindows() ? "\\" : "/");
+    for (std::size_t at = text.find("INTO"); at != std::string::npos; at = text.find("INTO", at + 1)) {
+      text.replace(at, 4, into);
+    }
     for (const auto& [name, path] : places) {
       for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
         text.replace(at, name.size(), runner().HostPath(path));
@@ -76,7 +81,7 @@ TEST_P(StubCommandTest, SaysWhatItHoldsAndExtractsIt) {
   const ProgramRun run = runner().Run(Archive(), args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, row().said);
+  EXPECT_EQ(run.out, Resolve(row().said));
   if (row().extracts) {
     EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.exe")), content);
   } else {
@@ -90,8 +95,8 @@ VARKSTONE_FOR_EVERY_STUB(
         CommandCase{"list", {"--list"}, "setup.exe\t959.5 Kb\n", false},
         CommandCase{"list a named archive", {"--list", "ARCHIVE"}, "setup.exe\t959.5 Kb\n", false},
         CommandCase{"check", {"--check", "--password-file", "PASSWORD"}, "setup.exe: OK, 982578 bytes intact\n", false},
-        CommandCase{"extract", {"--target", "OUT", "--password-file", "PASSWORD"}, "The file(s) have been decrypted.\n",
-                    true}),
+        CommandCase{"extract", {"--target", "OUT", "--password-file", "PASSWORD"},
+                    "setup.exe extracted into INTO\nThe file(s) have been decrypted.\n", true}),
     kRowName);
 
 // --- Every mode judges an archive alike, before any password ----------------------

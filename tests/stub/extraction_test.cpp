@@ -286,14 +286,32 @@ class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {
   StubSession session;
 };
 
+// The entry header's two free words, which keep the file's mode and time, cleared as
+// other builders leave them.
+void ClearModeAndTime(const std::string& archive) {
+  Bytes bytes = ReadFileBytes(archive);
+  auto i32 = [&](std::size_t at) {
+    std::int32_t value;
+    std::memcpy(&value, &bytes[at], 4);
+    return static_cast<std::int64_t>(value);
+  };
+  const std::int64_t record = static_cast<std::int64_t>(bytes.size()) - 8 + i32(bytes.size() - 4);
+  const auto header = static_cast<std::size_t>(record + i32(static_cast<std::size_t>(record) + 16));
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(header) + 28, bytes.begin() + static_cast<std::ptrdiff_t>(header) + 36, 0);
+  WriteFileBytes(archive, bytes);
+  ::chmod(archive.c_str(), 0755);
+}
+
 // Answered Yes, the question replaces the file's content, not what it is: the new file
 // has the old one's permission bits, and is the extracting user's, another user's file
 // included (root gives nobody a file it extracts). A file that nobody may write is
-// refused, whoever runs the stub.
+// refused, whoever runs the stub. The archive keeps no mode of its own (as other
+// builders make it); one that does gives its own (tests/tools/single_file_test.cpp).
 TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
   const ReplaceCase& c = GetParam();
   if (c.otherOwner && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
+  ClearModeAndTime(session.Archive());
   const std::string target = session.Dest() + "/setup.exe";
   WriteFileBytes(target, kOldContent);
   if (c.otherOwner) {

@@ -107,6 +107,11 @@ class StubSession {
   // (and the builder's complaint as a test failure) when it refuses.
   bool Build(const Bytes& content, const std::vector<std::string>& options, const std::string& name = "setup.exe") {
     WriteFileBytes(Path("content"), content);
+    // The archive keeps the file's mode: a program is archived runnable, as whoever
+    // ships one has it.
+    const bool program = (content.size() >= 2 && content[0] == '#' && content[1] == '!') ||
+                         (content.size() >= 4 && std::memcmp(content.data(), "\x7F" "ELF", 4) == 0);
+    if (program) ::chmod(Path("content").c_str(), 0755);
     std::vector<std::string> args = {"--name", name, "-o", Archive()};
     const bool encrypted = std::find(options.begin(), options.end(), "--no-encrypt") == options.end();
     if (encrypted) args.insert(args.end(), {"--password-file", Path("password")});

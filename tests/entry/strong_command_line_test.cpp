@@ -57,6 +57,11 @@ class StrongCommandLineTest : public ::testing::TestWithParam<StubRow<StrongCase
                                                           {"PASSWORD", scratch.File("password")},
                                                           {"WRONG", scratch.File("wrong")},
                                                           {"OUT", scratch.File("out")}};
+    // OUT as a destination that the success line names, with the separator of its system.
+    const std::string into = runner().HostPath(scratch.File("out")) + (runner().IsWindows() ? "\\" : "/");
+    for (std::size_t at = text.find("INTO"); at != std::string::npos; at = text.find("INTO", at + 1)) {
+      text.replace(at, 4, into);
+    }
     for (const auto& [name, path] : places) {
       for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
         text.replace(at, name.size(), runner().HostPath(path));
@@ -77,7 +82,7 @@ TEST_P(StrongCommandLineTest, SaysAndExtractsAsEveryStubDoes) {
   const ProgramRun run = runner().Run(Archive(), args);
   EXPECT_EQ(run.exitCode, row().exitCode) << run.err;
   if (row().said != nullptr) {
-    EXPECT_EQ(run.out, row().said);
+    EXPECT_EQ(run.out, Resolve(row().said));
   }
   if (*row().error == '\0') {
     EXPECT_EQ(run.err, "");
@@ -117,9 +122,9 @@ VARKSTONE_FOR_EVERY_STUB(
         StrongCase{"check a tree", true, {"--check", "--password-file", "PASSWORD"}, nullptr, 0,
                    "2 files: OK, 2500005 bytes intact\n", "", false},
         StrongCase{"extract one file", false, {"--target", "OUT", "--password-file", "PASSWORD"}, nullptr, 0,
-                   "1 files extracted\nThe file(s) have been decrypted.\n", "", true},
+                   "1 file extracted into INTO\nThe file(s) have been decrypted.\n", "", true},
         StrongCase{"extract a tree", true, {"--target", "OUT", "--password-file", "PASSWORD"}, nullptr, 0,
-                   "2 files extracted\nThe file(s) have been decrypted.\n", "", true},
+                   "2 files extracted into INTO\nThe file(s) have been decrypted.\n", "", true},
         StrongCase{"wrong password", true, {"--target", "OUT", "--password-file", "WRONG"}, nullptr, 86, "",
                    "The password you typed is incorrect.", false},
         StrongCase{"payload damaged checked", true, {"--check", "--password-file", "PASSWORD"}, InPayload, 38, "",

@@ -68,7 +68,7 @@ class SingleFileTest : public ::testing::TestWithParam<const StubRunner*> {
   // FILE in the base layout, encrypted and compressed, as a.run; the builder's run.
   ProgramRun Build(const std::string& file, Args options = {}) {
     Args args = runner().ForSystem();
-    args.insert(args.end(), {"--password-file", scratch.File("password"), "-o", scratch.File("a.run")});
+    args.insert(args.end(), {"--legacy", "--password-file", scratch.File("password"), "-o", scratch.File("a.run")});
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(file);
     return RunProgram(ProgramDirectory() + "/varkstone-build", args);

@@ -20,6 +20,7 @@
 #include "tools/build_progress.h"
 #include "tools/build_tree.h"
 #include "tools/config_writer.h"
+#include "tools/signing.h"
 #include "tools/whole_file.h"
 
 namespace build {
@@ -65,10 +66,21 @@ bool CompleteOutput(int output) {
   return true;
 }
 
+// The stub, then room for the signature record when the archive is signed: the record
+// ends where the archive begins.
+bool WriteStub(const Options& options, const Bytes& stub, int output) {
+  const Bytes placeholder = SignaturePlaceholder(options.signing);
+  if (!WriteAll(output, stub.data(), UnsignedImageSize(stub)) ||
+      !WriteAll(output, placeholder.data(), placeholder.size())) {
+    return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  }
+  return true;
+}
+
 std::uint64_t OutputSize(int output) { return static_cast<std::uint64_t>(::lseek(output, 0, SEEK_CUR)); }
 
 bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, BuildFigures& figures) {
-  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  if (!WriteStub(options, stub, output)) return false;
   const BuildProgress clock(0, false, 0);
   std::uint64_t contentSize = 0;
   // A strong archive authenticates the configuration its stub was just given.
@@ -84,7 +96,7 @@ bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, Bui
 bool WriteArchive(const Options& options, const Bytes& stub, int content, std::uint32_t size, int output,
                   BuildFigures& figures) {
   if (content < 0) return WriteTreeArchive(options, stub, output, figures);
-  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  if (!WriteStub(options, stub, output)) return false;
   BuildProgress progress(size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   const std::string problem = WriteEntry(
       options.entry, size, [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); },
@@ -134,6 +146,8 @@ bool Build(const Options& options, const Bytes& stub) {
   BuildFigures figures;
   bool built = WriteArchive(options, stub, content, size, descriptor, figures);
   if (content >= 0) ::close(content);
+  std::string detached;
+  if (built) built = SignWrittenArchive(options.signing, descriptor, UnsignedImageSize(stub), detached);
   if (!built) {
     ::close(descriptor);
   } else if (const std::string problem = ReplaceWithTemporary(descriptor, temporaryPath, output); !problem.empty()) {
@@ -141,6 +155,7 @@ bool Build(const Options& options, const Bytes& stub) {
   }
   if (built) temporaryPath[0] = '\0';
   RemoveTemporary();
+  if (built) built = WriteDetachedSignature(output, detached);
   if (built && !options.quiet) std::fprintf(stderr, "%s\n", FormatBuildSummary(output, figures).c_str());
   return built;
 }

@@ -2,6 +2,7 @@
 // the record checked by a trusted stub and the detached signature by minisign, and every
 // forgery refused with its reason.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/signature_record.h"
+#include "cipher/signature_keys.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/stub_runner.h"
@@ -345,6 +348,37 @@ std::vector<ForgeryRow> ForgeryRows() {
 INSTANTIATE_TEST_SUITE_P(Forgeries, SigningForgeryTest, ::testing::ValuesIn(ForgeryRows()), [](const auto& info) {
   return CaseName(std::string(info.param.what) + (info.param.paths.front() == "src" ? " strong tree" : " single entry"));
 });
+
+// Every byte of the archive after the stub, and every 4096th of the stub, changed in
+// turn: none of the changed files passes, and the untouched one does.
+TEST_F(SigningTest, NoChangedByteAnywherePasses) {
+  MakeKey("signer", KeyMaker::Ours, KeyPassword::None);
+  WriteFileBytes(scratch.File("tiny.txt"), SampleContent(100, 5));
+  ASSERT_EQ(BuildSigned("signer", {"--no-encrypt", "--level", "0"}, {"tiny.txt"}, "a.run").exitCode, 0);
+  std::vector<SigningPublicKey> keys;
+  std::string problem;
+  ASSERT_TRUE(ParsePublicKeys(FileText(scratch.File("signer.pub")), keys, problem)) << problem;
+  const Bytes original = ReadFileBytes(scratch.File("a.run"));
+  const std::size_t stubSize = ReadFileBytes(ProgramDirectory() + "/varkstone-stub").size();
+  ASSERT_EQ(CheckSignatureOfFile(scratch.File("a.run").c_str(), keys).verdict, SignatureVerdict::Good);
+  // One copy, each byte changed in place and put back.
+  WriteFileBytes(scratch.File("forged.run"), original);
+  const int file = ::open(scratch.File("forged.run").c_str(), O_RDWR);
+  ASSERT_GE(file, 0);
+  std::size_t changed = 0;
+  for (std::size_t at = 0; at < original.size(); at = at < stubSize ? std::min(at + 4096, stubSize) : at + 1) {
+    const std::uint8_t flipped = original[at] ^ 0x01;
+    ASSERT_EQ(::pwrite(file, &flipped, 1, static_cast<off_t>(at)), 1);
+    const SignatureCheck check = CheckSignatureOfFile(scratch.File("forged.run").c_str(), keys);
+    EXPECT_NE(check.verdict, SignatureVerdict::Good) << "byte " << at << " changed";
+    EXPECT_FALSE(check.reason.empty()) << "byte " << at;
+    ASSERT_EQ(::pwrite(file, &original[at], 1, static_cast<off_t>(at)), 1);
+    ++changed;
+  }
+  ::close(file);
+  EXPECT_EQ(changed, original.size() - stubSize + (stubSize + 4095) / 4096);
+  EXPECT_EQ(CheckSignatureOfFile(scratch.File("forged.run").c_str(), keys).verdict, SignatureVerdict::Good);
+}
 
 // --- Checking where it counts -----------------------------------------------------
 

@@ -349,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(Forgeries, SigningForgeryTest, ::testing::ValuesIn(Forg
   return CaseName(std::string(info.param.what) + (info.param.paths.front() == "src" ? " strong tree" : " single entry"));
 });
 
-// Every byte of the archive after the stub, and every 4096th of the stub, changed in
-// turn: none of the changed files passes, and the untouched one does.
+// Every byte of the archive after the stub, and 64 bytes spread over the stub, changed
+// in turn: none of the changed files passes, and the untouched one does.
 TEST_F(SigningTest, NoChangedByteAnywherePasses) {
   MakeKey("signer", KeyMaker::Ours, KeyPassword::None);
   WriteFileBytes(scratch.File("tiny.txt"), SampleContent(100, 5));
@@ -366,7 +366,8 @@ TEST_F(SigningTest, NoChangedByteAnywherePasses) {
   const int file = ::open(scratch.File("forged.run").c_str(), O_RDWR);
   ASSERT_GE(file, 0);
   std::size_t changed = 0;
-  for (std::size_t at = 0; at < original.size(); at = at < stubSize ? std::min(at + 4096, stubSize) : at + 1) {
+  const std::size_t stride = stubSize / 64 + 1;
+  for (std::size_t at = 0; at < original.size(); at = at < stubSize ? std::min(at + stride, stubSize) : at + 1) {
     const std::uint8_t flipped = original[at] ^ 0x01;
     ASSERT_EQ(::pwrite(file, &flipped, 1, static_cast<off_t>(at)), 1);
     const SignatureCheck check = CheckSignatureOfFile(scratch.File("forged.run").c_str(), keys);
@@ -376,7 +377,7 @@ TEST_F(SigningTest, NoChangedByteAnywherePasses) {
     ++changed;
   }
   ::close(file);
-  EXPECT_EQ(changed, original.size() - stubSize + (stubSize + 4095) / 4096);
+  EXPECT_EQ(changed, original.size() - stubSize + (stubSize + stride - 1) / stride);
   EXPECT_EQ(CheckSignatureOfFile(scratch.File("forged.run").c_str(), keys).verdict, SignatureVerdict::Good);
 }
 

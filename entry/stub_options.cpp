@@ -15,10 +15,11 @@ void PrintUsage(std::FILE* to) {
                "       %s --check [--password-file PATH | --key HEX | --key-file PATH]\n"
                "                      [--require-encryption] [ARCHIVE]\n"
                "       %s --info [ARCHIVE]\n"
+               "       %s --verify [--key KEY.pub] ARCHIVE\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
                "                      [--require-encryption] [--yes | --no-overwrite] [--exec | --noexec]\n"
                "                      [--quiet] [ARCHIVE]\n",
-               ProgramName(), ProgramName(), ProgramName(), ProgramName());
+               ProgramName(), ProgramName(), ProgramName(), ProgramName(), ProgramName());
 }
 
 // The value of an option given as OPTION=VALUE, or null when argument is not that option so.
@@ -38,7 +39,7 @@ const char* OptionValue(int argc, char** argv, int& i, const char* option, const
 
 bool SetMode(Options& options, Mode mode, const char* argument) {
   if (options.mode != Mode::None) {
-    return UsageError("only one of --list, --check, --info, --target and --extract: ", argument);
+    return UsageError("only one of --list, --check, --info, --verify, --target and --extract: ", argument);
   }
   options.mode = mode;
   return true;
@@ -145,6 +146,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!SetMode(options, Mode::Check, argument)) return false;
     } else if (std::strcmp(argument, "--info") == 0) {
       if (!SetMode(options, Mode::Info, argument)) return false;
+    } else if (std::strcmp(argument, "--verify") == 0) {
+      if (!SetMode(options, Mode::Verify, argument)) return false;
+    } else if (std::strcmp(argument, "--require-signature") == 0 || InlineValue(argument, "--require-signature")) {
+      options.requireSignature = true;
+      options.signerKey = InlineValue(argument, "--require-signature");
+      if (options.signerKey != nullptr && options.signerKey[0] == '\0') {
+        return UsageError("--require-signature=KEY.pub needs a path", "");
+      }
     } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
       options.mode = Mode::Help;
       return true;
@@ -168,6 +177,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.archive = argument;
     }
   }
+  // With --verify, --key names the signer's public key, not a key that varkstone-recover found.
+  if (options.mode == Mode::Verify && options.key != nullptr) {
+    if (options.requireSignature && options.signerKey != nullptr) return UsageError("one public key at a time: ", options.key);
+    options.signerKey = options.key;
+    options.key = nullptr;
+  }
+  if (options.mode == Mode::Verify && options.keyFile != nullptr) {
+    return UsageError("--verify takes the public key with --key KEY.pub, not --key-file", "");
+  }
   return CheckCombination(options);
 }
 
@@ -185,6 +203,14 @@ void PrintHelp() {
       "  --info                 print the archive's configuration: its flags, title,\n"
       "                         command line and message (and how many entries and\n"
       "                         bytes an archive of many holds)\n"
+      "  --verify               check the archive's signature against --key KEY.pub (a\n"
+      "                         public key in minisign's format), or else against every\n"
+      "                         key of ~/.config/varkstone/trusted.pub: says the signer's\n"
+      "                         key id and comment and exits 0, or says why it refuses\n"
+      "                         and exits 1. Run it from a stub you trust: an archive\n"
+      "                         that checks itself proves nothing\n"
+      "  --require-signature[=KEY.pub]  refuse an archive that is not signed by KEY.pub\n"
+      "                         (or a trusted key) before anything is asked or made\n"
       "  --target DIR           extract into DIR, creating it and its parents (also\n"
       "                         --target=DIR)\n"
       "  --extract              extract into the configured destination: the current\n"

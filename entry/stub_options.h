@@ -6,7 +6,7 @@
 
 namespace command_line {
 
-enum class Mode { None, List, Check, Info, Extract, Help, Version };
+enum class Mode { None, List, Check, Info, Extract, Verify, Help, Version };
 enum class Choice { Default, Yes, No };  // an option given neither way, or one way
 
 // What the arguments ask for.
@@ -22,6 +22,8 @@ struct Options {
   bool quiet = false;
   bool requireEncryption = false;  // --require-encryption: an archive that is not encrypted is refused
   bool longListing = false;  // --long with --list
+  bool requireSignature = false;  // --require-signature: refuse an archive not signed by a trusted key
+  const char* signerKey = nullptr;  // KEY.pub: --key with --verify, or --require-signature=KEY.pub
 };
 
 // Reads the arguments into options; false, once the usage error is said, when they are

@@ -21,6 +21,7 @@
 #include "entry/stub_options.h"
 #include "entry/stub_output.h"
 #include "entry/stub_password.h"
+#include "entry/stub_signature.h"
 #include "platform/host/regular_file.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/paths.h"
@@ -42,6 +43,22 @@ bool ArchiveCanBeRead(const char* archive) {
   std::fprintf(stderr, "%s: cannot open %s (%s)\n", ProgramName(), TerminalText(archive, false).c_str(),
                problem.c_str());
   return false;
+}
+
+// The archive's file: the one named, or the program's own.
+std::string ProgramFile() {
+  char path[win::kPathSize];
+  win::GetModuleFileName(win::ProgramInstance(), path, win::kPathSize);
+  return path;
+}
+
+// --verify: an archive that checks itself is said to prove nothing.
+int Verify(const Options& options) {
+  if (options.archive == nullptr) {
+    std::fprintf(stderr, "%s: note: an archive that checks itself proves nothing, since a forger replaces it "
+                         "whole; check it with a varkstone-stub you trust\n", ProgramName());
+  }
+  return VerifyArchive(ProgramFile().c_str(), options.signerKey);
 }
 
 // A tree's check names the first entry that failed, and how far it came.
@@ -119,6 +136,7 @@ int Info() {
     std::printf("Configuration: %s\n", forged ? "not the one this archive was made with; it will not be extracted"
                                                : "the archive's own, authenticated once the password is checked");
   }
+  PrintSignatureClaim(ProgramFile().c_str());
   PrintConfiguration(entry.config.config);
   if (forged) {
     return ReportFailureWhy(BadArchive, "the stub's configuration is not the one the archive was made with");
@@ -135,12 +153,17 @@ int RunStubCommandLine(int argc, char** argv) {
   if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
   const bool readsArchive = options.mode != Mode::Help && options.mode != Mode::Version && options.mode != Mode::None;
   if (readsArchive && options.archive != nullptr && !ArchiveCanBeRead(options.archive)) return BadArchive & 0xFF;
+  if (readsArchive && options.requireSignature && options.mode != Mode::Verify &&
+      !RequireSignature(ProgramFile().c_str(), options.signerKey)) {
+    return kSignatureRefused;
+  }
   switch (options.mode) {
     case Mode::Help: PrintHelp(); return 0;
     case Mode::Version: std::printf("%s %s\n", ProgramName(), VARKSTONE_VERSION); return 0;
     case Mode::List: return List(options);
     case Mode::Check: return Check(options);
     case Mode::Info: return Info();
+    case Mode::Verify: return Verify(options);
     case Mode::Extract: return Extract(options);
     case Mode::None: break;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/archive_actions.h"
+#include "archive/signature_record.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/messages.h"
@@ -14,6 +15,12 @@
 namespace {
 
 constexpr const char* kPlainContentsIntro = "This archive contains the following files:";
+
+// A signed archive names the key it claims, and says that the claim is unchecked: the
+// archive that shows it could be a forger's, stub and all.
+std::string SignedContentsIntro(const std::string& keyId) {
+  return "Claims signer " + keyId + " (unchecked; verify with a trusted key):";
+}
 
 // A visitor (context: the dialog): adds the entry's line to list box 60.
 void AddContentsLine(const ListedEntry& entry, void* dialog) {
@@ -39,7 +46,11 @@ win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wP
   switch (message) {
     case win::WM_INITDIALOG:
       ListArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
-      if (HoldsPlainFiles()) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
+      if (const std::string keyId = ProgramSignerClaim(); !keyId.empty()) {
+        win::SetDlgItemText(dialog, kContentsIntro, SignedContentsIntro(keyId).c_str());
+      } else if (HoldsPlainFiles()) {
+        win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
+      }
       return 1;
     case win::WM_COMMAND: {
       const win::WORD id = win::CommandId(wParam);

@@ -185,7 +185,48 @@ std::string EncryptionConflict(const Options& options, const Given& given) {
   return "";
 }
 
+// --new-key, --sign and their companions; nothing when the option is none of them.
+std::optional<Parsed> ParseSigningOption(int argc, char** argv, int& i, SigningOptions& signing) {
+  const std::string option = argv[i];
+  if (option == "--no-key-password") return signing.noKeyPassword = true, Parsed::Run;
+  if (option == "--detached") return signing.detached = true, Parsed::Run;
+  const char** path = option == "--new-key"             ? &signing.newKey
+                      : option == "--verify"            ? &signing.verify
+                      : option == "--key"               ? &signing.publicKey
+                      : option == "--sign"              ? &signing.signKey
+                      : option == "--key-password-file" ? &signing.keyPasswordFile
+                                                        : nullptr;
+  if (path == nullptr) return std::nullopt;
+  return (*path = ValueOf(argc, argv, i)) ? Parsed::Run : Parsed::Error;
+}
+
+// What the signing options do not go with; an empty text when nothing.
+std::string SigningConflict(const Options& options) {
+  const SigningOptions& signing = options.signing;
+  if (signing.verify != nullptr &&
+      (signing.newKey != nullptr || signing.signKey != nullptr || options.file != nullptr || options.output != nullptr)) {
+    return "--verify checks an archive and does nothing else";
+  }
+  if (signing.publicKey != nullptr && signing.verify == nullptr) return "--key goes with --verify";
+  if (signing.newKey != nullptr) {
+    if (signing.signKey != nullptr || options.file != nullptr || options.output != nullptr) {
+      return "--new-key makes a key and nothing else; sign with --sign KEYFILE afterwards";
+    }
+    if (signing.noKeyPassword && signing.keyPasswordFile != nullptr) {
+      return "--no-key-password and --key-password-file do not go together";
+    }
+  } else if (signing.noKeyPassword) {
+    return "--no-key-password goes with --new-key";
+  }
+  if (signing.detached && signing.signKey == nullptr) return "--detached goes with --sign";
+  if (signing.keyPasswordFile != nullptr && signing.signKey == nullptr && signing.newKey == nullptr) {
+    return "--key-password-file goes with --sign or --new-key";
+  }
+  return "";
+}
+
 Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given) {
+  if (const std::optional<Parsed> signing = ParseSigningOption(argc, argv, i, options.signing)) return *signing;
   if (const std::optional<Parsed> config = ParseConfigOption(argc, argv, i, options)) return *config;
   if (const std::optional<Parsed> strong = ParseStrongOption(argc, argv, i, options, given)) return *strong;
   const std::string option = argv[i];
@@ -247,6 +288,11 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
       options.paths.emplace_back(argv[i]);
     }
   }
+  if (const std::string conflict = SigningConflict(options); !conflict.empty()) {
+    UsageError(conflict);
+    return Parsed::Error;
+  }
+  if (options.signing.newKey != nullptr || options.signing.verify != nullptr) return Parsed::Run;
   if (options.output == nullptr || options.file == nullptr) {
     UsageError(options.file == nullptr ? "no FILE given" : "no OUTPUT given (-o OUTPUT)");
     return Parsed::Error;

@@ -8,6 +8,7 @@
 #include "cipher/password_key.h"
 #include "tools/archive_writer.h"
 #include "tools/config_writer.h"
+#include "tools/signing.h"
 
 namespace build {
 
@@ -30,6 +31,7 @@ struct Options {
   ConfigChanges config;
   std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
   bool quiet = false;                    // no summary line, no progress, no note of the legacy encryption
+  SigningOptions signing;                // --new-key, --sign and what goes with them
 };
 
 // What the options leave to do: build, end at once (--help, --version), or end with a usage error.

@@ -21,6 +21,7 @@
 #include "tools/build_tree.h"
 #include "tools/config_writer.h"
 #include "tools/dropped_bits.h"
+#include "tools/signing.h"
 #include "tools/whole_file.h"
 
 namespace build {
@@ -101,11 +102,22 @@ bool CompleteOutput(int output) {
   return true;
 }
 
+// The stub, then room for the signature record when the archive is signed: the record
+// ends where the archive begins.
+bool WriteStub(const Options& options, const Bytes& stub, int output) {
+  const Bytes placeholder = SignaturePlaceholder(options.signing);
+  if (!WriteAll(output, stub.data(), UnsignedImageSize(stub)) ||
+      !WriteAll(output, placeholder.data(), placeholder.size())) {
+    return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  }
+  return true;
+}
+
 std::uint64_t OutputSize(int output) { return static_cast<std::uint64_t>(::lseek(output, 0, SEEK_CUR)); }
 
 bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, const ContentRead& afterRead,
                       BuildFigures& figures) {
-  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  if (!WriteStub(options, stub, output)) return false;
   const BuildProgress clock(0, false, 0);
   std::uint64_t contentSize = 0;
   // A strong archive authenticates the configuration its stub was just given.
@@ -121,7 +133,7 @@ bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, con
 bool WriteArchive(const Options& options, const Bytes& stub, const Content& content, int output,
                   const ContentRead& afterRead, BuildFigures& figures) {
   if (content.descriptor < 0) return WriteTreeArchive(options, stub, output, afterRead, figures);
-  if (!WriteAll(output, stub.data(), stub.size())) return Fail("cannot write the output: " + std::string(std::strerror(errno)));
+  if (!WriteStub(options, stub, output)) return false;
   BuildProgress progress(content.size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   EntryOptions entry = options.entry;
   entry.kept = KeptOf(options, content);
@@ -179,6 +191,8 @@ bool Build(const Options& options, const Bytes& stub, const ContentRead& afterRe
   BuildFigures figures;
   bool built = WriteArchive(options, stub, content, descriptor, afterRead, figures);
   if (content.descriptor >= 0) ::close(content.descriptor);
+  std::string detached;
+  if (built) built = SignWrittenArchive(options.signing, descriptor, UnsignedImageSize(stub), detached);
   if (!built) {
     ::close(descriptor);
   } else if (const std::string problem = ReplaceWithTemporary(descriptor, temporaryPath, output); !problem.empty()) {
@@ -186,6 +200,7 @@ bool Build(const Options& options, const Bytes& stub, const ContentRead& afterRe
   }
   if (built) temporaryPath[0] = '\0';
   RemoveTemporary();
+  if (built) built = WriteDetachedSignature(output, detached);
   if (built && !options.quiet) std::fprintf(stderr, "%s\n", FormatBuildSummary(output, figures).c_str());
   return built;
 }

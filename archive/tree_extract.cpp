@@ -13,10 +13,13 @@
 // directory still held, so that nothing needs a path from the destination down.
 #include "archive/tree_extract.h"
 
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "archive/check.h"
+#include "archive/content_end.h"
+#include "archive/memory.h"
 #include "archive/extract.h"
 #include "archive/extraction_client.h"
 #include "archive/pipeline.h"
@@ -27,6 +30,7 @@
 #include "archive/tree_walk.h"
 #include "platform/host/regular_file.h"
 #include "platform/kernel/directories.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/tree_creation.h"
 
@@ -42,6 +46,19 @@ struct HeldDirectory {
   std::size_t madeFrom = 0;  // where the directories made below it begin in TreeRun::made
 };
 
+// A file that hard links after it name again: what makes it again as a copy, and the
+// file this run made for it, held while the links may still come.
+struct LinkTarget {
+  TreeEntry entry;
+  std::uint64_t payloadStart = 0;
+  std::uint32_t index = 0;
+  std::string extra;
+  win::HFILE held = win::HFILE_ERROR;
+};
+
+// Held files beyond these are copied instead, so that the directories keep their handles.
+constexpr std::size_t kMostHeldLinkTargets = 64;
+
 struct TreeRun {
   TreeRunReport* report = nullptr;
   std::string password;  // the form that opened the first file
@@ -53,6 +70,8 @@ struct TreeRun {
   std::vector<std::string> made;     // whole names of the directories made, in the order made
   bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
   TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
+  std::map<std::uint32_t, LinkTarget> linkTargets;  // by entry number
+  std::size_t heldLinkTargets = 0;
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -227,7 +246,10 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
   run.report->bytesDone += visit.entry.fileSize;
 }
 
+StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit);
+
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit);
   EntryKeys keys;
   ByteSource* top = nullptr;
   if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
@@ -251,6 +273,132 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   return status;
 }
 
+// Counts bytes on the progress range at hand, in steps its calls take: 0, or 125 on Cancel.
+StatusCode AdvanceBy(std::uint64_t bytes) {
+  constexpr std::uint64_t kStep = 1u << 30;
+  for (; bytes > 0;) {
+    const std::uint64_t step = bytes < kStep ? bytes : kStep;
+    if (StatusCode status = TheExtractionClient().AdvanceProgress(static_cast<std::uint32_t>(step))) return status;
+    bytes -= step;
+  }
+  return Ok;
+}
+
+// Writes each data range where it lies and leaves the holes between unwritten, the
+// length set last; the holes count on the progress bar as the bytes they stand for.
+StatusCode WriteDataRanges(const TreeVisit& visit, ByteSource* top, win::HFILE output) {
+  std::uint64_t end = 0;
+  for (std::size_t at = 0; at < visit.extra.size(); at += kDataMapPairSize) {
+    const DataRange range = DecodeDataRange(reinterpret_cast<const std::uint8_t*>(visit.extra.data() + at));
+    if (StatusCode status = AdvanceBy(range.offset - end)) return status;
+    if (win::PlaceWriteAt(output, range.offset) != 0) return DiskFull;
+    // The check holds the content, so every range, to 32 bits.
+    if (StatusCode status = CopyToFile(top, output, static_cast<std::uint32_t>(range.length))) return status;
+    end = range.offset + range.length;
+  }
+  if (StatusCode status = AdvanceBy(visit.entry.fileSize - end)) return status;
+  if (win::SetFileLength(output, visit.entry.fileSize) != 0) return DiskFull;
+  if (!IsCompressed(visit.entry)) return Ok;
+  auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kContentBlockSize));
+  if (buffer == nullptr) return NoMemory;
+  const StatusCode status = ExpectContentEnd(TreeFileAsEntry(visit.header, visit.entry), top, buffer);
+  FreeBlock(buffer);
+  return status;
+}
+
+// A file with holes: its content (the data ranges back to back) read serially and
+// written range by range, then completed as any file of the tree is.
+StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  EntryKeys keys;
+  ByteSource* top = nullptr;
+  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
+  const std::string name(visit.name);
+  const std::string last(LastComponentOf(visit.name));
+  OutputFile output;
+  output.flushLater = true;
+  if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
+    run.report->reason = output.failure;
+    top->Close(top);
+    return status;
+  }
+  const ExtractionClient& client = TheExtractionClient();
+  client.PushProgress(visit.entry.fileSize);
+  client.ShowDecrypting(name.c_str());
+  StatusCode status = WriteDataRanges(visit, top, output.file);
+  client.PopProgress();
+  const StatusCode closed = top->Close(top);
+  if (status == Ok) status = closed;
+  if (status == Ok && win::GiveModeAndTimes(output.file, visit.entry.mode, TimesOf(visit.entry)) != 0) {
+    run.report->reason = host::LastSystemReason();
+    status = CreateFailed;
+  }
+  if (status == Ok && output.replacing && win::FlushFile(output.file) != 0) status = DiskFull;
+  if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
+  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, last.c_str()) != 0) {
+    run.report->reason = host::LastSystemReason();
+    status = CreateFailed;
+  }
+  if (status != Ok) {
+    win::DeleteIn(output.directory, output.temporaryName);
+    return status;
+  }
+  if (!output.replacing) run.unflushed = true;
+  return AdvanceBy(visit.entry.fileSize);
+}
+
+// Once a file that hard links name again is made: what they need to name it or copy it.
+void KeepLinkTarget(TreeRun& run, const TreeVisit& visit) {
+  if ((visit.entry.flags & kTreeLinkedLaterFlag) == 0) return;
+  LinkTarget& target = run.linkTargets[visit.index];
+  target = LinkTarget{visit.entry, visit.payloadStart, visit.index, std::string(visit.extra), win::HFILE_ERROR};
+  if (run.heldLinkTargets == kMostHeldLinkTargets) return;
+  const std::string last(LastComponentOf(visit.name));
+  target.held = win::HoldMadeFile(InnermostDirectory(run), last.c_str());
+  if (target.held != win::HFILE_ERROR) ++run.heldLinkTargets;
+}
+
+void ReleaseLinkTargets(TreeRun& run) {
+  for (auto& [index, target] : run.linkTargets) win::ReleaseMadeFile(target.held);
+  run.linkTargets.clear();
+  run.heldLinkTargets = 0;
+}
+
+// A symbolic link, made as a link holding the archive's text. One already there with
+// that very text is taken as it is; anything else in its place is refused. A host that
+// makes no links (Windows) leaves it out and says so at the end.
+StatusCode ExtractSymbolicLink(TreeRun& run, const TreeVisit& visit) {
+  const std::string last(LastComponentOf(visit.name));
+  const std::string target(visit.extra);
+  if (!win::MakesSymbolicLinks()) {
+    run.report->linksLeftOut.emplace_back(visit.name);
+    return Ok;
+  }
+  const win::HDIR directory = InnermostDirectory(run);
+  if (win::MakeSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) return Ok;
+  if (win::KindOfEntryIn(directory, last.c_str()) == win::EntryKind::Link &&
+      win::LinkHoldsTarget(directory, last.c_str(), target.c_str())) {
+    return Ok;
+  }
+  return StoppedBySystem(run, visit.name);
+}
+
+// Another name of a file this run made: a hard link to the file held, or else a copy
+// of that entry's content, made from the archive as the entry itself was. Only a file
+// of this run is ever named: the link's number leads to nothing else.
+StatusCode ExtractHardLink(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  const auto found = run.linkTargets.find(visit.entry.linkedEntry);
+  if (found == run.linkTargets.end()) return BadArchive;  // the check has seen to it; a change since is not followed
+  const LinkTarget& target = found->second;
+  const std::string last(LastComponentOf(visit.name));
+  if (target.held != win::HFILE_ERROR && win::LinkMadeFileIn(target.held, InnermostDirectory(run), last.c_str()) == 0) {
+    return Ok;
+  }
+  const TreeVisit copy{visit.header, target.entry, visit.name, target.payloadStart, target.index, target.extra};
+  const StatusCode status = ExtractFile(file, run, copy);
+  if (status == Ok) run.report->bytesDone += target.entry.fileSize;
+  return status;
+}
+
 StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
   run.report->entry.assign(visit.name);
@@ -258,14 +406,17 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   // The check has seen to it already; a catalogue changed since is not followed.
   if (ParentOf(visit.name) != InnermostName(run)) return BadArchive;
   if (IsDirectory(visit.entry)) return EnterDirectory(run, visit);
+  if (IsSymbolicLink(visit.entry)) return ExtractSymbolicLink(run, visit);
+  if (IsHardLink(visit.entry)) return ExtractHardLink(file, run, visit);
   const StatusCode status = ExtractFile(file, run, visit);
   if (status == Ok) Counted(run, visit);
+  if (status == Ok) KeepLinkTarget(run, visit);
   return status;
 }
 
 StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
-  if (IsDirectory(visit.entry)) return Ok;
+  if (!IsTreeFile(visit.entry)) return Ok;
   run.report->entry.assign(visit.name);
   EntryKeys keys;
   ByteSource* top = nullptr;
@@ -287,6 +438,7 @@ bool HoldDestination(TreeRun& run) {
 }
 
 StatusCode EndRun(TreeRun& run, StatusCode status) {
+  ReleaseLinkTargets(run);
   while (!run.above.empty()) {
     const StatusCode left = LeaveDirectory(run, status != Ok);
     if (status == Ok) status = left;

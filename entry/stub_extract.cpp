@@ -146,9 +146,18 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
   SetExtractionClient(&kCommandLineExtraction);
 }
 
+// The symbolic links a host that makes none (Windows) left out, named on one line.
+void ReportLinksLeftOut(const TreeRunReport& report) {
+  if (report.linksLeftOut.empty()) return;
+  std::fprintf(stderr, "%s: symbolic links are not made on this system; left out:", ProgramName());
+  for (const std::string& link : report.linksLeftOut) std::fprintf(stderr, " %s", TerminalText(link, false).c_str());
+  std::fprintf(stderr, "\n");
+}
+
 // A tree's extraction says how many of its files are in place, whatever became of
 // the rest: on success on the standard output, otherwise with the failure.
 void ReportFilesExtracted(StatusCode status, const Options& options, const TreeRunReport& report) {
+  ReportLinksLeftOut(report);
   if (status == Ok) {
     if (!options.quiet) std::printf("%u files extracted\n", static_cast<unsigned>(report.filesDone));
     return;

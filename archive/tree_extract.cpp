@@ -346,15 +346,21 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
   return AdvanceBy(visit.entry.fileSize);
 }
 
-// Once a file that hard links name again is made: what they need to name it or copy it.
-void KeepLinkTarget(TreeRun& run, const TreeVisit& visit) {
+// Before a file that hard links name again is made: what they need to copy it from the
+// archive, whatever becomes of the file itself (kept as it was, or made).
+void NoteLinkTarget(TreeRun& run, const TreeVisit& visit) {
   if ((visit.entry.flags & kTreeLinkedLaterFlag) == 0) return;
-  LinkTarget& target = run.linkTargets[visit.index];
-  target = LinkTarget{visit.entry, visit.payloadStart, visit.index, std::string(visit.extra), win::HFILE_ERROR};
-  if (run.heldLinkTargets == kMostHeldLinkTargets) return;
+  run.linkTargets[visit.index] =
+      LinkTarget{visit.entry, visit.payloadStart, visit.index, std::string(visit.extra), win::HFILE_ERROR};
+}
+
+// Once this run has made it: the file held, so that the links name that very file.
+void HoldLinkTarget(TreeRun& run, const TreeVisit& visit) {
+  const auto found = run.linkTargets.find(visit.index);
+  if (found == run.linkTargets.end() || run.heldLinkTargets == kMostHeldLinkTargets) return;
   const std::string last(LastComponentOf(visit.name));
-  target.held = win::HoldMadeFile(InnermostDirectory(run), last.c_str());
-  if (target.held != win::HFILE_ERROR) ++run.heldLinkTargets;
+  found->second.held = win::HoldMadeFile(InnermostDirectory(run), last.c_str());
+  if (found->second.held != win::HFILE_ERROR) ++run.heldLinkTargets;
 }
 
 void ReleaseLinkTargets(TreeRun& run) {
@@ -375,10 +381,14 @@ StatusCode ExtractSymbolicLink(TreeRun& run, const TreeVisit& visit) {
   }
   const win::HDIR directory = InnermostDirectory(run);
   if (win::MakeSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) return Ok;
-  if (win::KindOfEntryIn(directory, last.c_str()) == win::EntryKind::Link &&
-      win::LinkHoldsTarget(directory, last.c_str(), target.c_str())) {
-    return Ok;
-  }
+  const win::EntryKind there = win::KindOfEntryIn(directory, last.c_str());
+  if (there == win::EntryKind::Link && win::LinkHoldsTarget(directory, last.c_str(), target.c_str())) return Ok;
+  // A file or another link of that name is replaced as a file would be, once the
+  // question allows it; a directory or anything else never is.
+  if (there != win::EntryKind::Link && there != win::EntryKind::File) return StoppedBySystem(run, visit.name);
+  const std::string shown(visit.name);
+  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(shown.c_str())) return status;
+  if (win::ReplaceWithSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) return Ok;
   return StoppedBySystem(run, visit.name);
 }
 
@@ -408,9 +418,10 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   if (IsDirectory(visit.entry)) return EnterDirectory(run, visit);
   if (IsSymbolicLink(visit.entry)) return ExtractSymbolicLink(run, visit);
   if (IsHardLink(visit.entry)) return ExtractHardLink(file, run, visit);
+  NoteLinkTarget(run, visit);
   const StatusCode status = ExtractFile(file, run, visit);
   if (status == Ok) Counted(run, visit);
-  if (status == Ok) KeepLinkTarget(run, visit);
+  if (status == Ok) HoldLinkTarget(run, visit);
   return status;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -150,6 +151,24 @@ int MakeSymbolicLinkIn(HDIR directory, const char* name, const char* target, con
   ModifiedOnly(modified, times);
   ::utimensat(directory, name, times, AT_SYMLINK_NOFOLLOW);
   return 0;
+}
+
+int ReplaceWithSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified) {
+  if (!IsOneComponent(name)) return HFILE_ERROR;
+  // A temporary name of this process's own: its number and a count.
+  static std::atomic<unsigned> made{0};
+  const std::string temporary = "~vkl" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+  if (MakeSymbolicLinkIn(directory, temporary.c_str(), target, modified) != 0) return HFILE_ERROR;
+  struct stat status;
+  const bool replaceable = ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode);
+  if (replaceable && !faults::ShouldFail(faults::Call::Rename) &&
+      ::renameat(directory, temporary.c_str(), directory, name) == 0) {
+    return 0;
+  }
+  const int reason = errno;
+  ::unlinkat(directory, temporary.c_str(), 0);
+  errno = reason;
+  return HFILE_ERROR;
 }
 
 bool MakesSymbolicLinks() { return true; }

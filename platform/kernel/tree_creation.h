@@ -64,6 +64,10 @@ int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const
 // The link gets the modification time where the system can give a link one.
 int MakeSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified);
 
+// The same in place of a file or link of that name (never a directory): made under a
+// temporary name beside it, then renamed over it in one step. 0, or HFILE_ERROR.
+int ReplaceWithSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified);
+
 // Whether this host makes symbolic links at all (not the Windows port).
 bool MakesSymbolicLinks();
 

@@ -171,6 +171,8 @@ int FlushFileSystemOf(HDIR) {
 // says which it left out.
 int MakeSymbolicLinkIn(HDIR, const char*, const char*, const FileTimes&) { return HFILE_ERROR; }
 
+int ReplaceWithSymbolicLinkIn(HDIR, const char*, const char*, const FileTimes&) { return HFILE_ERROR; }
+
 bool MakesSymbolicLinks() { return false; }
 
 bool LinkHoldsTarget(HDIR, const char*, const char*) { return false; }

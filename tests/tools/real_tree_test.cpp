@@ -228,6 +228,39 @@ TEST_P(RealTreeTest, ASingleFileOfFiveGiBIsATreeOfOneFile) {
   EXPECT_TRUE(SameSparseContent(At("src/sparse"), At("out/sparse")));
 }
 
+// Extracted again over what it made, with --yes: links already right are kept, another
+// link or a file in a link's place is replaced by the link, and a file's further names
+// come back as names of the one file; without --yes a link in the way is not replaced.
+TEST_P(RealTreeTest, LinksAreMadeAgainOverWhatStandsThere) {
+  if (const std::string why = runner().OnlyOnLinux("symbolic links"); !why.empty()) GTEST_SKIP() << why;
+  ::mkdir(At("links").c_str(), 0755);
+  WriteFileBytes(At("links/a"), Bytes{'1'});
+  ::link(At("links/a").c_str(), At("links/b").c_str());
+  fs::create_symlink("a", At("links/rel"));
+  fs::create_symlink("/nowhere", At("links/abs"));
+  const Args system = runner().ForSystem();
+  Args options(system.begin(), system.end());
+  options.insert(options.end(), {"--no-encrypt", "-o", At("a.run"), At("links")});
+  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build", options).exitCode, 0);
+  ASSERT_EQ(Archive({"--target", At("out")}).exitCode, 0);
+  fs::remove(At("out/links/rel"));
+  WriteFileBytes(At("victim"), Bytes{'v'});
+  fs::create_symlink(At("victim"), At("out/links/rel"));
+  fs::remove(At("out/links/abs"));
+  WriteFileBytes(At("out/links/abs"), Bytes{'x'});
+
+  const ProgramRun kept = Archive({"--target", At("out"), "--no-overwrite"});
+  EXPECT_NE(kept.exitCode, 0);
+  EXPECT_EQ(fs::read_symlink(At("out/links/rel")).string(), At("victim")) << "kept as it was";
+
+  const ProgramRun again = Archive({"--target", At("out"), "--yes"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(fs::read_symlink(At("out/links/rel")).string(), "a");
+  EXPECT_EQ(fs::read_symlink(At("out/links/abs")).string(), "/nowhere");
+  EXPECT_EQ(ReadFileBytes(At("out/links/b")), Bytes{'1'});
+  EXPECT_EQ(ReadFileBytes(At("victim")), Bytes{'v'}) << "nothing was written through the link";
+}
+
 VARKSTONE_RUN_BY_EVERY_STUB(RealTreeTest);
 
 // A strong archive carries the same kinds, its catalogue's tag over them.

@@ -161,7 +161,7 @@ void CatalogueCheck::CheckFields(std::string_view name) {
       (entry_.fileSize != 0 || entry_.payloadDistance != 0 || entry_.payloadSize != 0 || entry_.pieceIndexSize != 0)) {
     Remember(BadArchive, name, IsDirectory(entry_) ? "a directory with content" : "a link with content");
   }
-  if (entry_.reserved60 != 0) Remember(BadArchive, name, "a reserved field is not 0");
+  if (entry_.reserved68 != 0) Remember(BadArchive, name, "a reserved field is not 0");
   if (!IsHardLink(entry_) && entry_.linkedEntry != 0) Remember(BadArchive, name, "a link number on what is no link");
 }
 

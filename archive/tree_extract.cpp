@@ -44,6 +44,8 @@ struct HeldDirectory {
   std::uint16_t mode = 0;
   win::FileTimes modified;
   std::size_t madeFrom = 0;  // where the directories made below it begin in TreeRun::made
+  std::uint32_t user = 0;    // the owner its record gives, for --same-owner
+  std::uint32_t group = 0;
 };
 
 // A file that hard links after it name again: what makes it again as a copy, and the
@@ -72,6 +74,7 @@ struct TreeRun {
   TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
   std::map<std::uint32_t, LinkTarget> linkTargets;  // by entry number
   std::size_t heldLinkTargets = 0;
+  bool sameOwner = false;  // entries get the owners the catalogue records (version 2, as root)
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -111,6 +114,21 @@ void TakeBackMadeBelow(TreeRun& run, win::HDIR directory, std::string_view direc
   run.made.resize(from);
 }
 
+// With --same-owner, what this run has just made gets the owner its record gives: 0,
+// or 127 when the system refuses it.
+StatusCode GiveOwner(TreeRun& run, win::HDIR directory, const std::string& last, std::uint32_t user,
+                     std::uint32_t group) {
+  if (!run.sameOwner) return Ok;
+  return win::GiveOwnerIn(directory, last.c_str(), user, group) == 0 ? Ok : CreateFailed;
+}
+
+// A link or file this run made, given its recorded owner (--same-owner).
+StatusCode GiveOwnedLink(TreeRun& run, const TreeVisit& visit) {
+  const std::string last(LastComponentOf(visit.name));
+  if (GiveOwner(run, InnermostDirectory(run), last, visit.entry.userId, visit.entry.groupId) == Ok) return Ok;
+  return StoppedBySystem(run, visit.name);
+}
+
 // Closes the innermost directory and, when this run made it, gives it its mode and
 // time: nothing more will be written in it. After a failure, what the run made in it
 // and it itself are taken back first where empty; what stays gets its mode and time.
@@ -126,7 +144,10 @@ StatusCode LeaveDirectory(TreeRun& run, bool failed) {
     run.made.pop_back();  // its own name, the last one left
     if (win::RemoveEmptyDirectory(parent, last.c_str()) == 0) return Ok;
   }
-  if (win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0) return Ok;
+  if (win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0 &&
+      GiveOwner(run, parent, last, left.user, left.group) == Ok) {
+    return Ok;
+  }
   // The directory is where the run stopped, not the entry that came after it.
   return failed ? CreateFailed : StoppedBySystem(run, left.name);
 }
@@ -147,6 +168,8 @@ StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
   const win::HDIR parent = InnermostDirectory(run);
   const std::string last(LastComponentOf(visit.name));
   HeldDirectory held{win::HDIR_ERROR, std::string(visit.name), false, visit.entry.mode, TimesOf(visit.entry)};
+  held.user = visit.entry.userId;
+  held.group = visit.entry.groupId;
   switch (win::KindOfEntryIn(parent, last.c_str())) {
     case win::EntryKind::Missing:
       if (win::MakeDirectoryIn(parent, last.c_str()) != 0) return StoppedBySystem(run, visit.name);
@@ -236,6 +259,10 @@ StatusCode ChoosePassword(win::HFILE file, const TreeSummary& summary, const cha
 StatusCode BeginRun(win::HFILE file, const char* password, TreeRun& run) {
   const TreeSummary& summary = run.summary;
   if (StatusCode status = CheckTree(file, run.summary, run.report->problem)) return status;
+  // Only a catalogue of version 2 records owners; one of version 1 leaves them the user's.
+  const ExtractionClient& client = TheExtractionClient();
+  run.sameOwner = client.SameOwner != nullptr && client.SameOwner() && win::MayGiveOwners() &&
+                  summary.header.version == kTreeLinksVersion;
   run.report->files = summary.files;
   if (summary.strong) return OpenTreeKey(summary, password, run);
   return ChoosePassword(file, summary, password, run.password);
@@ -247,6 +274,7 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
 }
 
 StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit);
+StatusCode FileMade(TreeRun& run, const TreeVisit& visit);
 
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit);
@@ -270,7 +298,7 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
                      name.c_str(), top, output);
   run.report->reason = output.failure;
   if (status == Ok && !output.replacing) run.unflushed = true;
-  return status;
+  return status == Ok ? FileMade(run, visit) : status;
 }
 
 // Counts bytes on the progress range at hand, in steps its calls take: 0, or 125 on Cancel.
@@ -343,6 +371,7 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
     return status;
   }
   if (!output.replacing) run.unflushed = true;
+  if (StatusCode made = FileMade(run, visit)) return made;
   return AdvanceBy(visit.entry.fileSize);
 }
 
@@ -357,10 +386,19 @@ void NoteLinkTarget(TreeRun& run, const TreeVisit& visit) {
 // Once this run has made it: the file held, so that the links name that very file.
 void HoldLinkTarget(TreeRun& run, const TreeVisit& visit) {
   const auto found = run.linkTargets.find(visit.index);
-  if (found == run.linkTargets.end() || run.heldLinkTargets == kMostHeldLinkTargets) return;
+  if (found == run.linkTargets.end() || found->second.held != win::HFILE_ERROR ||
+      run.heldLinkTargets == kMostHeldLinkTargets) {
+    return;
+  }
   const std::string last(LastComponentOf(visit.name));
   found->second.held = win::HoldMadeFile(InnermostDirectory(run), last.c_str());
   if (found->second.held != win::HFILE_ERROR) ++run.heldLinkTargets;
+}
+
+// A file this run has just made: held for the hard links to it, then given its owner.
+StatusCode FileMade(TreeRun& run, const TreeVisit& visit) {
+  HoldLinkTarget(run, visit);
+  return GiveOwnedLink(run, visit);
 }
 
 void ReleaseLinkTargets(TreeRun& run) {
@@ -380,7 +418,9 @@ StatusCode ExtractSymbolicLink(TreeRun& run, const TreeVisit& visit) {
     return Ok;
   }
   const win::HDIR directory = InnermostDirectory(run);
-  if (win::MakeSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) return Ok;
+  if (win::MakeSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) {
+    return GiveOwnedLink(run, visit);
+  }
   const win::EntryKind there = win::KindOfEntryIn(directory, last.c_str());
   if (there == win::EntryKind::Link && win::LinkHoldsTarget(directory, last.c_str(), target.c_str())) return Ok;
   // A file or another link of that name is replaced as a file would be, once the
@@ -388,7 +428,9 @@ StatusCode ExtractSymbolicLink(TreeRun& run, const TreeVisit& visit) {
   if (there != win::EntryKind::Link && there != win::EntryKind::File) return StoppedBySystem(run, visit.name);
   const std::string shown(visit.name);
   if (StatusCode status = TheExtractionClient().ConfirmOverwrite(shown.c_str())) return status;
-  if (win::ReplaceWithSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) return Ok;
+  if (win::ReplaceWithSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) {
+    return GiveOwnedLink(run, visit);
+  }
   return StoppedBySystem(run, visit.name);
 }
 
@@ -421,7 +463,6 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   NoteLinkTarget(run, visit);
   const StatusCode status = ExtractFile(file, run, visit);
   if (status == Ok) Counted(run, visit);
-  if (status == Ok) HoldLinkTarget(run, visit);
   return status;
 }
 

@@ -48,7 +48,9 @@ TreeEntry DecodeTreeEntry(const std::uint8_t* bytes, std::uint16_t version) {
   entry.payloadSize = in.U64();
   entry.fileSize = in.U64();
   entry.linkedEntry = in.U32();
-  entry.reserved60 = in.U32();
+  entry.userId = in.U32();
+  entry.groupId = in.U32();
+  entry.reserved68 = in.U32();
   return entry;
 }
 
@@ -107,7 +109,9 @@ void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t* bytes, std::uint16_t 
   out.U64(entry.payloadSize);
   out.U64(entry.fileSize);
   out.U32(entry.linkedEntry);
-  out.U32(entry.reserved60);
+  out.U32(entry.userId);
+  out.U32(entry.groupId);
+  out.U32(entry.reserved68);
 }
 
 DataRange DecodeDataRange(const std::uint8_t bytes[kDataMapPairSize]) {

@@ -22,7 +22,7 @@ inline constexpr std::uint16_t kTreeLinksVersion = 2;
 inline constexpr int kTreeTrailerSize = 16;
 inline constexpr int kCatalogueHeaderSize = 40;
 inline constexpr int kTreeEntryRecordSize = 48;  // the name follows
-inline constexpr int kTreeEntryRecordSizeV2 = 64;  // the name and the record's extra bytes follow
+inline constexpr int kTreeEntryRecordSizeV2 = 72;  // the name and the record's extra bytes follow
 inline constexpr int kLargestTreeEntryRecordSize = kTreeEntryRecordSizeV2;
 
 // The fixed part of a record in a catalogue of this version (1 or 2).
@@ -89,7 +89,9 @@ struct TreeEntry {
   std::uint32_t pieceIndexSize = 0;     // the file's piece index, just after its payload; 0 for none
   std::uint64_t payloadDistance = 0;    // from the payload's first byte to the catalogue's; 0 for a directory
   std::uint64_t payloadSize = 0;
-  std::uint32_t reserved60 = 0;         // version 2: 0
+  std::uint32_t userId = 0;             // version 2: the owner as the builder's system numbers it
+  std::uint32_t groupId = 0;
+  std::uint32_t reserved68 = 0;         // version 2: 0
   // Not a field of the record: the bytes of a file's content as its payload holds it,
   // fileSize or, with holes, the sum of its data ranges. The reader's check fills it in.
   std::uint64_t contentSize = 0;
@@ -111,7 +113,7 @@ constexpr bool IsSparse(const TreeEntry& entry) { return IsTreeFile(entry) && (e
 
 TreeTrailer DecodeTreeTrailer(const std::uint8_t bytes[kTreeTrailerSize]);
 CatalogueHeader DecodeCatalogueHeader(const std::uint8_t bytes[kCatalogueHeaderSize]);
-// A record's fixed part as a catalogue of version 1 has it (48 bytes), or of version 2 (64).
+// A record's fixed part as a catalogue of version 1 has it (48 bytes), or of version 2 (72).
 TreeEntry DecodeTreeEntry(const std::uint8_t bytes[kTreeEntryRecordSize]);
 TreeEntry DecodeTreeEntry(const std::uint8_t* bytes, std::uint16_t version);
 
@@ -141,7 +143,8 @@ TreeEntry MakeTreeDirectoryEntry(std::uint16_t nameLength, std::uint16_t mode);
 TreeEntry MakeTreeSymbolicLinkEntry(std::uint16_t nameLength, std::uint32_t targetLength);
 TreeEntry MakeTreeHardLinkEntry(std::uint16_t nameLength, std::uint32_t linkedEntry);
 
-// Whether a catalogue holding the entry must be of version 2.
+// Whether a catalogue holding the entry must be of version 2 (owners aside: the writer
+// decides on those).
 bool NeedsLinksVersion(const TreeEntry& entry);
 
 // The running CRC-32 of the catalogue: start with 0, then feed the header's first 32

@@ -117,10 +117,14 @@ StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& arc
 
 // What extraction asks of the command line: its own overwrite decision and progress
 // line; the label and the destination as the dialogs have them.
+bool theSameOwner = false;  // --same-owner
+
+bool SameOwner() { return theSameOwner; }
+
 const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecryptingLabel, PushProgress,
                                                  PopProgress,     AdvanceWatched,      HeldDestination,
                                                  OpenDestinationDirectory, ShowCheckingPasswordWatched,
-                                                 DigestRunConfig};
+                                                 DigestRunConfig, SameOwner};
 
 bool ShouldStartCommand(const Options& options, StubFlags flags) {
   if (options.exec == Choice::No || !(flags & RunCommand)) return false;
@@ -141,6 +145,7 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
   theConfig = &config;
   theTerminalAttached = host::HasTerminal();
   theOverwriteChoice = options.overwrite;
+  theSameOwner = options.sameOwner;
   host::CatchInterrupts();
   WatchCopies(!options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   SetExtractionClient(&kCommandLineExtraction);

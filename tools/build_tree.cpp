@@ -72,12 +72,14 @@ class TreeWriter {
     if (entry.directory) {
       return payloads_.AddStep([this, entry] {
         catalogue_.AddDirectory(entry.name, entry.mode, entry.modified);
+        Own(entry);
         return std::string();
       });
     }
     if (entry.symbolicLink) {
       return payloads_.AddStep([this, entry] {
         catalogue_.AddSymbolicLink(entry.name, entry.target, entry.modified);
+        Own(entry);
         return std::string();
       });
     }
@@ -85,10 +87,17 @@ class TreeWriter {
       return payloads_.AddStep([this, entry] {
         catalogue_.MarkLinkedLater(entry.linkedEntry);
         catalogue_.AddHardLink(entry.name, entry.linkedEntry, entry.modified);
+        Own(entry);
         return std::string();
       });
     }
     return AddFile(entry);
+  }
+
+  // The entry's owner, recorded when it is not the builder's own (catalogue_writer.h).
+  void Own(const CollectedEntry& entry) {
+    catalogue_.OwnedBy(entry.user, entry.group, static_cast<std::uint32_t>(::geteuid()),
+                       static_cast<std::uint32_t>(::getegid()));
   }
 
   // The files whose set-id or sticky bits were left out.
@@ -225,6 +234,7 @@ class TreeWriter {
     const bool renamed = options_.paths.size() == 1 && !options_.entry.name.empty();
     catalogue_.AddFile(renamed ? options_.entry.name : entry.name, options_.entry.compress, entry.mode, entry.modified,
                        entry.size, payload, ranges);
+    Own(entry);
     ++files_;
     contentSize_ += entry.size;
   }

@@ -73,6 +73,14 @@ void CatalogueWriter::MarkLinkedLater(std::uint32_t entry) {
   }
 }
 
+void CatalogueWriter::OwnedBy(std::uint32_t user, std::uint32_t group, std::uint32_t builderUser,
+                              std::uint32_t builderGroup) {
+  if (pending_.empty()) return;
+  pending_.back().entry.userId = user;
+  pending_.back().entry.groupId = group;
+  needsLinksVersion_ = needsLinksVersion_ || user != builderUser || group != builderGroup;
+}
+
 std::vector<std::uint8_t> CatalogueWriter::Finish(std::uint64_t catalogueStart) const {
   CatalogueHeader header = header_;
   header.version = needsLinksVersion_ ? kTreeLinksVersion : kTreeVersion;

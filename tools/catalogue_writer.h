@@ -44,6 +44,11 @@ class CatalogueWriter {
   // Marks the file that was entry number entry as named again by a hard link after it.
   void MarkLinkedLater(std::uint32_t entry);
 
+  // The owner of the entry added last. A catalogue of version 2 records every entry's;
+  // one of version 1 none, so an owner other than the builder's own (builderUser and
+  // builderGroup) makes the catalogue version 2.
+  void OwnedBy(std::uint32_t user, std::uint32_t group, std::uint32_t builderUser, std::uint32_t builderGroup);
+
   // A strong archive's catalogue: its header says so, and the key record (its tag still
   // zero) comes right after it. SealCatalogue (strong_writer.h) then fills in the tag
   // and the CRC-32 of what Finish gives.

@@ -65,6 +65,8 @@ CollectedEntry EntryOf(const std::string& path, const std::string& name, const s
   entry.mode = entry.symbolicLink ? 0 : static_cast<std::uint16_t>(status.st_mode & kept);
   entry.bitsDropped = S_ISREG(status.st_mode) && (status.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) != 0;
   entry.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  entry.user = static_cast<std::uint32_t>(status.st_uid);
+  entry.group = static_cast<std::uint32_t>(status.st_gid);
   entry.modified = {static_cast<std::int64_t>(status.st_mtim.tv_sec), static_cast<std::uint32_t>(status.st_mtim.tv_nsec)};
   return entry;
 }

@@ -29,6 +29,8 @@ struct CollectedEntry {
   bool bitsDropped = false;  // a file's set-id or sticky bits, which are never stored
   std::uint64_t size = 0;  // bytes of a file
   TreeTime modified;
+  std::uint32_t user = 0;  // the owner, as the system numbers it
+  std::uint32_t group = 0;
 };
 
 struct CollectOptions {

@@ -171,6 +171,22 @@ int ReplaceWithSymbolicLinkIn(HDIR directory, const char* name, const char* targ
   return HFILE_ERROR;
 }
 
+int GiveOwnerIn(HDIR directory, const char* name, std::uint32_t user, std::uint32_t group) {
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
+  const int held = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return HFILE_ERROR;
+  struct stat status;
+  const bool ours = ::fstat(held, &status) == 0 && status.st_uid == ::geteuid() &&
+                    (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink == 1));
+  const bool given = ours && ::fchownat(held, "", static_cast<uid_t>(user), static_cast<gid_t>(group), AT_EMPTY_PATH) == 0;
+  const int reason = ours ? errno : EPERM;
+  ::close(held);
+  errno = reason;
+  return given ? 0 : HFILE_ERROR;
+}
+
+bool MayGiveOwners() { return ::geteuid() == 0; }
+
 bool MakesSymbolicLinks() { return true; }
 
 bool LinkHoldsTarget(HDIR directory, const char* name, const char* target) {

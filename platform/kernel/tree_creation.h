@@ -68,6 +68,15 @@ int MakeSymbolicLinkIn(HDIR directory, const char* name, const char* target, con
 // temporary name beside it, then renamed over it in one step. 0, or HFILE_ERROR.
 int ReplaceWithSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified);
 
+// Gives what this run has just made under name in the held directory (a file with one
+// name, a directory or a symbolic link, never followed) the owner user and group; only
+// root may. What stands there must still be this process's own, so that nothing put in
+// its place meanwhile is given away. 0, or HFILE_ERROR.
+int GiveOwnerIn(HDIR directory, const char* name, std::uint32_t user, std::uint32_t group);
+
+// Whether this process may give its files to other owners (root; not the Windows port).
+bool MayGiveOwners();
+
 // Whether this host makes symbolic links at all (not the Windows port).
 bool MakesSymbolicLinks();
 

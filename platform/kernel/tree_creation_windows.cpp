@@ -173,6 +173,10 @@ int MakeSymbolicLinkIn(HDIR, const char*, const char*, const FileTimes&) { retur
 
 int ReplaceWithSymbolicLinkIn(HDIR, const char*, const char*, const FileTimes&) { return HFILE_ERROR; }
 
+int GiveOwnerIn(HDIR, const char*, std::uint32_t, std::uint32_t) { return HFILE_ERROR; }
+
+bool MayGiveOwners() { return false; }
+
 bool MakesSymbolicLinks() { return false; }
 
 bool LinkHoldsTarget(HDIR, const char*, const char*) { return false; }

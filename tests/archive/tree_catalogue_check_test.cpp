@@ -370,6 +370,20 @@ TEST(TreeLinksCatalogueTest, AVersion2CatalogueOfEveryKindPasses) {
             kTreeVersion);
 }
 
+// Owners are recorded in version 2 only, and make a catalogue version 2 only when they
+// are not the builder's own.
+TEST(TreeLinksCatalogueTest, AForeignOwnerMakesVersion2) {
+  for (const std::uint32_t user : {0u, 4242u}) {
+    CatalogueWriter writer(0, 0);
+    writer.AddDirectory("d", 0755, {});
+    writer.OwnedBy(user, 7, 0, 7);
+    const Bytes tail = writer.Finish(100);
+    EXPECT_EQ(DecodeCatalogueHeader(tail.data()).version, user == 0 ? kTreeVersion : kTreeLinksVersion);
+    const Checked checked = CheckTail(tail, 100 + tail.size());
+    ASSERT_EQ(checked.status, Ok) << checked.problem;
+  }
+}
+
 struct HostileLinkCase {
   std::string what;
   std::vector<LinkSpec> entries;
@@ -435,6 +449,12 @@ INSTANTIATE_TEST_SUITE_P(
                           EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 5ull << 30; });
                         },
                         BadArchive, "content larger than a payload holds"},
+        HostileLinkCase{"a reserved field set", {{"l", 'l', {}, "x"}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.reserved68 = 1; }); }, BadArchive,
+                        "a reserved field is not 0"},
+        HostileLinkCase{"a link number on a file", {{"l", 'l', {}, "x"}, {"m", 'f', kFive}},
+                        [](TreeImage& i) { EditLinkRecord(i, 1, [](TreeEntry& e) { e.linkedEntry = 1; }); }, BadArchive,
+                        "a link number on what is no link"},
         HostileLinkCase{"a damaged target", {{"l", 'l', {}, "safe"}},
                         [](TreeImage& i) { std::memcpy(&i.bytes[i.records[0] + kTreeEntryRecordSizeV2 + 1], "/", 1); },
                         BadArchive, "CRC-32 differs"}),

@@ -261,6 +261,35 @@ TEST_P(RealTreeTest, LinksAreMadeAgainOverWhatStandsThere) {
   EXPECT_EQ(ReadFileBytes(At("victim")), Bytes{'v'}) << "nothing was written through the link";
 }
 
+// Owners stay the extracting user's; --same-owner, as root, gives the recorded ones to
+// files, directories and links alike.
+TEST_P(RealTreeTest, SameOwnerGivesTheRecordedOwners) {
+  if (const std::string why = runner().OnlyOnLinux("owners"); !why.empty()) GTEST_SKIP() << why;
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files to others";
+  ::mkdir(At("owned").c_str(), 0755);
+  WriteFileBytes(At("owned/f"), Bytes{'1'});
+  fs::create_symlink("f", At("owned/l"));
+  for (const char* name : {"owned", "owned/f", "owned/l"}) ASSERT_EQ(::lchown(At(name).c_str(), 4242, 4343), 0);
+  const Args system = runner().ForSystem();
+  Args options(system.begin(), system.end());
+  options.insert(options.end(), {"--no-encrypt", "-o", At("a.run"), At("owned")});
+  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build", options).exitCode, 0);
+  const auto owners = [&](const std::string& root) {
+    std::vector<std::pair<uid_t, gid_t>> found;
+    for (const char* name : {"owned", "owned/f", "owned/l"}) {
+      struct stat status {};
+      ::lstat((root + "/" + name).c_str(), &status);
+      found.emplace_back(status.st_uid, status.st_gid);
+    }
+    return found;
+  };
+  ASSERT_EQ(Archive({"--target", At("mine")}).exitCode, 0);
+  EXPECT_EQ(owners(At("mine")), (std::vector<std::pair<uid_t, gid_t>>(3, {::geteuid(), ::getegid()})));
+  const ProgramRun same = Archive({"--target", At("theirs"), "--same-owner"});
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(owners(At("theirs")), (std::vector<std::pair<uid_t, gid_t>>(3, {4242, 4343})));
+}
+
 VARKSTONE_RUN_BY_EVERY_STUB(RealTreeTest);
 
 // A strong archive carries the same kinds, its catalogue's tag over them.

@@ -131,7 +131,7 @@ StatusCode CatalogueCheck::Next(const std::uint8_t* record, std::string_view nam
   if (const char* problem = names_.Problem(name)) Remember(CreateFailed, name, problem);
   CheckFields(name);
   CheckKind(name, extra);
-  linkable_.push_back(IsTreeFile(entry_) && (entry_.flags & kTreeLinkedLaterFlag) != 0);
+  if (IsTreeFile(entry_) && (entry_.flags & kTreeLinkedLaterFlag) != 0) linkable_[entriesRead_ - 1] = entry_.linkedEntry;
   if (IsTreeFile(entry_)) {
     anyFile_ = true;
     if (sizesRead_ > UINT64_MAX - entry_.fileSize) Remember(BadArchive, name, "the sizes add up beyond any file");
@@ -162,7 +162,11 @@ void CatalogueCheck::CheckFields(std::string_view name) {
     Remember(BadArchive, name, IsDirectory(entry_) ? "a directory with content" : "a link with content");
   }
   if (entry_.reserved68 != 0) Remember(BadArchive, name, "a reserved field is not 0");
-  if (!IsHardLink(entry_) && entry_.linkedEntry != 0) Remember(BadArchive, name, "a link number on what is no link");
+  // A file named again later counts its further names there; anything else has none.
+  const bool counts = IsTreeFile(entry_) && (entry_.flags & kTreeLinkedLaterFlag) != 0;
+  if (counts ? entry_.linkedEntry == 0 : !IsHardLink(entry_) && entry_.linkedEntry != 0) {
+    Remember(BadArchive, name, "a link number on what is no link");
+  }
 }
 
 // What each kind holds after its name, and what a file's content is.
@@ -176,8 +180,13 @@ void CatalogueCheck::CheckKind(std::string_view name, std::string_view extra) {
   }
   if (IsSparse(entry_)) return CheckDataMap(name, extra);
   if (!extra.empty()) Remember(BadArchive, name, "bytes after its name that it cannot have");
-  if (IsHardLink(entry_) && (entry_.linkedEntry + std::uint64_t{1} >= entriesRead_ || !linkable_[entry_.linkedEntry])) {
-    Remember(BadArchive, name, "a hard link to no file before it");
+  if (IsHardLink(entry_)) {
+    const auto found = linkable_.find(entry_.linkedEntry);
+    if (found == linkable_.end() || found->second == 0) {
+      Remember(BadArchive, name, "a hard link to no file before it");
+    } else if (--found->second == 0) {
+      linkable_.erase(found);
+    }
   }
   // A payload's content goes through the pipeline of a single entry, whose sizes are 32 bits.
   if (entry_.contentSize > UINT32_MAX) Remember(BadArchive, name, "content larger than a payload holds");
@@ -293,5 +302,6 @@ StatusCode CatalogueCheck::Finish() {
                                                       " entries and holds " + std::to_string(entriesRead_));
   if (sizesRead_ != header_.totalSize) return Stop("the files' sizes do not add up to the catalogue's total");
   if (!anyFile_ && CipherKindOf(header_) != 0) return Stop("an archive without files is encrypted");
+  if (!linkable_.empty()) return Stop("a file counts more further names than hard links name it");
   return Ok;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,8 +107,9 @@ class CatalogueCheck {
   std::uint64_t payloadsEnd_ = 0;  // where the last file's payload (and index) ended
   TreeEntry entry_;
   std::uint32_t extraLength_ = 0;
-  // Per entry so far: whether it is a file that later hard links may name (one bit each).
-  std::vector<bool> linkable_;
+  // The files that hard links after them name, by entry number: how many names are
+  // still to come. Only such files are held, so memory follows them, not the entries.
+  std::map<std::uint32_t, std::uint32_t> linkable_;
   std::uint64_t payloadStart_ = 0;
   bool payloadSeen_ = false;
 

@@ -56,6 +56,7 @@ struct LinkTarget {
   std::uint32_t index = 0;
   std::string extra;
   win::HFILE held = win::HFILE_ERROR;
+  std::uint32_t namesToCome = 0;  // hard links still to come: at none, it is let go
 };
 
 // Held files beyond these are copied instead, so that the directories keep their handles.
@@ -379,8 +380,8 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
 // archive, whatever becomes of the file itself (kept as it was, or made).
 void NoteLinkTarget(TreeRun& run, const TreeVisit& visit) {
   if ((visit.entry.flags & kTreeLinkedLaterFlag) == 0) return;
-  run.linkTargets[visit.index] =
-      LinkTarget{visit.entry, visit.payloadStart, visit.index, std::string(visit.extra), win::HFILE_ERROR};
+  run.linkTargets[visit.index] = LinkTarget{visit.entry, visit.payloadStart, visit.index, std::string(visit.extra),
+                                            win::HFILE_ERROR, visit.entry.linkedEntry};
 }
 
 // Once this run has made it: the file held, so that the links name that very file.
@@ -442,12 +443,19 @@ StatusCode ExtractHardLink(win::HFILE file, TreeRun& run, const TreeVisit& visit
   if (found == run.linkTargets.end()) return BadArchive;  // the check has seen to it; a change since is not followed
   const LinkTarget& target = found->second;
   const std::string last(LastComponentOf(visit.name));
-  if (target.held != win::HFILE_ERROR && win::LinkMadeFileIn(target.held, InnermostDirectory(run), last.c_str()) == 0) {
-    return Ok;
+  StatusCode status = Ok;
+  if (target.held == win::HFILE_ERROR ||
+      win::LinkMadeFileIn(target.held, InnermostDirectory(run), last.c_str()) != 0) {
+    const TreeVisit copy{visit.header, target.entry, visit.name, target.payloadStart, target.index, target.extra};
+    status = ExtractFile(file, run, copy);
+    if (status == Ok) run.report->bytesDone += target.entry.fileSize;
   }
-  const TreeVisit copy{visit.header, target.entry, visit.name, target.payloadStart, target.index, target.extra};
-  const StatusCode status = ExtractFile(file, run, copy);
-  if (status == Ok) run.report->bytesDone += target.entry.fileSize;
+  LinkTarget& left = found->second;
+  if (status == Ok && --left.namesToCome == 0) {
+    if (left.held != win::HFILE_ERROR) --run.heldLinkTargets;
+    win::ReleaseMadeFile(left.held);
+    run.linkTargets.erase(found);
+  }
   return status;
 }
 

@@ -83,7 +83,8 @@ struct TreeEntry {
   std::uint16_t nameLength = 0;         // 1 to 1024
   std::uint64_t fileSize = 0;           // bytes of the extracted file, holes included; 0 for anything else
   std::uint32_t extraLength = 0;        // version 2: bytes after the name
-  std::uint32_t linkedEntry = 0;        // version 2, a hard link: the number of the file it names again
+  std::uint32_t linkedEntry = 0;        // version 2, a hard link: the number of the file it names again;
+                                        // a file linked later: how many hard links name it
   std::int64_t modifiedSeconds = 0;     // since 1970-01-01 UTC
   std::uint32_t modifiedNanoseconds = 0;
   std::uint32_t pieceIndexSize = 0;     // the file's piece index, just after its payload; 0 for none

@@ -69,6 +69,7 @@ void CatalogueWriter::AddHardLink(const std::string& name, std::uint32_t linkedE
 void CatalogueWriter::MarkLinkedLater(std::uint32_t entry) {
   if (entry < pending_.size() && IsTreeFile(pending_[entry].entry)) {
     pending_[entry].entry.flags |= kTreeLinkedLaterFlag;
+    pending_[entry].entry.linkedEntry += 1;  // its count of further names
     needsLinksVersion_ = true;
   }
 }

@@ -41,7 +41,8 @@ class CatalogueWriter {
   // was entry number linkedEntry (from 0, directories and links counted).
   void AddSymbolicLink(const std::string& name, const std::string& target, TreeTime modified);
   void AddHardLink(const std::string& name, std::uint32_t linkedEntry, TreeTime modified);
-  // Marks the file that was entry number entry as named again by a hard link after it.
+  // Marks the file that was entry number entry as named again by a hard link after it
+  // (once for each such link: the file's record counts them).
   void MarkLinkedLater(std::uint32_t entry);
 
   // The owner of the entry added last. A catalogue of version 2 records every entry's;

@@ -431,8 +431,23 @@ INSTANTIATE_TEST_SUITE_P(
                         [](TreeImage& i) { EditLinkRecord(i, 2, [](TreeEntry& e) { e.linkedEntry = 0; }); },
                         BadArchive, "a hard link to no file before it"},
         HostileLinkCase{"a hard link to a file not marked", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
-                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.flags = 0; }); }, BadArchive,
-                        "a hard link to no file before it"},
+                        [](TreeImage& i) {
+                          EditLinkRecord(i, 0, [](TreeEntry& e) {
+                            e.flags = 0;
+                            e.linkedEntry = 0;
+                          });
+                        },
+                        BadArchive, "a hard link to no file before it"},
+        HostileLinkCase{"more hard links than the file counts", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.linkedEntry = 0; }); }, BadArchive,
+                        "a link number on what is no link"},
+        HostileLinkCase{"fewer hard links than the file counts", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.linkedEntry = 2; }); }, BadArchive,
+                        "counts more further names than hard links name it"},
+        HostileLinkCase{"a second hard link beyond the count",
+                        {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}, {"i", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.linkedEntry = 1; }); }, BadArchive,
+                        "i: a hard link to no file before it"},
         HostileLinkCase{"a data map out of order",
                         {{"s", 'f', Bytes(4, 'z'), {}, 0, {{100, 2}, {50, 2}}, 200}}, Nothing, BadArchive,
                         "a data map out of order or beyond the file"},

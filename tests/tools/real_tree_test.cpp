@@ -290,6 +290,57 @@ TEST_P(RealTreeTest, SameOwnerGivesTheRecordedOwners) {
   EXPECT_EQ(owners(At("theirs")), (std::vector<std::pair<uid_t, gid_t>>(3, {4242, 4343})));
 }
 
+// More files of several names than the run holds at once: the first ones come back as
+// links, the rest as copies, every name with its content. A file is let go once its last
+// further name is made, so groups whose names lie together all come back as links.
+TEST_P(RealTreeTest, ManyLinkedFilesAreLinksOrCopies) {
+  if (const std::string why = runner().OnlyOnLinux("hard links"); !why.empty()) GTEST_SKIP() << why;
+  constexpr int kGroups = 80;
+  ::mkdir(At("many").c_str(), 0755);
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string name = At("many/f" + std::to_string(1000 + i));
+    WriteFileBytes(name, SampleContent(10 + i, i));
+    ::link(name.c_str(), At("many/g" + std::to_string(1000 + i)).c_str());
+  }
+  const Args system = runner().ForSystem();
+  Args options(system.begin(), system.end());
+  options.insert(options.end(), {"--no-encrypt", "-o", At("a.run"), At("many")});
+  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build", options).exitCode, 0);
+  const ProgramRun run = Archive({"--target", At("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int linked = 0;
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string first = At("out/many/f" + std::to_string(1000 + i));
+    const std::string second = At("out/many/g" + std::to_string(1000 + i));
+    EXPECT_EQ(ReadFileBytes(second), SampleContent(10 + i, i)) << second;
+    EXPECT_EQ(ReadFileBytes(first), SampleContent(10 + i, i)) << first;
+    struct stat one {}, two {};
+    ::stat(first.c_str(), &one);
+    ::stat(second.c_str(), &two);
+    if (one.st_ino == two.st_ino) ++linked;
+  }
+  EXPECT_EQ(linked, 64) << "as many as the run holds";
+
+  ::mkdir(At("pairs").c_str(), 0755);
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string directory = At("pairs/p" + std::to_string(1000 + i));
+    ::mkdir(directory.c_str(), 0755);
+    WriteFileBytes(directory + "/f", SampleContent(5 + i, i));
+    ::link((directory + "/f").c_str(), (directory + "/g").c_str());
+  }
+  options.back() = At("pairs");
+  ASSERT_EQ(RunProgram(ProgramDirectory() + "/varkstone-build", options).exitCode, 0);
+  ASSERT_EQ(Archive({"--target", At("out")}).exitCode, 0);
+  for (int i = 0; i < kGroups; ++i) {
+    const std::string directory = At("out/pairs/p" + std::to_string(1000 + i));
+    struct stat one {}, two {};
+    ::stat((directory + "/f").c_str(), &one);
+    ::stat((directory + "/g").c_str(), &two);
+    EXPECT_EQ(one.st_ino, two.st_ino) << directory;
+    EXPECT_EQ(ReadFileBytes(directory + "/g"), SampleContent(5 + i, i));
+  }
+}
+
 VARKSTONE_RUN_BY_EVERY_STUB(RealTreeTest);
 
 // A strong archive carries the same kinds, its catalogue's tag over them.

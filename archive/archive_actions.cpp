@@ -129,6 +129,8 @@ StatusCode ListTreeEntry(win::HFILE, const TreeVisit& visit, void* context) {
   listed.name = visit.name;
   listed.directory = IsDirectory(visit.entry);
   listed.size = visit.entry.fileSize;
+  if (IsSymbolicLink(visit.entry)) listed.linkTarget = visit.extra;
+  listed.hardLink = IsHardLink(visit.entry);
   listed.hasModeAndTime = true;
   listed.mode = visit.entry.mode;
   listed.modifiedSeconds = visit.entry.modifiedSeconds;

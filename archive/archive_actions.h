@@ -49,8 +49,10 @@ StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem = null
 struct ListedEntry {
   std::string_view name;
   bool directory = false;
-  std::uint32_t size = 0;
-  bool hasModeAndTime = false;  // a single entry's header may keep neither
+  std::uint64_t size = 0;
+  std::string_view linkTarget;  // a symbolic link's (a tree's), else empty
+  bool hardLink = false;        // another name of a file before it
+  bool hasModeAndTime = false;  // a single entry records neither
   std::uint16_t mode = 0;
   std::int64_t modifiedSeconds = 0;
 };

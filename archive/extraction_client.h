@@ -31,6 +31,9 @@ struct ExtractionClient {
   // The digest (strong_config.h) of the configuration the front acts on: its flags, texts
   // and command. False when it has none, and a strong archive is then not extracted.
   bool (*DigestConfiguration)(std::uint8_t digest[32]) = nullptr;
+  // Whether a tree's entries get the owners its catalogue records (--same-owner); none
+  // means they stay the extracting user's.
+  bool (*SameOwner)() = nullptr;
 };
 
 // Makes client the one that every extraction from now on asks; null for none. Without

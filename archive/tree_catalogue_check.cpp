@@ -4,6 +4,7 @@
 // only after a comparison has shown that it cannot wrap.
 #include "archive/tree_catalogue_check.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "archive/piece_index.h"
@@ -45,7 +46,8 @@ StatusCode CatalogueCheck::Begin(const TreeTrailer& trailer, std::uint64_t fileL
   crc_ = CatalogueCrc(0, header, kCatalogueHeaderCheckedSize);
   header_ = DecodeCatalogueHeader(header);
   strong_ = IsStrongCatalogue(header_.cipherFlags);
-  if (header_.magic != kCatalogueMagic || header_.version != kTreeVersion || header_.reserved10 != 0 ||
+  if (header_.magic != kCatalogueMagic || (header_.version != kTreeVersion && header_.version != kTreeLinksVersion) ||
+      header_.reserved10 != 0 ||
       header_.reserved36 != 0) {
     return Stop("the catalogue's header is damaged");
   }
@@ -76,7 +78,7 @@ StatusCode CatalogueCheck::TakeKeyRecord(const std::uint8_t bytes[kKeyRecordSize
 bool CatalogueCheck::AtEnd() const { return recordsRead_ == header_.recordsSize; }
 
 StatusCode CatalogueCheck::RoomForRecord() {
-  if (header_.recordsSize - recordsRead_ >= std::uint64_t{kTreeEntryRecordSize}) return Ok;
+  if (header_.recordsSize - recordsRead_ >= static_cast<std::uint64_t>(RecordSize())) return Ok;
   return Stop("the records do not end where the catalogue does");
 }
 
@@ -87,43 +89,56 @@ StatusCode CatalogueCheck::Stopped() {
   return firstStatus_ != Ok ? firstStatus_ : BadArchive;
 }
 
-StatusCode CatalogueCheck::NameLengthOf(const std::uint8_t record[kTreeEntryRecordSize], std::uint16_t& nameLength) {
-  const TreeEntry entry = DecodeTreeEntry(record);
+StatusCode CatalogueCheck::NameLengthOf(const std::uint8_t* record, std::uint16_t& nameLength) {
+  const TreeEntry entry = DecodeTreeEntry(record, header_.version);
   if (entry.magic != kTreeEntryMagic) return Stop("entry " + std::to_string(entriesRead_ + 1) + " is damaged");
   if (entry.nameLength == 0 || entry.nameLength > kMaxTreeNameBytes) {
     return Stop("entry " + std::to_string(entriesRead_ + 1) + " has a name of " + std::to_string(entry.nameLength) +
                 " bytes");
   }
-  if (header_.recordsSize - recordsRead_ < std::uint64_t{kTreeEntryRecordSize} + entry.nameLength) {
+  // The extra bytes are held in memory whole: a link's target or a data map, each bounded.
+  if (entry.extraLength > std::max(kMaxLinkTargetBytes, kMaxDataMapBytes) ||
+      header_.recordsSize - recordsRead_ <
+          static_cast<std::uint64_t>(RecordSize()) + entry.nameLength + entry.extraLength) {
     return Stop("entry " + std::to_string(entriesRead_ + 1) + " runs past the catalogue's end");
   }
   nameLength = entry.nameLength;
+  extraLength_ = entry.extraLength;
   return Ok;
 }
 
-StatusCode CatalogueCheck::Next(const std::uint8_t record[kTreeEntryRecordSize], std::string_view name) {
+StatusCode CatalogueCheck::Next(const std::uint8_t* record, std::string_view name, std::string_view extra) {
   std::uint16_t nameLength = 0;
   if (StatusCode status = NameLengthOf(record, nameLength)) return status;
-  if (name.size() != nameLength) return Stop("entry " + std::to_string(entriesRead_ + 1) + " lost its name");
-  entry_ = DecodeTreeEntry(record);
-  recordsRead_ += kTreeEntryRecordSize + nameLength;
-  crc_ = CatalogueCrc(crc_, record, kTreeEntryRecordSize);
-  crc_ = CatalogueCrc(crc_, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+  if (name.size() != nameLength || extra.size() != extraLength_) {
+    return Stop("entry " + std::to_string(entriesRead_ + 1) + " lost its name");
+  }
+  entry_ = DecodeTreeEntry(record, header_.version);
+  const auto recordSize = static_cast<std::size_t>(RecordSize());
+  recordsRead_ += recordSize + nameLength + extra.size();
+  const auto* nameBytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto* extraBytes = reinterpret_cast<const std::uint8_t*>(extra.data());
+  crc_ = CatalogueCrc(crc_, record, recordSize);
+  crc_ = CatalogueCrc(crc_, nameBytes, name.size());
+  crc_ = CatalogueCrc(crc_, extraBytes, extra.size());
   if (strong_) {
-    digest_.AddRecordBytes(record, kTreeEntryRecordSize);
-    digest_.AddRecordBytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    digest_.AddRecordBytes(record, recordSize);
+    digest_.AddRecordBytes(nameBytes, name.size());
+    digest_.AddRecordBytes(extraBytes, extra.size());
   }
   if (++entriesRead_ > header_.entryCount) Remember(BadArchive, name, "more entries than the catalogue counts");
 
   if (const char* problem = names_.Problem(name)) Remember(CreateFailed, name, problem);
   CheckFields(name);
-  if (IsDirectory(entry_)) {
-    payloadStart_ = 0;
-  } else {
+  CheckKind(name, extra);
+  if (IsTreeFile(entry_) && (entry_.flags & kTreeLinkedLaterFlag) != 0) linkable_[entriesRead_ - 1] = entry_.linkedEntry;
+  if (IsTreeFile(entry_)) {
     anyFile_ = true;
     if (sizesRead_ > UINT64_MAX - entry_.fileSize) Remember(BadArchive, name, "the sizes add up beyond any file");
     sizesRead_ += entry_.fileSize;
     CheckPayload(name);
+  } else {
+    payloadStart_ = 0;
   }
   CheckPlace(name);
   return Ok;
@@ -131,18 +146,69 @@ StatusCode CatalogueCheck::Next(const std::uint8_t record[kTreeEntryRecordSize],
 
 // The fields of the record alone.
 void CatalogueCheck::CheckFields(std::string_view name) {
-  if (entry_.kind != static_cast<std::uint16_t>(TreeEntryKind::File) && !IsDirectory(entry_)) {
-    Remember(BadArchive, name, "an entry of an unknown kind");
-  }
-  if ((entry_.flags & ~kTreeCompressedFlag) != 0 || (IsDirectory(entry_) && entry_.flags != 0)) {
+  const bool links = header_.version == kTreeLinksVersion;
+  const bool known = IsTreeFile(entry_) || IsDirectory(entry_) || (links && (IsSymbolicLink(entry_) || IsHardLink(entry_)));
+  if (!known) Remember(BadArchive, name, "an entry of an unknown kind");
+  const std::uint16_t fileFlags = links ? kTreeCompressedFlag | kTreeSparseFlag | kTreeLinkedLaterFlag : kTreeCompressedFlag;
+  if ((entry_.flags & ~fileFlags) != 0 || (!IsTreeFile(entry_) && entry_.flags != 0)) {
     Remember(BadArchive, name, "unknown flags");
   }
-  if ((entry_.mode & ~kTreePermissionBits) != 0) Remember(BadArchive, name, "a mode beyond the permission bits");
+  const std::uint16_t modeBits = links && IsDirectory(entry_) ? kTreePermissionBits | kTreeStickyBit : kTreePermissionBits;
+  if ((entry_.mode & ~modeBits) != 0) Remember(BadArchive, name, "a mode beyond the permission bits");
+  if ((IsSymbolicLink(entry_) || IsHardLink(entry_)) && entry_.mode != 0) Remember(BadArchive, name, "a link with a mode");
   if (entry_.modifiedNanoseconds >= kNanosecondsPerSecond) Remember(BadArchive, name, "a time out of range");
-  if (IsDirectory(entry_) &&
+  if (!IsTreeFile(entry_) &&
       (entry_.fileSize != 0 || entry_.payloadDistance != 0 || entry_.payloadSize != 0 || entry_.pieceIndexSize != 0)) {
-    Remember(BadArchive, name, "a directory with content");
+    Remember(BadArchive, name, IsDirectory(entry_) ? "a directory with content" : "a link with content");
   }
+  if (entry_.reserved68 != 0) Remember(BadArchive, name, "a reserved field is not 0");
+  // A file named again later counts its further names there; anything else has none.
+  const bool counts = IsTreeFile(entry_) && (entry_.flags & kTreeLinkedLaterFlag) != 0;
+  if (counts ? entry_.linkedEntry == 0 : !IsHardLink(entry_) && entry_.linkedEntry != 0) {
+    Remember(BadArchive, name, "a link number on what is no link");
+  }
+}
+
+// What each kind holds after its name, and what a file's content is.
+void CatalogueCheck::CheckKind(std::string_view name, std::string_view extra) {
+  entry_.contentSize = IsTreeFile(entry_) ? entry_.fileSize : 0;
+  if (IsSymbolicLink(entry_)) {
+    if (extra.empty() || extra.size() > kMaxLinkTargetBytes || extra.find('\0') != std::string_view::npos) {
+      Remember(BadArchive, name, "a link without a target it can have");
+    }
+    return;
+  }
+  if (IsSparse(entry_)) return CheckDataMap(name, extra);
+  if (!extra.empty()) Remember(BadArchive, name, "bytes after its name that it cannot have");
+  if (IsHardLink(entry_)) {
+    const auto found = linkable_.find(entry_.linkedEntry);
+    if (found == linkable_.end() || found->second == 0) {
+      Remember(BadArchive, name, "a hard link to no file before it");
+    } else if (--found->second == 0) {
+      linkable_.erase(found);
+    }
+  }
+  // A payload's content goes through the pipeline of a single entry, whose sizes are 32 bits.
+  if (entry_.contentSize > UINT32_MAX) Remember(BadArchive, name, "content larger than a payload holds");
+}
+
+// A sparse file's data ranges: in order, none empty, none touching the one before (a
+// hole lies between), all inside the file; its content is their bytes, back to back.
+void CatalogueCheck::CheckDataMap(std::string_view name, std::string_view extra) {
+  if (extra.size() % kDataMapPairSize != 0) return Remember(BadArchive, name, "a data map that is not whole ranges");
+  std::uint64_t end = 0;
+  std::uint64_t content = 0;
+  for (std::size_t at = 0; at < extra.size(); at += kDataMapPairSize) {
+    const DataRange range = DecodeDataRange(reinterpret_cast<const std::uint8_t*>(extra.data() + at));
+    if (range.length == 0 || range.offset < end || (at != 0 && range.offset == end) ||
+        range.offset > entry_.fileSize || range.length > entry_.fileSize - range.offset) {
+      return Remember(BadArchive, name, "a data map out of order or beyond the file");
+    }
+    end = range.offset + range.length;
+    content += range.length;
+  }
+  entry_.contentSize = content;
+  if (content > UINT32_MAX) Remember(BadArchive, name, "content larger than a payload holds");
 }
 
 // A file's payload and index: inside the file, after the one before, framed as its flags say.
@@ -166,7 +232,7 @@ void CatalogueCheck::CheckPayload(std::string_view name) {
         entry_.pieceIndexSize % kCipherBlockSize != 0) {
       Remember(BadArchive, name, "its encrypted payload is not whole blocks");
     }
-  } else if (!IsCompressed(entry_) && entry_.payloadSize != entry_.fileSize) {
+  } else if (!IsCompressed(entry_) && entry_.payloadSize != entry_.contentSize) {
     Remember(BadArchive, name, "its stored payload is not the file's size");
   }
 }
@@ -180,7 +246,7 @@ void CatalogueCheck::CheckSealedPayload(std::string_view name) {
   ChunkLayout indexLayout;
   if (!LayoutOfSealedStream(entry_.payloadSize, layout)) {
     Remember(BadArchive, name, "its sealed payload has a size no sealed stream has");
-  } else if (!IsCompressed(entry_) && layout.contentSize != entry_.fileSize) {
+  } else if (!IsCompressed(entry_) && layout.contentSize != entry_.contentSize) {
     Remember(BadArchive, name, "its stored payload is not the file's size");
   } else if (entry_.pieceIndexSize != 0 && !IsCompressed(entry_)) {
     Remember(BadArchive, name, "a piece index for content that is stored");
@@ -236,5 +302,6 @@ StatusCode CatalogueCheck::Finish() {
                                                       " entries and holds " + std::to_string(entriesRead_));
   if (sizesRead_ != header_.totalSize) return Stop("the files' sizes do not add up to the catalogue's total");
   if (!anyFile_ && CipherKindOf(header_) != 0) return Stop("an archive without files is encrypted");
+  if (!linkable_.empty()) return Stop("a file counts more further names than hard links name it");
   return Ok;
 }

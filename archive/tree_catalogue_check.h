@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +46,16 @@ class CatalogueCheck {
 
   // The length of the name that follows the record's fixed part, to be read before Next;
   // 126 (and the pass ends) when it cannot be a name's or the record runs past the end.
-  StatusCode NameLengthOf(const std::uint8_t record[kTreeEntryRecordSize], std::uint16_t& nameLength);
+  // The fixed part is RecordSize() bytes; after it NameLengthOf, ExtraLength says how
+  // many bytes follow the name (a link's target, a file's data map), 0 in version 1.
+  StatusCode NameLengthOf(const std::uint8_t* record, std::uint16_t& nameLength);
+  int RecordSize() const { return TreeEntryRecordSize(header_.version); }
+  std::uint32_t ExtraLength() const { return extraLength_; }
 
-  // The next record: its fixed part and its name (nameLength bytes, as NameLengthOf said).
-  // 126 when the pass must end here; Ok otherwise, a remembered problem included.
-  StatusCode Next(const std::uint8_t record[kTreeEntryRecordSize], std::string_view name);
+  // The next record: its fixed part, its name (nameLength bytes, as NameLengthOf said)
+  // and its extra bytes. 126 when the pass must end here; Ok otherwise, a remembered
+  // problem included.
+  StatusCode Next(const std::uint8_t* record, std::string_view name, std::string_view extra = {});
 
   // After the last record: Ok, or the first problem (126, or 127 for a name that cannot
   // be created), 126 for any when the CRC-32 differs.
@@ -86,6 +92,8 @@ class CatalogueCheck {
   void CheckPayload(std::string_view name);
   void CheckPlace(std::string_view name);
   void CheckSealedPayload(std::string_view name);
+  void CheckKind(std::string_view name, std::string_view extra);
+  void CheckDataMap(std::string_view name, std::string_view extra);
   StatusCode FinishDigest();
 
   CatalogueHeader header_;
@@ -98,6 +106,10 @@ class CatalogueCheck {
   std::uint32_t crc_ = 0;
   std::uint64_t payloadsEnd_ = 0;  // where the last file's payload (and index) ended
   TreeEntry entry_;
+  std::uint32_t extraLength_ = 0;
+  // The files that hard links after them name, by entry number: how many names are
+  // still to come. Only such files are held, so memory follows them, not the entries.
+  std::map<std::uint32_t, std::uint32_t> linkable_;
   std::uint64_t payloadStart_ = 0;
   bool payloadSeen_ = false;
 

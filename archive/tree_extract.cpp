@@ -13,10 +13,13 @@
 // directory still held, so that nothing needs a path from the destination down.
 #include "archive/tree_extract.h"
 
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "archive/check.h"
+#include "archive/content_end.h"
+#include "archive/memory.h"
 #include "archive/extract.h"
 #include "archive/extraction_client.h"
 #include "archive/pipeline.h"
@@ -27,6 +30,7 @@
 #include "archive/tree_walk.h"
 #include "platform/host/regular_file.h"
 #include "platform/kernel/directories.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/tree_creation.h"
 
@@ -40,7 +44,23 @@ struct HeldDirectory {
   std::uint16_t mode = 0;
   win::FileTimes modified;
   std::size_t madeFrom = 0;  // where the directories made below it begin in TreeRun::made
+  std::uint32_t user = 0;    // the owner its record gives, for --same-owner
+  std::uint32_t group = 0;
 };
+
+// A file that hard links after it name again: what makes it again as a copy, and the
+// file this run made for it, held while the links may still come.
+struct LinkTarget {
+  TreeEntry entry;
+  std::uint64_t payloadStart = 0;
+  std::uint32_t index = 0;
+  std::string extra;
+  win::HFILE held = win::HFILE_ERROR;
+  std::uint32_t namesToCome = 0;  // hard links still to come: at none, it is let go
+};
+
+// Held files beyond these are copied instead, so that the directories keep their handles.
+constexpr std::size_t kMostHeldLinkTargets = 64;
 
 struct TreeRun {
   TreeRunReport* report = nullptr;
@@ -53,6 +73,9 @@ struct TreeRun {
   std::vector<std::string> made;     // whole names of the directories made, in the order made
   bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
   TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
+  std::map<std::uint32_t, LinkTarget> linkTargets;  // by entry number
+  std::size_t heldLinkTargets = 0;
+  bool sameOwner = false;  // entries get the owners the catalogue records (version 2, as root)
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -92,6 +115,21 @@ void TakeBackMadeBelow(TreeRun& run, win::HDIR directory, std::string_view direc
   run.made.resize(from);
 }
 
+// With --same-owner, what this run has just made gets the owner its record gives: 0,
+// or 127 when the system refuses it.
+StatusCode GiveOwner(TreeRun& run, win::HDIR directory, const std::string& last, std::uint32_t user,
+                     std::uint32_t group) {
+  if (!run.sameOwner) return Ok;
+  return win::GiveOwnerIn(directory, last.c_str(), user, group) == 0 ? Ok : CreateFailed;
+}
+
+// A link or file this run made, given its recorded owner (--same-owner).
+StatusCode GiveOwnedLink(TreeRun& run, const TreeVisit& visit) {
+  const std::string last(LastComponentOf(visit.name));
+  if (GiveOwner(run, InnermostDirectory(run), last, visit.entry.userId, visit.entry.groupId) == Ok) return Ok;
+  return StoppedBySystem(run, visit.name);
+}
+
 // Closes the innermost directory and, when this run made it, gives it its mode and
 // time: nothing more will be written in it. After a failure, what the run made in it
 // and it itself are taken back first where empty; what stays gets its mode and time.
@@ -107,7 +145,10 @@ StatusCode LeaveDirectory(TreeRun& run, bool failed) {
     run.made.pop_back();  // its own name, the last one left
     if (win::RemoveEmptyDirectory(parent, last.c_str()) == 0) return Ok;
   }
-  if (win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0) return Ok;
+  if (win::GiveDirectoryModeAndTimes(parent, last.c_str(), left.mode, left.modified) == 0 &&
+      GiveOwner(run, parent, last, left.user, left.group) == Ok) {
+    return Ok;
+  }
   // The directory is where the run stopped, not the entry that came after it.
   return failed ? CreateFailed : StoppedBySystem(run, left.name);
 }
@@ -128,6 +169,8 @@ StatusCode EnterDirectory(TreeRun& run, const TreeVisit& visit) {
   const win::HDIR parent = InnermostDirectory(run);
   const std::string last(LastComponentOf(visit.name));
   HeldDirectory held{win::HDIR_ERROR, std::string(visit.name), false, visit.entry.mode, TimesOf(visit.entry)};
+  held.user = visit.entry.userId;
+  held.group = visit.entry.groupId;
   switch (win::KindOfEntryIn(parent, last.c_str())) {
     case win::EntryKind::Missing:
       if (win::MakeDirectoryIn(parent, last.c_str()) != 0) return StoppedBySystem(run, visit.name);
@@ -217,6 +260,10 @@ StatusCode ChoosePassword(win::HFILE file, const TreeSummary& summary, const cha
 StatusCode BeginRun(win::HFILE file, const char* password, TreeRun& run) {
   const TreeSummary& summary = run.summary;
   if (StatusCode status = CheckTree(file, run.summary, run.report->problem)) return status;
+  // Only a catalogue of version 2 records owners; one of version 1 leaves them the user's.
+  const ExtractionClient& client = TheExtractionClient();
+  run.sameOwner = client.SameOwner != nullptr && client.SameOwner() && win::MayGiveOwners() &&
+                  summary.header.version == kTreeLinksVersion;
   run.report->files = summary.files;
   if (summary.strong) return OpenTreeKey(summary, password, run);
   return ChoosePassword(file, summary, password, run.password);
@@ -227,7 +274,11 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
   run.report->bytesDone += visit.entry.fileSize;
 }
 
+StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit);
+StatusCode FileMade(TreeRun& run, const TreeVisit& visit);
+
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit);
   EntryKeys keys;
   ByteSource* top = nullptr;
   if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
@@ -248,6 +299,163 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
                      name.c_str(), top, output);
   run.report->reason = output.failure;
   if (status == Ok && !output.replacing) run.unflushed = true;
+  return status == Ok ? FileMade(run, visit) : status;
+}
+
+// Counts bytes on the progress range at hand, in steps its calls take: 0, or 125 on Cancel.
+StatusCode AdvanceBy(std::uint64_t bytes) {
+  constexpr std::uint64_t kStep = 1u << 30;
+  for (; bytes > 0;) {
+    const std::uint64_t step = bytes < kStep ? bytes : kStep;
+    if (StatusCode status = TheExtractionClient().AdvanceProgress(static_cast<std::uint32_t>(step))) return status;
+    bytes -= step;
+  }
+  return Ok;
+}
+
+// Writes each data range where it lies and leaves the holes between unwritten, the
+// length set last; the holes count on the progress bar as the bytes they stand for.
+StatusCode WriteDataRanges(const TreeVisit& visit, ByteSource* top, win::HFILE output) {
+  std::uint64_t end = 0;
+  for (std::size_t at = 0; at < visit.extra.size(); at += kDataMapPairSize) {
+    const DataRange range = DecodeDataRange(reinterpret_cast<const std::uint8_t*>(visit.extra.data() + at));
+    if (StatusCode status = AdvanceBy(range.offset - end)) return status;
+    if (win::PlaceWriteAt(output, range.offset) != 0) return DiskFull;
+    // The check holds the content, so every range, to 32 bits.
+    if (StatusCode status = CopyToFile(top, output, static_cast<std::uint32_t>(range.length))) return status;
+    end = range.offset + range.length;
+  }
+  if (StatusCode status = AdvanceBy(visit.entry.fileSize - end)) return status;
+  if (win::SetFileLength(output, visit.entry.fileSize) != 0) return DiskFull;
+  if (!IsCompressed(visit.entry)) return Ok;
+  auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kContentBlockSize));
+  if (buffer == nullptr) return NoMemory;
+  const StatusCode status = ExpectContentEnd(TreeFileAsEntry(visit.header, visit.entry), top, buffer);
+  FreeBlock(buffer);
+  return status;
+}
+
+// A file with holes: its content (the data ranges back to back) read serially and
+// written range by range, then completed as any file of the tree is.
+StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  EntryKeys keys;
+  ByteSource* top = nullptr;
+  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
+  const std::string name(visit.name);
+  const std::string last(LastComponentOf(visit.name));
+  OutputFile output;
+  output.flushLater = true;
+  if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
+    run.report->reason = output.failure;
+    top->Close(top);
+    return status;
+  }
+  const ExtractionClient& client = TheExtractionClient();
+  client.PushProgress(visit.entry.fileSize);
+  client.ShowDecrypting(name.c_str());
+  StatusCode status = WriteDataRanges(visit, top, output.file);
+  client.PopProgress();
+  const StatusCode closed = top->Close(top);
+  if (status == Ok) status = closed;
+  if (status == Ok && win::GiveModeAndTimes(output.file, visit.entry.mode, TimesOf(visit.entry)) != 0) {
+    run.report->reason = host::LastSystemReason();
+    status = CreateFailed;
+  }
+  if (status == Ok && output.replacing && win::FlushFile(output.file) != 0) status = DiskFull;
+  if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
+  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, last.c_str()) != 0) {
+    run.report->reason = host::LastSystemReason();
+    status = CreateFailed;
+  }
+  if (status != Ok) {
+    win::DeleteIn(output.directory, output.temporaryName);
+    return status;
+  }
+  if (!output.replacing) run.unflushed = true;
+  if (StatusCode made = FileMade(run, visit)) return made;
+  return AdvanceBy(visit.entry.fileSize);
+}
+
+// Before a file that hard links name again is made: what they need to copy it from the
+// archive, whatever becomes of the file itself (kept as it was, or made).
+void NoteLinkTarget(TreeRun& run, const TreeVisit& visit) {
+  if ((visit.entry.flags & kTreeLinkedLaterFlag) == 0) return;
+  run.linkTargets[visit.index] = LinkTarget{visit.entry, visit.payloadStart, visit.index, std::string(visit.extra),
+                                            win::HFILE_ERROR, visit.entry.linkedEntry};
+}
+
+// Once this run has made it: the file held, so that the links name that very file.
+void HoldLinkTarget(TreeRun& run, const TreeVisit& visit) {
+  const auto found = run.linkTargets.find(visit.index);
+  if (found == run.linkTargets.end() || found->second.held != win::HFILE_ERROR ||
+      run.heldLinkTargets == kMostHeldLinkTargets) {
+    return;
+  }
+  const std::string last(LastComponentOf(visit.name));
+  found->second.held = win::HoldMadeFile(InnermostDirectory(run), last.c_str());
+  if (found->second.held != win::HFILE_ERROR) ++run.heldLinkTargets;
+}
+
+// A file this run has just made: held for the hard links to it, then given its owner.
+StatusCode FileMade(TreeRun& run, const TreeVisit& visit) {
+  HoldLinkTarget(run, visit);
+  return GiveOwnedLink(run, visit);
+}
+
+void ReleaseLinkTargets(TreeRun& run) {
+  for (auto& [index, target] : run.linkTargets) win::ReleaseMadeFile(target.held);
+  run.linkTargets.clear();
+  run.heldLinkTargets = 0;
+}
+
+// A symbolic link, made as a link holding the archive's text. One already there with
+// that very text is taken as it is; anything else in its place is refused. A host that
+// makes no links (Windows) leaves it out and says so at the end.
+StatusCode ExtractSymbolicLink(TreeRun& run, const TreeVisit& visit) {
+  const std::string last(LastComponentOf(visit.name));
+  const std::string target(visit.extra);
+  if (!win::MakesSymbolicLinks()) {
+    run.report->linksLeftOut.emplace_back(visit.name);
+    return Ok;
+  }
+  const win::HDIR directory = InnermostDirectory(run);
+  if (win::MakeSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) {
+    return GiveOwnedLink(run, visit);
+  }
+  const win::EntryKind there = win::KindOfEntryIn(directory, last.c_str());
+  if (there == win::EntryKind::Link && win::LinkHoldsTarget(directory, last.c_str(), target.c_str())) return Ok;
+  // A file or another link of that name is replaced as a file would be, once the
+  // question allows it; a directory or anything else never is.
+  if (there != win::EntryKind::Link && there != win::EntryKind::File) return StoppedBySystem(run, visit.name);
+  const std::string shown(visit.name);
+  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(shown.c_str())) return status;
+  if (win::ReplaceWithSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) {
+    return GiveOwnedLink(run, visit);
+  }
+  return StoppedBySystem(run, visit.name);
+}
+
+// Another name of a file this run made: a hard link to the file held, or else a copy
+// of that entry's content, made from the archive as the entry itself was. Only a file
+// of this run is ever named: the link's number leads to nothing else.
+StatusCode ExtractHardLink(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+  const auto found = run.linkTargets.find(visit.entry.linkedEntry);
+  if (found == run.linkTargets.end()) return BadArchive;  // the check has seen to it; a change since is not followed
+  const LinkTarget& target = found->second;
+  const std::string last(LastComponentOf(visit.name));
+  StatusCode status = Ok;
+  if (target.held == win::HFILE_ERROR ||
+      win::LinkMadeFileIn(target.held, InnermostDirectory(run), last.c_str()) != 0) {
+    const TreeVisit copy{visit.header, target.entry, visit.name, target.payloadStart, target.index, target.extra};
+    status = ExtractFile(file, run, copy);
+    if (status == Ok) run.report->bytesDone += target.entry.fileSize;
+  }
+  LinkTarget& left = found->second;
+  if (status == Ok && --left.namesToCome == 0) {
+    if (left.held != win::HFILE_ERROR) --run.heldLinkTargets;
+    win::ReleaseMadeFile(left.held);
+    run.linkTargets.erase(found);
+  }
   return status;
 }
 
@@ -258,6 +466,9 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   // The check has seen to it already; a catalogue changed since is not followed.
   if (ParentOf(visit.name) != InnermostName(run)) return BadArchive;
   if (IsDirectory(visit.entry)) return EnterDirectory(run, visit);
+  if (IsSymbolicLink(visit.entry)) return ExtractSymbolicLink(run, visit);
+  if (IsHardLink(visit.entry)) return ExtractHardLink(file, run, visit);
+  NoteLinkTarget(run, visit);
   const StatusCode status = ExtractFile(file, run, visit);
   if (status == Ok) Counted(run, visit);
   return status;
@@ -265,7 +476,7 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
 
 StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
-  if (IsDirectory(visit.entry)) return Ok;
+  if (!IsTreeFile(visit.entry)) return Ok;
   run.report->entry.assign(visit.name);
   EntryKeys keys;
   ByteSource* top = nullptr;
@@ -287,6 +498,7 @@ bool HoldDestination(TreeRun& run) {
 }
 
 StatusCode EndRun(TreeRun& run, StatusCode status) {
+  ReleaseLinkTargets(run);
   while (!run.above.empty()) {
     const StatusCode left = LeaveDirectory(run, status != Ok);
     if (status == Ok) status = left;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/status.h"
 #include "platform/kernel/types.h"
@@ -30,6 +31,8 @@ struct TreeRunReport {
   std::string entry;            // the entry the run stopped at, when it stopped at one
   std::string problem;          // why the catalogue was refused, when it was
   std::string reason;           // the system's reason that entry could not be made, when that stopped it
+  // Symbolic links this host does not make (Windows), left out of the extraction.
+  std::vector<std::string> linksLeftOut;
 };
 
 // The extraction into the run's destination (extraction_client.h) from the open
@@ -41,6 +44,11 @@ struct TreeRunReport {
 // The report names the entry the run stopped at (a directory whose mode or time could
 // not be given is named itself) and, where the system refused it, the system's reason
 // (a tree too deep for the handles this process may hold: "Too many open files").
+// A symbolic link is made as a link holding its target's text, which nothing after
+// follows (no entry lies below one: the catalogue's check sees to that); a hard link
+// names again the file this run made for the entry it points to, or is a copy of that
+// entry's content where the file system refuses the link; a sparse file gets its data
+// ranges written and its holes left unwritten.
 StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report);
 
 // Reads every file's whole content as the extraction would, writing nothing; the

@@ -31,6 +31,29 @@ CatalogueHeader DecodeCatalogueHeader(const std::uint8_t bytes[kCatalogueHeaderS
   return header;
 }
 
+TreeEntry DecodeTreeEntry(const std::uint8_t* bytes, std::uint16_t version) {
+  if (version != kTreeLinksVersion) return DecodeTreeEntry(bytes);
+  LittleEndianReader in(bytes);
+  TreeEntry entry;
+  entry.magic = in.U32();
+  entry.kind = in.U16();
+  entry.flags = in.U16();
+  entry.mode = in.U16();
+  entry.nameLength = in.U16();
+  entry.extraLength = in.U32();
+  entry.modifiedSeconds = in.I64();
+  entry.modifiedNanoseconds = in.U32();
+  entry.pieceIndexSize = in.U32();
+  entry.payloadDistance = in.U64();
+  entry.payloadSize = in.U64();
+  entry.fileSize = in.U64();
+  entry.linkedEntry = in.U32();
+  entry.userId = in.U32();
+  entry.groupId = in.U32();
+  entry.reserved68 = in.U32();
+  return entry;
+}
+
 TreeEntry DecodeTreeEntry(const std::uint8_t bytes[kTreeEntryRecordSize]) {
   LittleEndianReader in(bytes);
   TreeEntry entry;
@@ -70,6 +93,41 @@ void EncodeCatalogueHeader(const CatalogueHeader& header, std::uint8_t bytes[kCa
   out.U32(header.reserved36);
 }
 
+void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t* bytes, std::uint16_t version) {
+  if (version != kTreeLinksVersion) return EncodeTreeEntry(entry, bytes);
+  LittleEndianWriter out(bytes);
+  out.U32(entry.magic);
+  out.U16(entry.kind);
+  out.U16(entry.flags);
+  out.U16(entry.mode);
+  out.U16(entry.nameLength);
+  out.U32(entry.extraLength);
+  out.I64(entry.modifiedSeconds);
+  out.U32(entry.modifiedNanoseconds);
+  out.U32(entry.pieceIndexSize);
+  out.U64(entry.payloadDistance);
+  out.U64(entry.payloadSize);
+  out.U64(entry.fileSize);
+  out.U32(entry.linkedEntry);
+  out.U32(entry.userId);
+  out.U32(entry.groupId);
+  out.U32(entry.reserved68);
+}
+
+DataRange DecodeDataRange(const std::uint8_t bytes[kDataMapPairSize]) {
+  LittleEndianReader in(bytes);
+  DataRange range;
+  range.offset = in.U64();
+  range.length = in.U64();
+  return range;
+}
+
+void EncodeDataRange(const DataRange& range, std::uint8_t bytes[kDataMapPairSize]) {
+  LittleEndianWriter out(bytes);
+  out.U64(range.offset);
+  out.U64(range.length);
+}
+
 void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t bytes[kTreeEntryRecordSize]) {
   LittleEndianWriter out(bytes);
   out.U32(entry.magic);
@@ -77,7 +135,7 @@ void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t bytes[kTreeEntryRecord
   out.U16(entry.flags);
   out.U16(entry.mode);
   out.U16(entry.nameLength);
-  out.U32(entry.fileSize);
+  out.U32(static_cast<std::uint32_t>(entry.fileSize));
   out.I64(entry.modifiedSeconds);
   out.U32(entry.modifiedNanoseconds);
   out.U32(entry.pieceIndexSize);
@@ -89,7 +147,7 @@ bool IsTreeTrailer(const std::uint8_t bytes[kTreeTrailerSize]) { return DecodeTr
 
 TreeTrailer MakeTreeTrailer(std::uint64_t catalogueSize) { return TreeTrailer{catalogueSize, kTreeMagic, kTreeVersion, 0}; }
 
-TreeEntry MakeTreeFileEntry(std::uint16_t nameLength, std::uint16_t flags, std::uint16_t mode, std::uint32_t fileSize) {
+TreeEntry MakeTreeFileEntry(std::uint16_t nameLength, std::uint16_t flags, std::uint16_t mode, std::uint64_t fileSize) {
   TreeEntry entry;
   entry.magic = kTreeEntryMagic;
   entry.kind = static_cast<std::uint16_t>(TreeEntryKind::File);
@@ -106,8 +164,29 @@ TreeEntry MakeTreeDirectoryEntry(std::uint16_t nameLength, std::uint16_t mode) {
   return entry;
 }
 
+TreeEntry MakeTreeSymbolicLinkEntry(std::uint16_t nameLength, std::uint32_t targetLength) {
+  TreeEntry entry = MakeTreeFileEntry(nameLength, 0, 0, 0);
+  entry.kind = static_cast<std::uint16_t>(TreeEntryKind::SymbolicLink);
+  entry.extraLength = targetLength;
+  return entry;
+}
+
+TreeEntry MakeTreeHardLinkEntry(std::uint16_t nameLength, std::uint32_t linkedEntry) {
+  TreeEntry entry = MakeTreeFileEntry(nameLength, 0, 0, 0);
+  entry.kind = static_cast<std::uint16_t>(TreeEntryKind::HardLink);
+  entry.linkedEntry = linkedEntry;
+  return entry;
+}
+
+bool NeedsLinksVersion(const TreeEntry& entry) {
+  return IsSymbolicLink(entry) || IsHardLink(entry) || entry.fileSize > UINT32_MAX || entry.extraLength != 0 ||
+         (entry.flags & kTreeSparseFlag) != 0 || (entry.mode & kTreeStickyBit) != 0;
+}
+
 std::uint32_t CatalogueCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
-  // zlib's crc32 takes at most a uInt at a time.
+  // zlib's crc32 takes at most a uInt at a time, and answers a null buffer with its
+  // initial value, which would drop what came before.
+  if (size == 0) return crc;
   constexpr std::size_t kStep = 1u << 30;
   uLong running = crc;
   for (; size > kStep; bytes += kStep, size -= kStep) running = ::crc32(running, bytes, kStep);

@@ -138,16 +138,20 @@ StatusCode BeginCatalogue(const CataloguePlace& place, CatalogueReader& reader, 
 }
 
 // Frames the record at position and hands it to check; position moves past it.
-StatusCode NextRecord(CatalogueReader& reader, CatalogueCheck& check, std::uint64_t& position, std::string& name) {
+StatusCode NextRecord(CatalogueReader& reader, CatalogueCheck& check, std::uint64_t& position, std::string& name,
+                      std::string& extra) {
   if (StatusCode status = check.RoomForRecord()) return status;
-  std::uint8_t record[kTreeEntryRecordSize];
-  if (StatusCode status = reader.Read(position, record, kTreeEntryRecordSize)) return status;
+  std::uint8_t record[kLargestTreeEntryRecordSize];
+  const auto recordSize = static_cast<std::size_t>(check.RecordSize());
+  if (StatusCode status = reader.Read(position, record, recordSize)) return status;
   std::uint16_t nameLength = 0;
   if (StatusCode status = check.NameLengthOf(record, nameLength)) return status;
   name.resize(nameLength);
-  if (StatusCode status = reader.Read(position + kTreeEntryRecordSize, name.data(), nameLength)) return status;
-  position += kTreeEntryRecordSize + nameLength;
-  return check.Next(record, name);
+  extra.resize(check.ExtraLength());
+  if (StatusCode status = reader.Read(position + recordSize, name.data(), nameLength)) return status;
+  if (StatusCode status = reader.Read(position + recordSize + nameLength, extra.data(), extra.size())) return status;
+  position += recordSize + nameLength + extra.size();
+  return check.Next(record, name, extra);
 }
 
 // After pass 1 stopped at a record it could not frame: the rest of the catalogue goes
@@ -181,11 +185,12 @@ StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem
   CatalogueCheck check;
   std::uint64_t position = 0;
   std::string name;
+  std::string extra;
   if (status == Ok) status = BeginCatalogue(place, reader, check, position);
   summary.imageEnd = check.catalogueStart();
   while (status == Ok && !check.AtEnd()) {
-    status = NextRecord(reader, check, position, name);
-    if (status != Ok || IsDirectory(check.entry())) continue;
+    status = NextRecord(reader, check, position, name, extra);
+    if (status != Ok || !IsTreeFile(check.entry())) continue;
     if (summary.files++ > 0) continue;
     summary.imageEnd = summary.firstFileStart = check.payloadStart();
     summary.firstFile = check.entry();
@@ -215,10 +220,11 @@ StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor vi
   CatalogueCheck check;
   std::uint64_t position = 0;
   std::string name;
+  std::string extra;
   StatusCode status = BeginCatalogue(place, reader, check, position);
   for (std::uint32_t index = 0; status == Ok && !check.AtEnd(); ++index) {
-    if ((status = NextRecord(reader, check, position, name)) != Ok) break;
-    const TreeVisit visit{check.header(), check.entry(), name, check.payloadStart(), index};
+    if ((status = NextRecord(reader, check, position, name, extra)) != Ok) break;
+    const TreeVisit visit{check.header(), check.entry(), name, check.payloadStart(), index, extra};
     status = visitor(file, visit, context);
   }
   return status;
@@ -227,5 +233,5 @@ StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor vi
 EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entry) {
   // A strong file's kind stands for "encrypted" only: its payload key picks the strong layer (pipeline.h).
   const auto flags = static_cast<std::uint16_t>(CipherKindOf(header) | (IsCompressed(entry) ? kCompressedFlag : 0));
-  return MakeEntryHeader(header.keyBits, flags, entry.fileSize, 0);
+  return MakeEntryHeader(header.keyBits, flags, static_cast<std::uint32_t>(entry.contentSize), 0);
 }

@@ -56,6 +56,7 @@ struct TreeVisit {
   std::string_view name;
   std::uint64_t payloadStart = 0;  // a file's first payload byte in the file
   std::uint32_t index = 0;         // 0 for the first entry
+  std::string_view extra;          // a link's target, a sparse file's data map (tree_records.h)
 };
 
 // Its status ends the walk when not 0.
@@ -71,6 +72,7 @@ StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem
 // a record cannot be framed.
 StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor visitor, void* context);
 
-// A file of the tree as a single entry's header would describe it, so that it is read
+// A file of the tree as a single entry's header would describe it (its content: for a
+// sparse file the data ranges back to back, which the check holds to 32 bits), so that it is read
 // through the same pipeline and checks (pipeline.h, content_end.h).
 EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entry);

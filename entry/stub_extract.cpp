@@ -131,10 +131,14 @@ StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& arc
 
 // What extraction asks of the command line: its own overwrite decision and progress
 // line; the label and the destination as the dialogs have them.
+bool theSameOwner = false;  // --same-owner
+
+bool SameOwner() { return theSameOwner; }
+
 const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecryptingLabel, PushProgress,
                                                  PopProgress,     AdvanceWatched,      HeldDestination,
                                                  OpenDestinationDirectory, ShowCheckingPasswordWatched,
-                                                 DigestRunConfig};
+                                                 DigestRunConfig, SameOwner};
 
 bool ShouldStartCommand(const Options& options, StubFlags flags) {
   if (options.exec == Choice::No || !(flags & RunCommand)) return false;
@@ -155,9 +159,18 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
   theConfig = &config;
   theTerminalAttached = host::HasTerminal();
   theOverwriteChoice = options.overwrite;
+  theSameOwner = options.sameOwner;
   host::CatchInterrupts();
   WatchCopies(!options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   SetExtractionClient(&kCommandLineExtraction);
+}
+
+// The symbolic links a host that makes none (Windows) left out, named on one line.
+void ReportLinksLeftOut(const TreeRunReport& report) {
+  if (report.linksLeftOut.empty()) return;
+  std::fprintf(stderr, "%s: symbolic links are not made on this system; left out:", ProgramName());
+  for (const std::string& link : report.linksLeftOut) std::fprintf(stderr, " %s", TerminalText(link, false).c_str());
+  std::fprintf(stderr, "\n");
 }
 
 // A tree's extraction says how many of its files are in place, whatever became of
@@ -165,6 +178,7 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
 // the failure. A single entry's success names the file.
 void ReportFilesExtracted(StatusCode status, const Options& options, const EntrySeen& entry,
                           const TreeRunReport& report) {
+  ReportLinksLeftOut(report);
   if (status == Ok) {
     if (options.quiet) return;
     if (!entry.summary.tree) {

@@ -18,7 +18,7 @@ void PrintUsage(std::FILE* to) {
                "       %s --verify [--key KEY.pub] ARCHIVE\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
                "                      [--require-encryption] [--yes | --no-overwrite] [--exec | --noexec]\n"
-               "                      [--quiet] [ARCHIVE]\n",
+               "                      [--quiet] [--same-owner] [ARCHIVE]\n",
                ProgramName(), ProgramName(), ProgramName(), ProgramName(), ProgramName());
 }
 
@@ -72,6 +72,8 @@ int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
     good = SetChoice(options.exec, Choice::No, "only one of --exec and --noexec: ", argument);
   } else if (std::strcmp(argument, "--quiet") == 0) {
     options.quiet = true;
+  } else if (std::strcmp(argument, "--same-owner") == 0) {
+    options.sameOwner = true;
   } else {
     return 0;
   }
@@ -96,6 +98,9 @@ bool CheckCombination(const Options& options) {
   const bool extractOnly = options.overwrite != Choice::Default || options.exec != Choice::Default || options.quiet;
   if (extractOnly && options.mode != Mode::Extract) {
     return UsageError("--yes, --no-overwrite, --exec, --noexec and --quiet go with --target or --extract", "");
+  }
+  if (options.sameOwner && options.mode != Mode::Extract) {
+    return UsageError("--same-owner goes with --target or --extract", "");
   }
   if (options.longListing && options.mode != Mode::List) return UsageError("--long goes with --list", "");
   if (options.passwordFile != nullptr && options.mode != Mode::Check && options.mode != Mode::Extract) {
@@ -234,6 +239,9 @@ void PrintHelp() {
       "                         see VARKSTONE_PASSWORD\n"
       "  --quiet                no message on success, and no progress line (which\n"
       "                         otherwise shows on stderr when it is a terminal)\n"
+      "  --same-owner           run as root, give a tree's files, directories and links\n"
+      "                         the owners the archive records (otherwise they belong\n"
+      "                         to the user who extracts them)\n"
       "  -h, --help, --version\n\n"
       "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
       "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"

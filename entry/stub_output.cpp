@@ -1,6 +1,7 @@
 // What the stub's command line says, and the program's name it says it with.
 #include "entry/stub_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,12 +73,13 @@ namespace {
 
 // The mode as ls shows it; dashes where the archive records none (a single entry).
 std::string ModeText(const ListedEntry& entry) {
-  std::string text = entry.directory ? "d" : "-";
+  std::string text = entry.directory ? "d" : !entry.linkTarget.empty() ? "l" : "-";
   const char* letters = "rwxrwxrwx";
   for (int bit = 0; bit < 9; ++bit) {
     const bool set = entry.hasModeAndTime && (entry.mode & (0400 >> bit)) != 0;
-    text += set ? letters[bit] : '-';
+    text += set || !entry.linkTarget.empty() ? letters[bit] : '-';
   }
+  if (entry.directory && (entry.mode & 01000) != 0) text.back() = text.back() == 'x' ? 't' : 'T';
   return text;
 }
 
@@ -112,8 +114,14 @@ std::string TimeText(const ListedEntry& entry) {
 void PrintEntry(const ListedEntry& entry, void* longForm) {
   const std::string name(entry.name);
   if (*static_cast<bool*>(longForm)) {
-    std::printf("%10u %s %s ", static_cast<unsigned>(entry.size), ModeText(entry).c_str(), TimeText(entry).c_str());
+    std::printf("%10llu %s %s ", static_cast<unsigned long long>(entry.size), ModeText(entry).c_str(),
+                TimeText(entry).c_str());
     PrintText(name.c_str(), false);
+    // A link's target is the archive's text, shown as a name is.
+    if (!entry.linkTarget.empty()) {
+      std::printf(" -> ");
+      PrintText(std::string(entry.linkTarget).c_str(), false);
+    }
     std::printf("%s\n", entry.directory ? "/" : "");
     return;
   }
@@ -121,7 +129,7 @@ void PrintEntry(const ListedEntry& entry, void* longForm) {
   if (entry.directory) {
     FormatDirectoryLine(name, line);
   } else {
-    FormatContentsLine(name.c_str(), entry.size, line);
+    FormatContentsLine(name.c_str(), static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX)), line);
   }
   PrintText(line, false);
   std::printf("\n");

@@ -53,7 +53,7 @@ void PrintHelp() {
       "                         name); a plain relative name of at most 254 bytes; only\n"
       "                         with one FILE\n"
       "  --follow-links         store what a symbolic link points to (otherwise a link\n"
-      "                         is refused, naming it)\n"
+      "                         is stored as a link)\n"
       "  --password-file PATH   the password is the first line of PATH; otherwise it comes\n"
       "                         from the environment variable VARKSTONE_PASSWORD, or is asked\n"
       "                         twice on the terminal. At most 255 bytes (31 with\n"

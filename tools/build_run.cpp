@@ -123,8 +123,14 @@ bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, con
   // A strong archive authenticates the configuration its stub was just given.
   std::uint8_t configDigest[32] = {};
   if (options.strong && !DigestStubConfiguration(stub, configDigest)) return Fail("the stub's configuration cannot be read");
-  const std::string problem = WriteTree(options, configDigest, output, afterRead, contentSize);
+  std::vector<std::string> bitsDropped;
+  const std::string problem = WriteTree(options, configDigest, output, afterRead, contentSize, bitsDropped);
   if (!problem.empty()) return Fail(problem);
+  if (!bitsDropped.empty() && !options.quiet) {
+    std::string line = "varkstone-build: set-id and sticky bits are not stored; left out of";
+    for (const std::string& path : bitsDropped) line += " " + path;
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
   if (!CompleteOutput(output)) return false;
   figures = BuildFigures{contentSize, OutputSize(output), clock.ElapsedMs()};
   return true;

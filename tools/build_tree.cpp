@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -73,14 +74,40 @@ class TreeWriter {
 
   std::string Add(const CollectedEntry& entry) {
     ++entries_;
+    if (entry.bitsDropped) dropped_.push_back(entry.path);
     if (entry.directory) {
       return payloads_.AddStep([this, entry] {
         catalogue_.AddDirectory(entry.name, entry.mode, entry.modified);
+        Own(entry);
+        return std::string();
+      });
+    }
+    if (entry.symbolicLink) {
+      return payloads_.AddStep([this, entry] {
+        catalogue_.AddSymbolicLink(entry.name, entry.target, entry.modified);
+        Own(entry);
+        return std::string();
+      });
+    }
+    if (entry.hardLink) {
+      return payloads_.AddStep([this, entry] {
+        catalogue_.MarkLinkedLater(entry.linkedEntry);
+        catalogue_.AddHardLink(entry.name, entry.linkedEntry, entry.modified);
+        Own(entry);
         return std::string();
       });
     }
     return AddFile(entry);
   }
+
+  // The entry's owner, recorded when it is not the builder's own (catalogue_writer.h).
+  void Own(const CollectedEntry& entry) {
+    catalogue_.OwnedBy(entry.user, entry.group, static_cast<std::uint32_t>(::geteuid()),
+                       static_cast<std::uint32_t>(::getegid()));
+  }
+
+  // The files whose set-id or sticky bits were left out.
+  const std::vector<std::string>& Dropped() const { return dropped_; }
 
   std::uint64_t ContentSize() const { return contentSize_; }
 
@@ -117,14 +144,53 @@ class TreeWriter {
       ::close(content);
       return earlier;
     }
+    std::vector<DataRange> ranges;
+    const bool sparse = FindDataRanges(content, entry.size, ranges);
+    const std::uint64_t stored = sparse ? StoredSize(ranges) : entry.size;
+    if (stored > UINT32_MAX) {
+      ::close(content);
+      return entry.path + " holds 4 GiB of data or more: a file's data in an archive stays below 4 GiB";
+    }
     WrittenPayload payload;
     payload.start = written_;
-    problem = WriteFilePayload(content, entry.size, payload);
+    problem = WriteFilePayload(content, sparse ? &ranges : nullptr, static_cast<std::uint32_t>(stored), payload);
     if (problem.empty() && !ReadUnchanged(entry, content, stamp)) problem = kFileChanged;
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
-    Record(entry, payload);
+    Record(entry, payload, sparse ? &ranges : nullptr);
     return "";
+  }
+
+  static std::uint64_t StoredSize(const std::vector<DataRange>& ranges) {
+    std::uint64_t sum = 0;
+    for (const DataRange& range : ranges) sum += range.length;
+    return sum;
+  }
+
+  // A file's data ranges as the file system tells them (SEEK_DATA, SEEK_HOLE): true when
+  // it has a hole at all. Beyond the ranges a data map holds, the rest of the file is
+  // one range, its holes stored as zeros. A file system that cannot tell has no holes.
+  static bool FindDataRanges(int content, std::uint64_t size, std::vector<DataRange>& ranges) {
+    constexpr std::size_t kMostRanges = kMaxDataMapBytes / kDataMapPairSize;
+    const auto end = static_cast<off_t>(size);
+    for (off_t at = 0; at < end;) {
+      const off_t data = ::lseek(content, at, SEEK_DATA);
+      if (data < 0) {
+        if (errno == ENXIO) break;  // holes to the end
+        ranges.clear();
+        return false;
+      }
+      if (data >= end) break;
+      off_t hole = ::lseek(content, data, SEEK_HOLE);
+      if (hole < 0 || hole > end) hole = end;
+      if (ranges.size() + 1 == kMostRanges) hole = end;
+      ranges.push_back({static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole - data)});
+      at = hole;
+    }
+    ::lseek(content, 0, SEEK_SET);
+    const bool whole = ranges.size() == 1 && ranges[0].offset == 0 && ranges[0].length == size;
+    if (whole) ranges.clear();
+    return !whole;
   }
 
   // Whether the file, all of it read, is still what it was when it was opened. Small
@@ -201,11 +267,12 @@ class TreeWriter {
     return "";
   }
 
-  void Record(const CollectedEntry& entry, const WrittenPayload& payload) {
+  void Record(const CollectedEntry& entry, const WrittenPayload& payload, const std::vector<DataRange>* ranges = nullptr) {
     // One FILE may be stored under --name, as a single entry would.
     const bool renamed = options_.paths.size() == 1 && !options_.entry.name.empty();
     catalogue_.AddFile(renamed ? options_.entry.name : entry.name, options_.entry.compress, entry.mode, entry.modified,
-                       entry.size, payload);
+                       entry.size, payload, ranges);
+    Own(entry);
     ++files_;
     contentSize_ += entry.size;
   }
@@ -218,8 +285,21 @@ class TreeWriter {
 
   // The payload as a single entry's (DES or none), or sealed under the entry's own keys;
   // its piece index after it when it has one.
-  std::string WriteFilePayload(int content, std::uint32_t size, WrittenPayload& payload) {
-    const ContentReader read = [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content, buffer, n); };
+  std::string WriteFilePayload(int content, const std::vector<DataRange>* ranges, std::uint32_t size,
+                               WrittenPayload& payload) {
+    // A sparse file's content is its data ranges back to back, read where each lies.
+    std::size_t range = 0;
+    std::uint64_t inRange = 0;
+    const ContentReader read = [&](std::uint8_t* buffer, std::size_t n) -> long {
+      if (ranges == nullptr) return ReadSome(content, buffer, n);
+      while (range < ranges->size() && inRange == (*ranges)[range].length) ++range, inRange = 0;
+      if (range == ranges->size()) return 0;
+      const DataRange& at = (*ranges)[range];
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, at.length - inRange));
+      const ssize_t got = ::pread(content, buffer, want, static_cast<off_t>(at.offset + inRange));
+      if (got > 0) inRange += static_cast<std::uint64_t>(got);
+      return got;
+    };
     const OutputWriter write = [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); };
     WrittenSizes written;
     std::string problem;
@@ -270,6 +350,7 @@ class TreeWriter {
   std::uint64_t entries_ = 0;  // so far, directories too: a strong file's number is its place
   StrongKey key_;
   std::uint64_t contentSize_ = 0;
+  std::vector<std::string> dropped_;
   OrderedPayloads payloads_;  // last: its workers stop before what they report to goes
 };
 
@@ -281,10 +362,15 @@ bool IsOneFile(const Options& options) {
   return !(::stat(options.file, &status) == 0 && S_ISDIR(status.st_mode));
 }
 
-bool MakesTree(const Options& options) { return options.strong || !IsOneFile(options); }
+// A file of 4 GiB or more does not fit the single entry's 32-bit size: it is a tree of one file.
+bool MakesTree(const Options& options) {
+  if (options.strong || !IsOneFile(options)) return true;
+  struct stat status {};
+  return ::stat(options.file, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > UINT32_MAX;
+}
 
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
-                      const ContentRead& afterRead, std::uint64_t& contentSize) {
+                      const ContentRead& afterRead, std::uint64_t& contentSize, std::vector<std::string>& bitsDropped) {
   TreeWriter writer(options, configDigest, output, afterRead);
   if (std::string problem = writer.Start(); !problem.empty()) return problem;
   CollectOptions collect;
@@ -296,6 +382,7 @@ std::string WriteTree(const Options& options, const std::uint8_t configDigest[32
   // The files are recorded as their payloads complete, the last ones only in Finish.
   std::string problem = writer.Finish();
   contentSize = writer.ContentSize();
+  bitsDropped = writer.Dropped();
   return problem;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/build_files.h"
 #include "tools/build_options.h"
@@ -22,8 +23,9 @@ bool IsOneFile(const Options& options);
 // tells the bytes of the files' content. A strong archive authenticates configDigest,
 // the digest of that stub's configuration (config_writer.h). An empty text on success,
 // else the one line that says what stopped it; the output is then incomplete and must
-// be discarded. afterRead is told of each file read (build_files.h).
+// be discarded. afterRead is told of each file read (build_files.h). bitsDropped gets the
+// paths of the files whose set-id or sticky bits were left out, which no archive stores.
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
-                      const ContentRead& afterRead, std::uint64_t& contentSize);
+                      const ContentRead& afterRead, std::uint64_t& contentSize, std::vector<std::string>& bitsDropped);
 
 }  // namespace build

@@ -2,6 +2,7 @@
 #include "tools/tree_collection.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "archive/tree_names.h"
@@ -34,9 +36,14 @@ class Collector {
   std::string CollectDirectory(const std::string& path, const std::string& name, const struct stat& status);
   static std::string Listing(const std::string& path, std::vector<std::string>& names);
 
+  std::string Visit(CollectedEntry entry, const struct stat& status);
+
   const CollectOptions& options_;
   const CollectedEntryVisit& visit_;
   DirectoryChain above_;
+  std::uint32_t entries_ = 0;  // visited so far: the next entry's number
+  // Files of more than one name, by device and inode: the number of the entry that holds the first.
+  std::map<std::pair<dev_t, ino_t>, std::uint32_t> linked_;
 };
 
 std::string SystemReason() { return std::strerror(errno); }
@@ -53,8 +60,13 @@ CollectedEntry EntryOf(const std::string& path, const std::string& name, const s
   entry.name = name;
   entry.path = path;
   entry.directory = S_ISDIR(status.st_mode);
-  entry.mode = static_cast<std::uint16_t>(status.st_mode & kTreePermissionBits);
-  entry.size = entry.directory ? 0 : static_cast<std::uint32_t>(status.st_size);
+  entry.symbolicLink = S_ISLNK(status.st_mode);
+  const mode_t kept = entry.directory ? kTreePermissionBits | kTreeStickyBit : kTreePermissionBits;
+  entry.mode = entry.symbolicLink ? 0 : static_cast<std::uint16_t>(status.st_mode & kept);
+  entry.bitsDropped = S_ISREG(status.st_mode) && (status.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) != 0;
+  entry.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  entry.user = static_cast<std::uint32_t>(status.st_uid);
+  entry.group = static_cast<std::uint32_t>(status.st_gid);
   entry.modified = {static_cast<std::int64_t>(status.st_mtim.tv_sec), static_cast<std::uint32_t>(status.st_mtim.tv_nsec)};
   return entry;
 }
@@ -62,10 +74,36 @@ CollectedEntry EntryOf(const std::string& path, const std::string& name, const s
 // What stands at path, a link followed only when links are.
 std::string Collector::Status(const std::string& path, struct stat& status) const {
   if (::lstat(path.c_str(), &status) != 0) return path + ": " + SystemReason();
-  if (!S_ISLNK(status.st_mode)) return "";
-  if (!options_.followLinks) return path + " is a symbolic link (--follow-links stores what it points to)";
+  if (!S_ISLNK(status.st_mode) || !options_.followLinks) return "";
   if (::stat(path.c_str(), &status) != 0) return path + " is a symbolic link that leads nowhere: " + SystemReason();
   return "";
+}
+
+// The link's target as the file system holds it, or a problem.
+std::string LinkTarget(const std::string& path, std::string& target) {
+  std::vector<char> buffer(kMaxLinkTargetBytes + 1);
+  const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+  if (length < 0) return "cannot read the symbolic link " + path + ": " + SystemReason();
+  if (length == 0 || static_cast<std::size_t>(length) > kMaxLinkTargetBytes) {
+    return path + " is a symbolic link whose target is longer than an archive keeps (4095 bytes)";
+  }
+  target.assign(buffer.data(), static_cast<std::size_t>(length));
+  return "";
+}
+
+// Numbers the entry and visits it; a file met before under another name becomes a hard
+// link to that entry.
+std::string Collector::Visit(CollectedEntry entry, const struct stat& status) {
+  const std::uint32_t number = entries_++;
+  if (S_ISREG(status.st_mode) && status.st_nlink > 1) {
+    const auto [found, first] = linked_.try_emplace({status.st_dev, status.st_ino}, number);
+    if (!first) {
+      entry.hardLink = true;
+      entry.linkedEntry = found->second;
+      entry.size = 0;
+    }
+  }
+  return visit_(entry);
 }
 
 std::string Collector::Collect(const std::string& path, const std::string& name) {
@@ -73,11 +111,15 @@ std::string Collector::Collect(const std::string& path, const std::string& name)
   struct stat status {};
   if (std::string problem = Status(path, status); !problem.empty()) return problem;
   if (S_ISDIR(status.st_mode)) return CollectDirectory(path, name, status);
-  if (!S_ISREG(status.st_mode)) return path + " is " + KindOf(status.st_mode) + ": only files and directories are stored";
-  if (static_cast<std::uint64_t>(status.st_size) > UINT32_MAX) {
-    return path + " is 4 GiB or larger: a file in an archive stays below 4 GiB";
+  if (S_ISLNK(status.st_mode)) {
+    CollectedEntry entry = EntryOf(path, name, status);
+    if (std::string problem = LinkTarget(path, entry.target); !problem.empty()) return problem;
+    return Visit(entry, status);
   }
-  return visit_(EntryOf(path, name, status));
+  if (!S_ISREG(status.st_mode)) {
+    return path + " is " + KindOf(status.st_mode) + ": only files, directories and links are stored";
+  }
+  return Visit(EntryOf(path, name, status), status);
 }
 
 std::string Collector::Listing(const std::string& path, std::vector<std::string>& names) {
@@ -99,7 +141,7 @@ std::string Collector::CollectDirectory(const std::string& path, const std::stri
   if (std::find(above_.begin(), above_.end(), self) != above_.end()) {
     return path + " leads back into a directory it is in (a loop of links)";
   }
-  if (std::string problem = visit_(EntryOf(path, name, status)); !problem.empty()) return problem;
+  if (std::string problem = Visit(EntryOf(path, name, status), status); !problem.empty()) return problem;
   std::vector<std::string> names;
   if (std::string problem = Listing(path, names); !problem.empty()) return problem;
   above_.push_back(self);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -55,10 +56,10 @@ void ModifiedOnly(const FileTimes& modified, timespec times[2]) {
   times[1].tv_nsec = static_cast<long>(modified.nanoseconds);
 }
 
-int GiveTo(int descriptor, WORD mode, const FileTimes& modified) {
+int GiveTo(int descriptor, WORD mode, const FileTimes& modified, mode_t kept = 0777) {
   timespec times[2];
   ModifiedOnly(modified, times);
-  const mode_t permissions = static_cast<mode_t>(mode & 0777) & ~theCreationMask;
+  const mode_t permissions = static_cast<mode_t>(mode & kept) & ~theCreationMask;
   return ::fchmod(descriptor, permissions) == 0 && ::futimens(descriptor, times) == 0 ? 0 : HFILE_ERROR;
 }
 
@@ -137,9 +138,104 @@ int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const
   // Held for reading, not only for finding names: fchmod and futimens need that.
   const int opened = ::openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (opened < 0) return HFILE_ERROR;
-  const int result = GiveTo(opened, mode, modified);
+  const int result = GiveTo(opened, mode, modified, S_ISVTX | 0777);
   ::close(opened);
   return result;
+}
+
+int MakeSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified) {
+  if (!IsOneComponent(name) || target[0] == '\0' || faults::ShouldFail(faults::Call::MakeDirectory)) return HFILE_ERROR;
+  if (::symlinkat(target, directory, name) != 0) return HFILE_ERROR;
+  // The link's own time; one the file system cannot give leaves the link as good.
+  timespec times[2];
+  ModifiedOnly(modified, times);
+  ::utimensat(directory, name, times, AT_SYMLINK_NOFOLLOW);
+  return 0;
+}
+
+int ReplaceWithSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified) {
+  if (!IsOneComponent(name)) return HFILE_ERROR;
+  // A temporary name of this process's own: its number and a count.
+  static std::atomic<unsigned> made{0};
+  const std::string temporary = "~vkl" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+  if (MakeSymbolicLinkIn(directory, temporary.c_str(), target, modified) != 0) return HFILE_ERROR;
+  struct stat status;
+  const bool replaceable = ::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode);
+  if (replaceable && !faults::ShouldFail(faults::Call::Rename) &&
+      ::renameat(directory, temporary.c_str(), directory, name) == 0) {
+    return 0;
+  }
+  const int reason = errno;
+  ::unlinkat(directory, temporary.c_str(), 0);
+  errno = reason;
+  return HFILE_ERROR;
+}
+
+int GiveOwnerIn(HDIR directory, const char* name, std::uint32_t user, std::uint32_t group) {
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::SetMode)) return HFILE_ERROR;
+  const int held = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return HFILE_ERROR;
+  struct stat status;
+  const bool ours = ::fstat(held, &status) == 0 && status.st_uid == ::geteuid() &&
+                    (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode) || (S_ISREG(status.st_mode) && status.st_nlink == 1));
+  const bool given = ours && ::fchownat(held, "", static_cast<uid_t>(user), static_cast<gid_t>(group), AT_EMPTY_PATH) == 0;
+  const int reason = ours ? errno : EPERM;
+  ::close(held);
+  errno = reason;
+  return given ? 0 : HFILE_ERROR;
+}
+
+bool MayGiveOwners() { return ::geteuid() == 0; }
+
+bool MakesSymbolicLinks() { return true; }
+
+bool LinkHoldsTarget(HDIR directory, const char* name, const char* target) {
+  if (!IsOneComponent(name)) return false;
+  const std::size_t length = std::strlen(target);
+  std::string held(length + 1, '\0');
+  const ssize_t got = ::readlinkat(directory, name, held.data(), held.size());
+  return got >= 0 && static_cast<std::size_t>(got) == length && held.compare(0, length, target) == 0;
+}
+
+HFILE HoldMadeFile(HDIR directory, const char* name) {
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::Open)) return HFILE_ERROR;
+  const int held = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return HFILE_ERROR;
+  struct stat status;
+  if (::fstat(held, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+    ::close(held);
+    errno = EPERM;
+    return HFILE_ERROR;
+  }
+  faults::CountOpenFile(+1);
+  return held;
+}
+
+void ReleaseMadeFile(HFILE file) {
+  if (file < 0) return;
+  ::close(file);
+  faults::CountOpenFile(-1);
+}
+
+int LinkMadeFileIn(HFILE file, HDIR directory, const char* name) {
+  if (!IsOneComponent(name) || faults::ShouldFail(faults::Call::MakeDirectory)) return HFILE_ERROR;
+  // The held file itself, by its descriptor: AT_EMPTY_PATH needs a privilege most users
+  // lack, the process's own descriptor link in /proc does not. Neither reaches anything
+  // but the file held.
+  if (::linkat(file, "", directory, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return HFILE_ERROR;
+  const std::string own = "/proc/self/fd/" + std::to_string(file);
+  return ::linkat(AT_FDCWD, own.c_str(), directory, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : HFILE_ERROR;
+}
+
+int PlaceWriteAt(HFILE file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return HFILE_ERROR;
+  return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) ? 0 : HFILE_ERROR;
+}
+
+int SetFileLength(HFILE file, std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(INT64_MAX) || faults::ShouldFail(faults::Call::Write)) return HFILE_ERROR;
+  return ::ftruncate(file, static_cast<off_t>(length)) == 0 ? 0 : HFILE_ERROR;
 }
 
 int FlushFileSystemOf(HDIR directory) {

@@ -48,14 +48,56 @@ int MakeDirectoryIn(HDIR directory, const char* name);
 WORD FileCreationMask();
 
 // Gives the open file the permission bits of mode (at most 0777: a set-id or sticky bit
-// in mode is never given) less those that the process's file-creation mask (as it was
+// in mode is never given to a file) less those that the process's file-creation mask (as it was
 // at start-up) takes away, then the modification time; for after the last write, which
 // would change the time again. 0, or HFILE_ERROR.
 int GiveModeAndTimes(HFILE file, WORD mode, const FileTimes& modified);
 
-// The same for the directory name in the held one, reached without following a link;
-// for after everything below it is written. 0, or HFILE_ERROR.
+// The same for the directory name in the held one, reached without following a link,
+// its sticky bit kept (never a set-id one); for after everything below it is written.
+// 0, or HFILE_ERROR.
 int GiveDirectoryModeAndTimes(HDIR directory, const char* name, WORD mode, const FileTimes& modified);
+
+// Makes a symbolic link name (one component) in the held directory holding target as
+// text, byte for byte; the target is never looked at, let alone followed. 0, or
+// HFILE_ERROR when anything of that name is there or links cannot be made here.
+// The link gets the modification time where the system can give a link one.
+int MakeSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified);
+
+// The same in place of a file or link of that name (never a directory): made under a
+// temporary name beside it, then renamed over it in one step. 0, or HFILE_ERROR.
+int ReplaceWithSymbolicLinkIn(HDIR directory, const char* name, const char* target, const FileTimes& modified);
+
+// Gives what this run has just made under name in the held directory (a file with one
+// name, a directory or a symbolic link, never followed) the owner user and group; only
+// root may. What stands there must still be this process's own, so that nothing put in
+// its place meanwhile is given away. 0, or HFILE_ERROR.
+int GiveOwnerIn(HDIR directory, const char* name, std::uint32_t user, std::uint32_t group);
+
+// Whether this process may give its files to other owners (root; not the Windows port).
+bool MayGiveOwners();
+
+// Whether this host makes symbolic links at all (not the Windows port).
+bool MakesSymbolicLinks();
+
+// Whether the symbolic link name in the held directory holds exactly target.
+bool LinkHoldsTarget(HDIR directory, const char* name, const char* target);
+
+// Holds the file name that this run has just made in the held directory, so that hard
+// links can name it again later, however the name is changed meanwhile: only a regular
+// file of this user with one name is held (anything else may have been put there since).
+// HFILE_ERROR otherwise. Counts as an open file; let go with ReleaseMadeFile.
+HFILE HoldMadeFile(HDIR directory, const char* name);
+void ReleaseMadeFile(HFILE file);
+
+// Gives the held file (HoldMadeFile) the further name name in the held directory, a
+// hard link. 0, or HFILE_ERROR when the file system refuses it or the name is taken.
+int LinkMadeFileIn(HFILE file, HDIR directory, const char* name);
+
+// Moves the open file's position to offset (64 bits) for the next write, and sets its
+// length, so that what lies between its writes stays a hole. 0, or HFILE_ERROR.
+int PlaceWriteAt(HFILE file, std::uint64_t offset);
+int SetFileLength(HFILE file, std::uint64_t length);
 
 // Writes through to the disk whatever the file system that holds the directory has
 // not written yet: the content, names and modes of every file and directory there.

@@ -166,4 +166,38 @@ int FlushFileSystemOf(HDIR) {
   return faults::ShouldFail(faults::Call::Flush) ? HFILE_ERROR : 0;
 }
 
+// Links are not made here: a symbolic link needs a privilege most Windows users lack,
+// and one made would point by a Linux text that may mean nothing on Windows. The run
+// says which it left out.
+int MakeSymbolicLinkIn(HDIR, const char*, const char*, const FileTimes&) { return HFILE_ERROR; }
+
+int ReplaceWithSymbolicLinkIn(HDIR, const char*, const char*, const FileTimes&) { return HFILE_ERROR; }
+
+int GiveOwnerIn(HDIR, const char*, std::uint32_t, std::uint32_t) { return HFILE_ERROR; }
+
+bool MayGiveOwners() { return false; }
+
+bool MakesSymbolicLinks() { return false; }
+
+bool LinkHoldsTarget(HDIR, const char*, const char*) { return false; }
+
+HFILE HoldMadeFile(HDIR, const char*) { return HFILE_ERROR; }
+
+void ReleaseMadeFile(HFILE) {}
+
+int LinkMadeFileIn(HFILE, HDIR, const char*) { return HFILE_ERROR; }
+
+int PlaceWriteAt(HFILE file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return HFILE_ERROR;
+  LARGE_INTEGER move;
+  move.QuadPart = static_cast<LONGLONG>(offset);
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file));
+  return ::SetFilePointerEx(handle, move, nullptr, FILE_BEGIN) ? 0 : HFILE_ERROR;
+}
+
+int SetFileLength(HFILE file, std::uint64_t length) {
+  if (faults::ShouldFail(faults::Call::Write) || PlaceWriteAt(file, length) != 0) return HFILE_ERROR;
+  return ::SetEndOfFile(reinterpret_cast<HANDLE>(::_get_osfhandle(file))) ? 0 : HFILE_ERROR;
+}
+
 }  // namespace win

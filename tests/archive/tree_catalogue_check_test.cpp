@@ -84,6 +84,7 @@ struct Checked {
   std::string problem;
   std::vector<std::string> names;
   std::vector<std::uint64_t> payloadStarts;
+  std::vector<std::uint64_t> contentSizes;
 };
 
 // The reader's pass over the catalogue, on the last bytes of a file of fileLength bytes
@@ -100,13 +101,18 @@ Checked CheckTail(const Bytes& tail, std::uint64_t fileLength) {
   std::uint64_t at = headerAt + kCatalogueHeaderSize - tailStart;
   while (result.status == Ok && !check.AtEnd()) {
     std::uint16_t nameLength = 0;
-    result.status = check.NameLengthOf(tail.data() + at, nameLength);
+    result.status = check.RoomForRecord();
+    if (result.status == Ok) result.status = check.NameLengthOf(tail.data() + at, nameLength);
     if (result.status != Ok) break;
-    const std::string name(reinterpret_cast<const char*>(tail.data() + at + kTreeEntryRecordSize), nameLength);
-    result.status = check.Next(tail.data() + at, name);
+    const std::size_t recordSize = static_cast<std::size_t>(check.RecordSize());
+    const std::string name(reinterpret_cast<const char*>(tail.data() + at + recordSize), nameLength);
+    const std::string extra(reinterpret_cast<const char*>(tail.data() + at + recordSize + nameLength),
+                            check.ExtraLength());
+    result.status = check.Next(tail.data() + at, name, extra);
     result.names.push_back(name);
     result.payloadStarts.push_back(check.payloadStart());
-    at += kTreeEntryRecordSize + nameLength;
+    result.contentSizes.push_back(check.entry().contentSize);
+    at += recordSize + nameLength + extra.size();
   }
   if (result.status == Ok) result.status = check.Finish();
   result.problem = check.problem();
@@ -289,5 +295,184 @@ TEST(TreeCatalogueCheckTest, ForgedNameWithRightCrcIsRefusedAsUncreatable) {
   const Checked checked = CheckImage(image);
   EXPECT_EQ(checked.status, CreateFailed) << checked.problem;
 }
+
+// Version 2: links, hard links, files with holes and of 4 GiB or more.
+struct LinkSpec {
+  std::string name;
+  char kind = 'f';  // f a file, d a directory, l a symbolic link, h a hard link
+  Bytes payload;    // a file's, stored as it is
+  std::string target;  // a symbolic link's
+  std::uint32_t linked = 0;  // a hard link's entry
+  std::vector<DataRange> ranges;  // a sparse file's; its size is fileSize
+  std::uint64_t fileSize = 0;     // a sparse file's
+};
+
+TreeImage BuildLinkTree(const std::vector<LinkSpec>& entries) {
+  TreeImage image;
+  image.bytes = FixtureStub(64);
+  CatalogueWriter writer(0, 0);
+  for (const LinkSpec& entry : entries) {
+    switch (entry.kind) {
+      case 'd': writer.AddDirectory(entry.name, 0755, {1700000000, 5}); break;
+      case 'l': writer.AddSymbolicLink(entry.name, entry.target, {1700000000, 7}); break;
+      case 'h':
+        writer.MarkLinkedLater(entry.linked);
+        writer.AddHardLink(entry.name, entry.linked, {});
+        break;
+      default:
+        writer.AddFile(entry.name, false, 0644, {}, entry.ranges.empty() ? entry.payload.size() : entry.fileSize,
+                       {image.bytes.size(), entry.payload.size(), 0}, entry.ranges.empty() ? nullptr : &entry.ranges);
+        image.bytes.insert(image.bytes.end(), entry.payload.begin(), entry.payload.end());
+    }
+  }
+  image.catalogueStart = image.bytes.size();
+  const Bytes tail = writer.Finish(image.catalogueStart);
+  image.bytes.insert(image.bytes.end(), tail.begin(), tail.end());
+  std::size_t at = image.catalogueStart + kCatalogueHeaderSize;
+  for (const LinkSpec& entry : entries) {
+    image.records.push_back(at);
+    const std::size_t extra = entry.kind == 'l' ? entry.target.size() : entry.ranges.size() * kDataMapPairSize;
+    at += kTreeEntryRecordSizeV2 + entry.name.size() + extra;
+  }
+  return image;
+}
+
+void EditLinkRecord(TreeImage& image, std::size_t index, const std::function<void(TreeEntry&)>& edit) {
+  std::uint8_t* record = image.bytes.data() + image.records[index];
+  TreeEntry entry = DecodeTreeEntry(record, kTreeLinksVersion);
+  edit(entry);
+  EncodeTreeEntry(entry, record, kTreeLinksVersion);
+  Reseal(image);
+}
+
+std::vector<LinkSpec> GoodLinkTree() {
+  constexpr std::uint64_t kFiveGiB = 5ull << 30;
+  return {{"d", 'd'},
+          {"d/a", 'f', kFive},
+          {"d/abs", 'l', {}, "/etc/passwd"},
+          {"d/b", 'h', {}, {}, 1},
+          {"d/big", 'f', Bytes(6, 'z'), {}, 0, {{4096, 2}, {kFiveGiB - 4, 4}}, kFiveGiB},
+          {"d/up", 'l', {}, "../../.."},
+          {"e", 'h', {}, {}, 1}};
+}
+
+TEST(TreeLinksCatalogueTest, AVersion2CatalogueOfEveryKindPasses) {
+  const TreeImage image = BuildLinkTree(GoodLinkTree());
+  const std::uint8_t* header = image.bytes.data() + image.catalogueStart;
+  EXPECT_EQ(DecodeCatalogueHeader(header).version, kTreeLinksVersion);
+  EXPECT_EQ(DecodeCatalogueHeader(header).totalSize, 5u + (5ull << 30)) << "a hard link counts nothing";
+  const Checked checked = CheckImage(image);
+  ASSERT_EQ(checked.status, Ok) << checked.problem;
+  EXPECT_EQ(checked.names.size(), 7u);
+  EXPECT_EQ(checked.contentSizes[4], 6u) << "a sparse file's content is its data ranges";
+  // A tree of none of these stays version 1, as every earlier reader knows it.
+  EXPECT_EQ(DecodeCatalogueHeader(BuildTree(GoodTree()).bytes.data() + BuildTree(GoodTree()).catalogueStart).version,
+            kTreeVersion);
+}
+
+// Owners are recorded in version 2 only, and make a catalogue version 2 only when they
+// are not the builder's own.
+TEST(TreeLinksCatalogueTest, AForeignOwnerMakesVersion2) {
+  for (const std::uint32_t user : {0u, 4242u}) {
+    CatalogueWriter writer(0, 0);
+    writer.AddDirectory("d", 0755, {});
+    writer.OwnedBy(user, 7, 0, 7);
+    const Bytes tail = writer.Finish(100);
+    EXPECT_EQ(DecodeCatalogueHeader(tail.data()).version, user == 0 ? kTreeVersion : kTreeLinksVersion);
+    const Checked checked = CheckTail(tail, 100 + tail.size());
+    ASSERT_EQ(checked.status, Ok) << checked.problem;
+  }
+}
+
+struct HostileLinkCase {
+  std::string what;
+  std::vector<LinkSpec> entries;
+  std::function<void(TreeImage&)> spoil;
+  StatusCode status;
+  std::string reason;
+};
+
+void PrintTo(const HostileLinkCase& c, std::ostream* out) { *out << c.what; }
+
+class HostileLinkCatalogueTest : public ::testing::TestWithParam<HostileLinkCase> {};
+
+TEST_P(HostileLinkCatalogueTest, IsRefusedWithItsReason) {
+  const HostileLinkCase& c = GetParam();
+  TreeImage image = BuildLinkTree(c.entries);
+  if (c.spoil) c.spoil(image);
+  const Checked checked = CheckImage(image);
+  EXPECT_EQ(checked.status, c.status) << checked.problem;
+  EXPECT_NE(checked.problem.find(c.reason), std::string::npos) << checked.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogues, HostileLinkCatalogueTest,
+    ::testing::Values(
+        HostileLinkCase{"an entry below a link the archive makes",
+                        {{"l", 'l', {}, "/etc"}, {"l/passwd", 'f', kFive}}, Nothing, BadArchive,
+                        "l/passwd: its directory is not an entry before it"},
+        HostileLinkCase{"a directory of a link's name", {{"l", 'l', {}, "/tmp"}, {"l", 'd'}}, Nothing, BadArchive,
+                        "share the name"},
+        HostileLinkCase{"a link named ..", {{"..", 'l', {}, "x"}}, Nothing, CreateFailed, "\"..\" component"},
+        HostileLinkCase{"a link below ..", {{"d", 'd'}, {"d/../l", 'l', {}, "/"}}, Nothing, CreateFailed,
+                        "\"..\" component"},
+        HostileLinkCase{"a link with content", {{"l", 'l', {}, "x"}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.payloadSize = 1; }); },
+                        BadArchive, "a link with content"},
+        HostileLinkCase{"a link with a mode", {{"l", 'l', {}, "x"}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.mode = 0644; }); }, BadArchive,
+                        "a link with a mode"},
+        HostileLinkCase{"a target with a zero byte", {{"l", 'l', {}, std::string("a\0b", 3)}}, Nothing, BadArchive,
+                        "without a target"},
+        HostileLinkCase{"a hard link to itself", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 1, [](TreeEntry& e) { e.linkedEntry = 1; }); },
+                        BadArchive, "a hard link to no file before it"},
+        HostileLinkCase{"a hard link to a directory", {{"d", 'd'}, {"d/a", 'f', kFive}, {"d/h", 'h', {}, {}, 1}},
+                        [](TreeImage& i) { EditLinkRecord(i, 2, [](TreeEntry& e) { e.linkedEntry = 0; }); },
+                        BadArchive, "a hard link to no file before it"},
+        HostileLinkCase{"a hard link to a file not marked", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
+                        [](TreeImage& i) {
+                          EditLinkRecord(i, 0, [](TreeEntry& e) {
+                            e.flags = 0;
+                            e.linkedEntry = 0;
+                          });
+                        },
+                        BadArchive, "a hard link to no file before it"},
+        HostileLinkCase{"more hard links than the file counts", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.linkedEntry = 0; }); }, BadArchive,
+                        "a link number on what is no link"},
+        HostileLinkCase{"fewer hard links than the file counts", {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.linkedEntry = 2; }); }, BadArchive,
+                        "counts more further names than hard links name it"},
+        HostileLinkCase{"a second hard link beyond the count",
+                        {{"a", 'f', kFive}, {"h", 'h', {}, {}, 0}, {"i", 'h', {}, {}, 0}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.linkedEntry = 1; }); }, BadArchive,
+                        "i: a hard link to no file before it"},
+        HostileLinkCase{"a data map out of order",
+                        {{"s", 'f', Bytes(4, 'z'), {}, 0, {{100, 2}, {50, 2}}, 200}}, Nothing, BadArchive,
+                        "a data map out of order or beyond the file"},
+        HostileLinkCase{"a data map beyond the file", {{"s", 'f', Bytes(4, 'z'), {}, 0, {{0, 2}, {10, 2}}, 11}},
+                        Nothing, BadArchive, "a data map out of order or beyond the file"},
+        HostileLinkCase{"data ranges that touch", {{"s", 'f', Bytes(4, 'z'), {}, 0, {{0, 2}, {2, 2}}, 11}}, Nothing,
+                        BadArchive, "a data map out of order or beyond the file"},
+        HostileLinkCase{"a sticky file", {{"l", 'l', {}, "x"}, {"a", 'f', kFive}},
+                        [](TreeImage& i) { EditLinkRecord(i, 1, [](TreeEntry& e) { e.mode = 01644; }); }, BadArchive,
+                        "beyond the permission bits"},
+        HostileLinkCase{"content of 4 GiB in one payload", {{"a", 'f', kFive}, {"l", 'l', {}, "x"}},
+                        [](TreeImage& i) {
+                          EditLinkRecord(i, 0, [](TreeEntry& e) { e.fileSize = 5ull << 30; });
+                          EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 5ull << 30; });
+                        },
+                        BadArchive, "content larger than a payload holds"},
+        HostileLinkCase{"a reserved field set", {{"l", 'l', {}, "x"}},
+                        [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.reserved68 = 1; }); }, BadArchive,
+                        "a reserved field is not 0"},
+        HostileLinkCase{"a link number on a file", {{"l", 'l', {}, "x"}, {"m", 'f', kFive}},
+                        [](TreeImage& i) { EditLinkRecord(i, 1, [](TreeEntry& e) { e.linkedEntry = 1; }); }, BadArchive,
+                        "a link number on what is no link"},
+        HostileLinkCase{"a damaged target", {{"l", 'l', {}, "safe"}},
+                        [](TreeImage& i) { std::memcpy(&i.bytes[i.records[0] + kTreeEntryRecordSizeV2 + 1], "/", 1); },
+                        BadArchive, "CRC-32 differs"}),
+    kPrintedCaseName);
 
 }  // namespace

@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false, kCrc},
         EndCase{"a damaged record magic, CRC wrong",
                 [](Bytes& a, std::size_t s) { a[s + kCatalogueHeaderSize] ^= 1; }, false, kCrc},
-        EndCase{"a damaged header version", [](Bytes& a, std::size_t s) { a[s + 4] = 2; }, true, "header is damaged"},
-        EndCase{"a damaged header version, CRC wrong", [](Bytes& a, std::size_t s) { a[s + 4] = 2; }, false, kCrc}),
+        EndCase{"a damaged header version", [](Bytes& a, std::size_t s) { a[s + 4] = 3; }, true, "header is damaged"},
+        EndCase{"a damaged header version, CRC wrong", [](Bytes& a, std::size_t s) { a[s + 4] = 3; }, false, kCrc}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace

@@ -326,14 +326,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "longer than 255"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
-TEST_F(BuildToolTest, RefusesFileOfFourGiB) {
+// A file of 4 GiB does not fit a single entry's size: it is stored as a tree of one file,
+// its holes left out (real_tree_test.cpp extracts such files).
+TEST_F(BuildToolTest, AFileOfFourGiBIsATreeOfOneFile) {
   const std::string big = scratch.File("big.bin");
   WriteFileBytes(big, {});
   if (::truncate(big.c_str(), 4ll * 1024 * 1024 * 1024) != 0) GTEST_SKIP() << "no sparse file of 4 GiB here";
   const ProgramRun run = Build({"--password-file", scratch.File("password"), "-o", scratch.File("out.exe"), big});
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.err.find("4 GiB"), std::string::npos) << run.err;
-  EXPECT_FALSE(FileExists(scratch.File("out.exe")));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const Bytes archive = ReadFileBytes(scratch.File("out.exe"));
+  ASSERT_GE(archive.size(), 16u);
+  EXPECT_EQ(std::string(archive.end() - 8, archive.end() - 4), "vtre");
+  EXPECT_LT(archive.size(), 64u * 1024 * 1024) << "the holes are not stored";
 }
 
 // --help lists the stubs beside the builder, and --for says when the one asked for is not there.

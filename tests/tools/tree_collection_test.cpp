@@ -90,6 +90,38 @@ TEST_F(TreeCollectionTest, EachPathIsStoredUnderItsLastComponent) {
   fs::current_path(before);
 }
 
+// Links are entries of their own: a symbolic link's target as text (a path given with a
+// slash is the link too), a second name of a file a hard link to the entry of the first;
+// a file's set-id and sticky bits are marked as dropped, a directory's sticky bit kept.
+TEST_F(TreeCollectionTest, LinksAreCollectedAsLinks) {
+  fs::create_directories(At("tree/sub"));
+  MakeFile(At("tree/sub/file"), "1");
+  MakeFile(At("tree/setuid"), "2", 04755);
+  fs::create_symlink("sub/file", At("tree/relative"));
+  fs::create_symlink("/nowhere/at/all", At("tree/dangling"));
+  fs::create_hard_link(At("tree/sub/file"), At("tree/again"));
+  ::chmod(At("tree/sub").c_str(), 01777);
+  const Collected collected = Collect({At("tree/")});
+  ASSERT_EQ(collected.problem, "");
+  EXPECT_EQ(collected.Names(), (std::vector<std::string>{"tree/", "tree/again", "tree/dangling", "tree/relative",
+                                                         "tree/setuid", "tree/sub/", "tree/sub/file"}));
+  const CollectedEntry& again = collected.entries[1];
+  EXPECT_FALSE(again.hardLink) << "the first name met holds the content";
+  EXPECT_TRUE(collected.entries[6].hardLink);
+  EXPECT_EQ(collected.entries[6].linkedEntry, 1u);
+  EXPECT_TRUE(collected.entries[2].symbolicLink);
+  EXPECT_EQ(collected.entries[2].target, "/nowhere/at/all");
+  EXPECT_EQ(collected.entries[3].target, "sub/file");
+  EXPECT_TRUE(collected.entries[4].bitsDropped);
+  EXPECT_EQ(collected.entries[4].mode, 0755);
+  EXPECT_EQ(collected.entries[5].mode, 01777);
+
+  fs::create_directory_symlink(At("tree"), At("alias"));
+  const Collected alias = Collect({At("alias/")});
+  ASSERT_EQ(alias.entries.size(), 1u);
+  EXPECT_TRUE(alias.entries[0].symbolicLink);
+}
+
 struct RefusedCase {
   std::string what;
   std::function<std::vector<std::string>(const ScratchDirectory&)> make;  // the PATHs
@@ -117,18 +149,6 @@ TEST_P(RefusedTest, StopsWithAMessageNamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, RefusedTest,
     ::testing::Values(
-        RefusedCase{"a link inside a directory",
-                    [](const ScratchDirectory& s) {
-                      fs::create_symlink(s.File("tree/sub/file"), s.File("tree/link"));
-                      return std::vector<std::string>{s.File("tree")};
-                    },
-                    "@/tree/link is a symbolic link (--follow-links"},
-        RefusedCase{"a link given as a path with a slash",
-                    [](const ScratchDirectory& s) {
-                      fs::create_directory_symlink(s.File("tree"), s.File("alias"));
-                      return std::vector<std::string>{s.File("alias/")};
-                    },
-                    "@/alias is a symbolic link"},
         RefusedCase{"a followed link that leads nowhere",
                     [](const ScratchDirectory& s) {
                       fs::create_symlink(s.File("missing"), s.File("tree/dangling"));
@@ -146,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ::mkfifo(s.File("tree/fifo").c_str(), 0600);
                       return std::vector<std::string>{s.File("tree")};
                     },
-                    "@/tree/fifo is a FIFO: only files and directories are stored"},
+                    "@/tree/fifo is a FIFO: only files, directories and links are stored"},
         RefusedCase{"a socket",
                     [](const ScratchDirectory& s) {
                       const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);

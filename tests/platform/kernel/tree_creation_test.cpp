@@ -83,14 +83,15 @@ TEST_F(TreeCreationTest, NestedDirectoriesAndFilesWithTheirModesAndTimes) {
   win::CloseDirectory(below);
 }
 
-// A mode with set-id or sticky bits (which no catalogue that passes its check holds)
-// gives only the permission bits, to files and directories alike.
-TEST_F(TreeCreationTest, NoSetIdBitIsEverGiven) {
+// A mode with set-id or sticky bits (which no catalogue that passes its check holds on a
+// file) gives only the permission bits. A directory keeps its sticky bit (a shared directory such as tmp/ relies on it); a file
+// never has that or a set-id bit.
+TEST_F(TreeCreationTest, NoSetIdBitIsEverGivenAndOnlyADirectoryKeepsTheStickyBit) {
   const mode_t mask = win::FileCreationMask();
   ASSERT_EQ(win::MakeDirectoryIn(destination, "d"), 0);
   EXPECT_EQ(win::GiveDirectoryModeAndTimes(destination, "d", 07777, kTime), 0);
   EXPECT_EQ(WriteFileIn(destination, "f", "x", 07777), 0);
-  EXPECT_EQ(StatusOf(scratch.File("dest/d")).st_mode & 07777, 0777u & ~mask);
+  EXPECT_EQ(StatusOf(scratch.File("dest/d")).st_mode & 07777, 01777u & ~mask);
   EXPECT_EQ(StatusOf(scratch.File("dest/f")).st_mode & 07777, 0777u & ~mask);
 }
 
@@ -182,6 +183,64 @@ TEST_F(TreeCreationTest, PathsWithEmptyComponentsAreRefused) {
   for (const char* path : {"/a", "a//b", "a/b/", "a/../a"}) {
     EXPECT_EQ(win::OpenDirectoryBelow(destination, path), HDIR_ERROR) << path;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The links a tree makes: a symbolic link holds its text and is never followed, even
+// when it leads out of the destination; a hard link names only a file this run holds;
+// a file written at offsets keeps the holes between.
+class TreeLinksTest : public TreeCreationTest {};
+
+TEST_F(TreeLinksTest, ASymbolicLinkHoldsItsTextAndLeadsNowhereItself) {
+  const std::string outside = scratch.File("outside");
+  EXPECT_EQ(win::MakeSymbolicLinkIn(destination, "out", outside.c_str(), kTime), 0);
+  EXPECT_EQ(win::MakeSymbolicLinkIn(destination, "up", "../..", kTime), 0);
+  EXPECT_EQ(std::filesystem::read_symlink(scratch.File("dest/out")).string(), outside);
+  EXPECT_TRUE(win::LinkHoldsTarget(destination, "up", "../.."));
+  EXPECT_FALSE(win::LinkHoldsTarget(destination, "up", "../"));
+  EXPECT_EQ(StatusOf(scratch.File("dest/out")).st_mtim.tv_sec, kTime.seconds) << "the link's own time";
+  EXPECT_EQ(win::KindOfEntryIn(destination, "out"), win::EntryKind::Link);
+  EXPECT_EQ(win::OpenDirectoryIn(destination, "out"), HDIR_ERROR) << "never entered";
+  EXPECT_EQ(win::MakeDirectoryIn(destination, "out"), HFILE_ERROR);
+  EXPECT_EQ(win::MakeSymbolicLinkIn(destination, "out", "x", kTime), HFILE_ERROR) << "nothing is replaced";
+  EXPECT_EQ(win::MakeSymbolicLinkIn(destination, "..", "x", kTime), HFILE_ERROR);
+  EXPECT_EQ(win::MakeSymbolicLinkIn(destination, "a/b", "x", kTime), HFILE_ERROR);
+}
+
+TEST_F(TreeLinksTest, AHardLinkNamesOnlyTheFileHeld) {
+  ASSERT_EQ(WriteFileIn(destination, "first", "same", 0644), 0);
+  const win::HFILE held = win::HoldMadeFile(destination, "first");
+  ASSERT_NE(held, HFILE_ERROR);
+  // The name is changed meanwhile: the link still names the file made.
+  ASSERT_EQ(::rename(scratch.File("dest/first").c_str(), scratch.File("dest/moved").c_str()), 0);
+  ASSERT_EQ(WriteFileIn(destination, "first", "other", 0644), 0);
+  EXPECT_EQ(win::LinkMadeFileIn(held, destination, "second"), 0);
+  EXPECT_EQ(StatusOf(scratch.File("dest/second")).st_ino, StatusOf(scratch.File("dest/moved")).st_ino);
+  EXPECT_EQ(win::LinkMadeFileIn(held, destination, "moved"), HFILE_ERROR) << "a name taken is not replaced";
+  win::ReleaseMadeFile(held);
+
+  // A file with a name elsewhere already, or a link, is none this run made alone.
+  EXPECT_EQ(win::HoldMadeFile(destination, "second"), HFILE_ERROR);
+  ASSERT_EQ(::symlink("first", scratch.File("dest/link").c_str()), 0);
+  EXPECT_EQ(win::HoldMadeFile(destination, "link"), HFILE_ERROR);
+}
+
+TEST_F(TreeLinksTest, WritesAtOffsetsLeaveHoles) {
+  char temporary[64];
+  const win::HFILE file = win::CreateTemporaryFileIn(destination, "~vk", temporary, sizeof temporary);
+  ASSERT_NE(file, HFILE_ERROR);
+  constexpr std::uint64_t kFar = 5ull << 30;  // 5 GiB: past any 32-bit position
+  ASSERT_EQ(win::PlaceWriteAt(file, kFar), 0);
+  ASSERT_EQ(win::_lwrite(file, "end", 3), 3);
+  ASSERT_EQ(win::SetFileLength(file, kFar + 4096), 0);
+  win::_lclose(file);
+  ASSERT_EQ(win::RenameIn(destination, temporary, "sparse"), 0);
+  const struct stat status = StatusOf(scratch.File("dest/sparse"));
+  EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), kFar + 4096);
+  EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the holes take no room";
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ struct TreeRun {
   std::vector<std::string> made;     // whole names of the directories made, in the order made
   bool unflushed = false;            // a new file was put in place unflushed: the file system is flushed at the end
   TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
+  OverwriteMemory overwrites;        // an answer given for all the files still to come
+  StatusCode firstDamage = Ok;       // the check's first damaged file's status, the run's own
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -227,7 +229,13 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
   run.report->bytesDone += visit.entry.fileSize;
 }
 
-StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+// A file kept as it stood: counted, and its share of the progress passed over.
+StatusCode KeptAsItWas(TreeRun& run, const TreeVisit& visit) {
+  ++run.report->filesKept;
+  return TheExtractionClient().AdvanceProgress(TreeFileAsEntry(visit.header, visit.entry).fileSize);
+}
+
+StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
   EntryKeys keys;
   ByteSource* top = nullptr;
   if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
@@ -238,10 +246,14 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   output.modified = &modified;
   output.mode = visit.entry.mode;
   output.flushLater = true;
+  output.many = &run.overwrites;
   if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
     run.report->reason = output.failure;
     top->Close(top);
-    return status;
+    // Creating refuses with 125 only for a file the person keeps: the run goes on.
+    if (status != Cancelled) return status;
+    kept = true;
+    return KeptAsItWas(run, visit);
   }
   const StatusCode status =
       WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
@@ -258,8 +270,9 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   // The check has seen to it already; a catalogue changed since is not followed.
   if (ParentOf(visit.name) != InnermostName(run)) return BadArchive;
   if (IsDirectory(visit.entry)) return EnterDirectory(run, visit);
-  const StatusCode status = ExtractFile(file, run, visit);
-  if (status == Ok) Counted(run, visit);
+  bool kept = false;
+  const StatusCode status = ExtractFile(file, run, visit, kept);
+  if (status == Ok && !kept) Counted(run, visit);
   return status;
 }
 
@@ -273,8 +286,16 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   if (status == Ok) {
     status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top);
   }
-  if (status == Ok) Counted(run, visit);
-  return status;
+  if (status == Ok) {
+    Counted(run, visit);
+    return Ok;
+  }
+  // Only what stops every file alike ends the check; damage is one file's, and the
+  // files after it are read all the same.
+  if (status == Cancelled || status == NoMemory) return status;
+  run.report->damaged.push_back(run.report->entry);
+  if (run.firstDamage == Ok) run.firstDamage = status;
+  return Ok;
 }
 
 // The destination the run holds, or the current directory held for this run alone.
@@ -320,5 +341,7 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
+  if (status == Ok) status = run.firstDamage;
+  if (status != Ok && !report.damaged.empty()) report.entry = report.damaged.front();
   return EndRun(run, status);
 }

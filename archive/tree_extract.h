@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/status.h"
 #include "platform/kernel/types.h"
@@ -27,13 +28,16 @@ struct TreeRunReport {
   std::uint32_t files = 0;      // files of the archive
   std::uint32_t filesDone = 0;  // files extracted (or checked) whole
   std::uint64_t bytesDone = 0;  // their content
+  std::uint32_t filesKept = 0;  // files that stood at their names and were kept as they were
+  std::vector<std::string> damaged;  // the check's damaged files, in tree order
   std::string entry;            // the entry the run stopped at, when it stopped at one
   std::string problem;          // why the catalogue was refused, when it was
   std::string reason;           // the system's reason that entry could not be made, when that stopped it
 };
 
 // The extraction into the run's destination (extraction_client.h) from the open
-// archive: 0, or the first failure (86 for a wrong password; 125 on Cancel, the files
+// archive. A file that stands at its name already is asked about, with answers for all
+// the rest offered; one kept is counted and the run goes on. 0, or the first failure (86 for a wrong password; 125 on Cancel, the files
 // completed so far kept and the one being written removed; 127 when a directory
 // cannot be made, held open or given its mode and time, or something that is no
 // directory stands in a directory's place). After a failure the directories the run
@@ -43,6 +47,7 @@ struct TreeRunReport {
 // (a tree too deep for the handles this process may hold: "Too many open files").
 StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report);
 
-// Reads every file's whole content as the extraction would, writing nothing; the
-// first damaged one is named in the report.
+// Reads every file's whole content as the extraction would, writing nothing, and goes
+// on past a damaged one: every damaged file is named in the report, and the status is
+// the first one's. Cancel, a lack of memory or a catalogue refused end it at once.
 StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunReport& report);

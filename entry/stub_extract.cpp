@@ -20,6 +20,7 @@
 #include "platform/host/interrupt.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
 #include "resources/ids.h"
@@ -46,19 +47,33 @@ bool DigestRunConfig(std::uint8_t digest[32]) {
   return true;
 }
 
-StatusCode DecideOverwrite(const char* name) {
-  if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
-  if (ActiveFlags & NoOverwritePrompt) return Ok;
+OverwriteAnswer AnswerOf(host::Answer answer) {
+  switch (answer) {
+    case host::Answer::Yes: return OverwriteAnswer::Replace;
+    case host::Answer::YesToAll: return OverwriteAnswer::ReplaceAll;
+    case host::Answer::NoToAll: return OverwriteAnswer::KeepAll;
+    default: return OverwriteAnswer::Keep;
+  }
+}
+
+OverwriteAnswer DecideOverwrite(const char* name, bool forMany) {
+  if (theOverwriteChoice != Choice::Default) {
+    return theOverwriteChoice == Choice::Yes ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
+  }
+  if (ActiveFlags & NoOverwritePrompt) return OverwriteAnswer::Replace;
   // The name is the archive's, and the question goes to the terminal.
   const std::string shown = TerminalText(name, false);
   if (theTerminalAttached) {
     char question[4 * kOutputPathSize + 200];
     FormatOverwriteQuestion(shown.c_str(), question, sizeof question);
-    return host::AskYesNo(question) == host::Answer::Yes ? Ok : Cancelled;
+    return AnswerOf(host::AskYesNo(question, forMany));
   }
-  std::fprintf(stderr, "%s: %s already exists and was kept; use --yes to replace it or --no-overwrite to keep it\n",
-               ProgramName(), shown.c_str());
-  return Cancelled;
+  // Nobody to ask: each file kept is named, and the way to choose is said once.
+  static bool told = false;
+  std::fprintf(stderr, "%s: %s already exists and was kept%s\n", ProgramName(), shown.c_str(),
+               told ? "" : "; use --yes to replace it or --no-overwrite to keep it");
+  told = true;
+  return OverwriteAnswer::Keep;
 }
 
 bool IsDirectory(const char* path) {
@@ -69,7 +84,7 @@ bool IsDirectory(const char* path) {
 // Makes the destination the current directory, held for the run: DIR of --target, made
 // with its parents when missing, or the directory the dialog would offer. A DIR too long
 // for a path is refused whole, never cut to a shorter one.
-bool EnterDestination(const Options& options, StubFlags flags) {
+bool EnterDestination(const Options& options, StubFlags flags, std::string& shown) {
   char path[kPathSize];
   if (options.target != nullptr) {
     if (std::strlen(options.target) >= kPathSize) {
@@ -88,6 +103,7 @@ bool EnterDestination(const Options& options, StubFlags flags) {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
   }
+  shown = options.target != nullptr ? options.target : win::HostPath(path);
   if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
   EndDestinationRun(false);
   char text[1024] = "";
@@ -146,18 +162,35 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
   SetExtractionClient(&kCommandLineExtraction);
 }
 
+// "DIR/": where the files went, as the person named it, with one separator at its end.
+std::string AsDirectory(std::string path) {
+  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+  return TerminalText(path, false);
+}
+
+std::string FilesCounted(std::uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
 // A tree's extraction says how many of its files are in place, whatever became of
-// the rest: on success on the standard output, otherwise with the failure.
-void ReportFilesExtracted(StatusCode status, const Options& options, const TreeRunReport& report) {
+// the rest, and how many stood there already and were kept: on success on the
+// standard output, otherwise with the failure.
+void ReportFilesExtracted(StatusCode status, const Options& options, const TreeRunReport& report,
+                          const std::string& destination) {
+  const std::string kept =
+      report.filesKept == 0 ? "" : "; " + FilesCounted(report.filesKept) + " kept as " + (report.filesKept == 1 ? "it was" : "they were");
   if (status == Ok) {
-    if (!options.quiet) std::printf("%u files extracted\n", static_cast<unsigned>(report.filesDone));
+    if (!options.quiet) {
+      std::printf("%s extracted into %s%s\n", FilesCounted(report.filesDone).c_str(),
+                  AsDirectory(destination).c_str(), kept.c_str());
+    }
     return;
   }
   std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
                static_cast<unsigned>(report.files));
   if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry, false).c_str());
   if (!report.reason.empty()) std::fprintf(stderr, " (%s)", report.reason.c_str());
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "%s\n", kept.c_str());
 }
 
 }  // namespace
@@ -174,7 +207,8 @@ int Extract(const Options& options) {
   // the destination becomes the current directory.
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
-  if (!EnterDestination(options, config.flags)) {
+  std::string destination;
+  if (!EnterDestination(options, config.flags, destination)) {
     win::WipeSecret(password);
     return CreateFailed & 0xFF;
   }
@@ -184,7 +218,7 @@ int Extract(const Options& options) {
   StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report);
   PopProgress();
   EndProgressLine();
-  if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report);
+  if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report, destination);
   // A run that extracted nothing takes back the directories it made.
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file

@@ -44,11 +44,16 @@ bool ArchiveCanBeRead(const char* archive) {
   return false;
 }
 
-// A tree's check names the first entry that failed, and how far it came.
+// A tree's check names every damaged file, one a line, then the first one's failure
+// and how many of the files are intact.
 int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
   if (report.entry.empty()) return ReportFailureWhy(status, report.problem);
-  ReportFailureAt(status, "in " + TerminalText(report.entry, false) + ", after " +
-                              std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
+  for (const std::string& damaged : report.damaged) {
+    std::fprintf(stderr, "%s: %s: damaged\n", ProgramName(), TerminalText(damaged, false).c_str());
+  }
+  const std::size_t count = report.damaged.empty() ? 1 : report.damaged.size();
+  ReportFailureAt(status, "in " + TerminalText(report.entry, false) + (count > 1 ? " and " + std::to_string(count - 1) + " more" : "") +
+                              ", " + std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
                               " files intact");
   return status & 0xFF;
 }

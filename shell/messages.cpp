@@ -59,14 +59,15 @@ void FormatOverwriteQuestion(const char* name, char* out, std::size_t size) {
   win::LocalFree(format);
 }
 
-StatusCode ConfirmOverwrite(const char* name) {
-  if (ActiveFlags & NoOverwritePrompt) return Ok;
+OverwriteAnswer ConfirmOverwrite(const char* name, bool forMany) {
+  if (ActiveFlags & NoOverwritePrompt) return OverwriteAnswer::Replace;
   char* caption = LoadStringCopy(kCaptionString);
   char question[kQuestionSize];
   FormatOverwriteQuestion(name, question, sizeof question);
   const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kStyleYesNoExclamation);
   win::LocalFree(caption);
-  return answer == win::IDYES ? Ok : Cancelled;
+  (void)forMany;
+  return answer == win::IDYES ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
 }
 
 void ShowCheckingPasswordLabel() {

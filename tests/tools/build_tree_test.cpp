@@ -47,6 +47,11 @@ std::vector<Node> TreeOf(const std::string& root) {
   return nodes;
 }
 
+std::vector<Node> FilesOf(std::vector<Node> nodes) {
+  std::erase_if(nodes, [](const Node& node) { return node.directory; });
+  return nodes;
+}
+
 void SetTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
@@ -155,8 +160,8 @@ TEST_P(BuildTreeStubTest, EveryFrontLineNamesEveryEntry) {
   EXPECT_EQ(check.out, "6 files: OK, 300015 bytes intact; the archive is not encrypted\n");
 }
 
-// A byte of the largest file's payload flipped: the check names it, and the files
-// before it that the extraction put in place stay there.
+// A byte of the largest file's payload flipped: the check names it and reads the rest,
+// and the files before it that the extraction put in place stay there.
 TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   BuildTree({"--no-encrypt"});
   Bytes bytes = ReadFileBytes(scratch.File("a.run"));
@@ -166,7 +171,8 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   ::chmod(scratch.File("a.run").c_str(), 0755);
   const ProgramRun check = Archive({"--check"});
   EXPECT_NE(check.exitCode, 0);
-  EXPECT_NE(check.err.find("in docs/deep/er/big.bin, after 1 of 6 files intact"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("docs/deep/er/big.bin: damaged\n"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("in docs/deep/er/big.bin, 5 of 6 files intact"), std::string::npos) << check.err;
   const ProgramRun extract = Archive({"--target", scratch.File("out")});
   if (!TreeMade(extract, check.exitCode)) return;
   EXPECT_NE(extract.err.find("1 of 6 files extracted; stopped at docs/deep/er/big.bin"), std::string::npos)
@@ -175,8 +181,8 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   EXPECT_FALSE(fs::exists(scratch.File("out/docs/deep/er"))) << "no temporary file left, the directory taken back";
 }
 
-// Each existing file is asked about; --no-overwrite keeps it and ends with 125, --yes
-// replaces it. A read-only file is never replaced, as a single entry's is not (127).
+// Each existing file is asked about; --no-overwrite keeps it and goes on, --yes replaces
+// it, a read-only one of an earlier extraction too, as the archive's mode comes with it.
 TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
   BuildTree({"--no-encrypt"});
   for (const char* out : {"kept", "replaced"}) {
@@ -184,14 +190,19 @@ TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
     WriteFileBytes(scratch.File(std::string(out) + "/setup.sh"), Bytes{'o', 'l', 'd'});
   }
   const ProgramRun kept = Archive({"--target", scratch.File("kept"), "--no-overwrite"});
-  EXPECT_EQ(kept.exitCode, 125) << kept.err;
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
   EXPECT_EQ(ReadFileBytes(scratch.File("kept/setup.sh")), (Bytes{'o', 'l', 'd'}));
-  EXPECT_NE(kept.err.find("5 of 6 files extracted; stopped at setup.sh"), std::string::npos) << kept.err;
+  EXPECT_NE(kept.out.find("5 files extracted into "), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("kept/; 1 file kept as it was\n"), std::string::npos) << kept.out;
   const ProgramRun replaced = Archive({"--target", scratch.File("replaced"), "--yes"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_TRUE(Kept(TreeOf(scratch.File("replaced"))) == Kept(TreeOf(scratch.File("src"))));
   const ProgramRun again = Archive({"--target", scratch.File("replaced"), "--yes"});
-  EXPECT_EQ(again.exitCode, 127) << "docs/deep/read-only stays as it is";
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("6 files extracted into "), std::string::npos) << again.out;
+  // The directories were found this time, not made, so only the files are the archive's.
+  EXPECT_TRUE(FilesOf(Kept(TreeOf(scratch.File("replaced")))) == FilesOf(Kept(TreeOf(scratch.File("src")))))
+      << "the read-only file too";
 }
 
 // A symbolic link planted where a directory of the tree goes, at the top, between, at

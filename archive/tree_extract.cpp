@@ -55,6 +55,7 @@ struct TreeRun {
   TreeSummary summary;               // the catalogue as checked: the visit reads exactly that
   OverwriteMemory overwrites;        // an answer given for all the files still to come
   StatusCode firstDamage = Ok;       // the check's first damaged file's status, the run's own
+  std::vector<bool> taken;           // by entry index, when only some are: those and the directories above them
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -263,8 +264,29 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bo
   return status;
 }
 
+// Which entries a selection takes, by index, the directories above each taken one
+// among them; tree order puts a directory before everything below it.
+struct Choosing {
+  TreeSelection* selection = nullptr;
+  std::vector<bool> taken;
+  std::vector<std::pair<std::string, std::uint32_t>> above;  // open directories, outermost first
+};
+
+StatusCode VisitForChoosing(win::HFILE, const TreeVisit& visit, void* context) {
+  auto& choosing = *static_cast<Choosing*>(context);
+  while (!choosing.above.empty() && !IsBelow(visit.name, choosing.above.back().first)) choosing.above.pop_back();
+  if (choosing.taken.size() <= visit.index) choosing.taken.resize(visit.index + 1, false);
+  if (choosing.selection->Takes(visit.name)) {
+    choosing.taken[visit.index] = true;
+    for (const auto& directory : choosing.above) choosing.taken[directory.second] = true;
+  }
+  if (IsDirectory(visit.entry)) choosing.above.emplace_back(std::string(visit.name), visit.index);
+  return Ok;
+}
+
 StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
+  if (!run.taken.empty() && (visit.index >= run.taken.size() || !run.taken[visit.index])) return Ok;
   run.report->entry.assign(visit.name);
   if (StatusCode status = LeaveUntilAbove(run, visit.name)) return status;
   // The check has seen to it already; a catalogue changed since is not followed.
@@ -325,11 +347,18 @@ StatusCode EndRun(TreeRun& run, StatusCode status) {
 
 }  // namespace
 
-StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report) {
+StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report, TreeSelection* selection) {
   report = TreeRunReport{};
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
+  if (status == Ok && selection != nullptr && !selection->TakesEverything()) {
+    Choosing choosing{selection, {}, {}};
+    status = VisitTree(file, run.summary, VisitForChoosing, &choosing);
+    run.taken = std::move(choosing.taken);
+    // Nothing taken still reads as a selection: no entry is made.
+    if (run.taken.empty()) run.taken.push_back(false);
+  }
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
   if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
   return EndRun(run, status);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/tree_selection.h"
 #include "common/status.h"
 #include "platform/kernel/types.h"
 
@@ -45,7 +46,10 @@ struct TreeRunReport {
 // The report names the entry the run stopped at (a directory whose mode or time could
 // not be given is named itself) and, where the system refused it, the system's reason
 // (a tree too deep for the handles this process may hold: "Too many open files").
-StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report);
+// With a selection, only the entries it takes are made, and the directories above them
+// as they are needed (tree_selection.h).
+StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report,
+                       TreeSelection* selection = nullptr);
 
 // Reads every file's whole content as the extraction would, writing nothing, and goes
 // on past a damaged one: every damaged file is named in the report, and the status is

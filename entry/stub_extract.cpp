@@ -115,11 +115,11 @@ bool EnterDestination(const Options& options, StubFlags flags, std::string& show
 // The extraction walk with the password taken; a wrong one typed at the prompt is
 // asked for again. noPassword is set when a new one could not be had.
 StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& archive, std::string& password,
-                               bool& noPassword, TreeRunReport& report) {
+                               bool& noPassword, TreeRunReport& report, TreeSelection& selection) {
   const int attempts = PasswordAttempts(options, archive.encrypted);
   StatusCode status = Ok;
   for (int attempt = 1;; ++attempt) {
-    status = ExtractArchive(password.data(), report);
+    status = ExtractArchive(password.data(), report, &selection);
     win::WipeSecret(password);
     if (status != BadPassword || attempt == attempts) break;
     ReportFailure(status);
@@ -193,6 +193,17 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const TreeR
   std::fprintf(stderr, "%s\n", kept.c_str());
 }
 
+void AddSize(const ListedEntry& entry, void* total) { *static_cast<std::uint64_t*>(total) += entry.size; }
+
+// The bytes the progress line runs over: the selection's files, or the whole archive's.
+std::uint64_t SelectedSize(const Options& options, const ArchiveSummary& archive) {
+  if (options.names.empty()) return archive.totalSize;
+  TreeSelection counting(NamesOf(options.names));
+  std::uint64_t total = 0;
+  if (ListArchive(AddSize, &total, &counting) != Ok) return archive.totalSize;
+  return total;
+}
+
 }  // namespace
 
 int Extract(const Options& options) {
@@ -201,6 +212,12 @@ int Extract(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
   if (!EncryptedAsRequired(options, entry.summary)) return kNotEncrypted;
+  // A single entry is taken whole or not at all: a name must be its own.
+  TreeSelection selection(NamesOf(options.names));
+  if (!entry.summary.tree && !selection.Takes(entry.name)) {
+    ReportUnmatched(selection);
+    return kNameNotFound;
+  }
   const StubConfig& config = entry.config.config;
   ReadyForExtraction(options, config);
   // A password file named relative to where the program was started is read before
@@ -213,9 +230,9 @@ int Extract(const Options& options) {
     return CreateFailed & 0xFF;
   }
   bool noPassword = false;
-  PushProgress(entry.summary.totalSize);
+  PushProgress(SelectedSize(options, entry.summary));
   TreeRunReport report;
-  StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report);
+  StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report, selection);
   PopProgress();
   EndProgressLine();
   if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report, destination);
@@ -231,7 +248,10 @@ int Extract(const Options& options) {
     status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
-  return status == Ok ? ReportSuccess(options.quiet, encrypted) : ReportFailureWhy(status, report.problem, encrypted);
+  if (status != Ok) return ReportFailureWhy(status, report.problem, encrypted);
+  // A name that took nothing is said after what the others took is in place.
+  if (ReportUnmatched(selection)) return kNameNotFound;
+  return ReportSuccess(options.quiet, encrypted);
 }
 
 void UseConfigForCheck(const StubConfig& config) {

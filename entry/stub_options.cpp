@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "entry/stub_output.h"
 
@@ -162,13 +163,22 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (key < 0) return false;
     } else if (argument[0] == '-' && argument[1] != '\0') {
       return UsageError("unknown option: ", argument);
-    } else if (options.archive != nullptr) {
-      return UsageError("one archive at a time: ", argument);
     } else {
-      options.archive = argument;
+      options.names.push_back(argument);
     }
   }
   return CheckCombination(options);
+}
+
+bool SeparateArchive(Options& options, bool carriesArchive) {
+  if (!carriesArchive && !options.names.empty()) {
+    options.archive = options.names.front();
+    options.names.erase(options.names.begin());
+  }
+  if (options.names.empty()) return true;
+  if (options.mode == Mode::List || options.mode == Mode::Extract) return true;
+  if (carriesArchive || options.mode == Mode::None) return UsageError("one archive at a time: ", options.names.front());
+  return UsageError("names of entries go with --list, --target or --extract: ", options.names.front());
 }
 
 void PrintHelp() {

@@ -93,8 +93,10 @@ int List(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
   if (longForm) PrintEncryption(entry.summary);
-  const StatusCode status = ListArchive(PrintEntry, &longForm);
-  return status == Ok ? 0 : ReportFailure(status);
+  TreeSelection selection(NamesOf(options.names));
+  const StatusCode status = ListArchive(PrintEntry, &longForm, &selection);
+  if (status != Ok) return ReportFailure(status);
+  return ReportUnmatched(selection) ? kNameNotFound : 0;
 }
 
 // The configuration as the dialogs would use it, read from the file as the builder
@@ -137,6 +139,12 @@ int RunStubCommandLine(int argc, char** argv) {
   NameProgram(argc > 0 ? argv[0] : nullptr);
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
+  // An archive's own program takes every other argument for an entry's name; the bare
+  // stub takes the first for the archive.
+  if (!options.names.empty()) {
+    ArchiveSummary own;
+    if (!SeparateArchive(options, SummarizeArchive(own) == Ok)) return kUsageError;
+  }
   if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
   const bool readsArchive = options.mode != Mode::Help && options.mode != Mode::Version && options.mode != Mode::None;
   if (readsArchive && options.archive != nullptr && !ArchiveCanBeRead(options.archive)) return BadArchive & 0xFF;

@@ -289,4 +289,86 @@ TEST_F(BuildTreeTest, OneFileIsStillASingleEntry) {
 
 VARKSTONE_RUN_BY_EVERY_STUB(BuildTreeStubTest);
 
+// Names and patterns take some entries: the parents of a file taken are made, a name
+// that takes nothing is told after the rest are extracted, and --list shows only what
+// is taken.
+TEST_P(BuildTreeStubTest, NamesAndPatternsTakeSomeEntries) {
+  BuildTree({"--no-encrypt"});
+  const ProgramRun run = Archive({"--target", scratch.File("out"), "docs/*.txt", "docs/deep", "nowhere/*"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("nowhere/*: not found in the archive"), std::string::npos) << run.err;
+  std::vector<std::string> names;
+  for (const Node& node : TreeOf(scratch.File("out"))) names.push_back(node.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"docs", "docs/a.txt", "docs/deep", "docs/deep/er", "docs/deep/er/big.bin",
+                                             "docs/deep/read-only", "docs/na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt"}));
+  EXPECT_NE(run.out.find("4 files extracted into "), std::string::npos) << run.out;
+  const ProgramRun list = Archive({"--list", "*.sh"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "setup.sh\t0.0 Kb\n");
+}
+
+// The overwrite question in every front, over two files that stand there already
+// (docs/a.txt and setup.sh, asked about in that order): which of them are replaced.
+enum class Front { Options, Terminal, Dialogs };
+
+struct OverwriteRow {
+  const char* what;
+  Front front;
+  Args options;                      // Options: the command line's
+  std::vector<std::string> answers;  // Terminal: typed at each question; Dialogs: the script's answers
+  bool aReplaced;
+  bool setupReplaced;
+};
+
+void PrintTo(const OverwriteRow& row, std::ostream* out) { *out << row.what; }
+
+class OverwriteAnswersTest : public EveryStubTable<BuildTreeTest, OverwriteRow> {};
+
+TEST_P(OverwriteAnswersTest, EachAnswerReplacesOrKeepsAndTheRunGoesOn) {
+  const OverwriteRow& row = this->row();
+  if (row.front == Front::Terminal) {
+    if (const std::string why = runner().OnlyOnLinux("terminal prompt"); !why.empty()) GTEST_SKIP() << why;
+    if (!runner().IsNative()) GTEST_SKIP() << "the terminal is tried on this machine's stub";
+  }
+  BuildTree({"--no-encrypt"});
+  const Bytes old{'o', 'l', 'd'};
+  ::mkdir(scratch.File("out").c_str(), 0755);
+  ::mkdir(scratch.File("out/docs").c_str(), 0755);
+  WriteFileBytes(scratch.File("out/docs/a.txt"), old);
+  WriteFileBytes(scratch.File("out/setup.sh"), old);
+  ProgramRun run;
+  if (row.front == Front::Options) {
+    Args args = {"--target", scratch.File("out")};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    run = Archive(args);
+  } else if (row.front == Front::Terminal) {
+    std::vector<PromptAnswer> answers;
+    for (const std::string& answer : row.answers) answers.push_back({"[A]ll, [N]one: ", answer});
+    run = RunOnTerminal(scratch.File("a.run"), {"--target", scratch.File("out")}, answers);
+  } else {
+    std::string script = "wait dialog 101\ntype 20 " + runner().HostPath(scratch.File("out")) + "\nclick 1\n";
+    for (const std::string& answer : row.answers) script += "wait message 13\nanswer " + answer + "\n";
+    script += "wait message 16\nanswer ok\n";
+    WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
+    run = runner().Run(scratch.File("a.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("script")});
+  }
+  EXPECT_EQ(run.exitCode, row.front == Front::Dialogs ? 1 : 0) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(scratch.File("out/docs/a.txt")) != old, row.aReplaced) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.sh")) != old, row.setupReplaced) << run.out << run.err;
+  EXPECT_TRUE(FileExists(scratch.File("out/docs/deep/er/big.bin"))) << "the files after a kept one are extracted";
+}
+
+VARKSTONE_FOR_EVERY_STUB(
+    OverwriteAnswersTest,
+    ::testing::Values(OverwriteRow{"no-overwrite keeps both", Front::Options, {"--no-overwrite"}, {}, false, false},
+                      OverwriteRow{"yes replaces both", Front::Options, {"--yes"}, {}, true, true},
+                      OverwriteRow{"no terminal keeps both", Front::Options, {}, {}, false, false},
+                      OverwriteRow{"terminal no then yes", Front::Terminal, {}, {"n", "y"}, false, true},
+                      OverwriteRow{"terminal yes then no", Front::Terminal, {}, {"yes", "no"}, true, false},
+                      OverwriteRow{"terminal all", Front::Terminal, {}, {"A"}, true, true},
+                      OverwriteRow{"terminal none", Front::Terminal, {}, {"N"}, false, false},
+                      OverwriteRow{"dialog no then yes", Front::Dialogs, {}, {"no", "yes"}, false, true},
+                      OverwriteRow{"dialog yes then no", Front::Dialogs, {}, {"yes", "no"}, true, false}),
+    kRowName);
+
 }  // namespace

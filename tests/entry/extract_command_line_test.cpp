@@ -518,3 +518,28 @@ VARKSTONE_FOR_EVERY_STUB(
     kRowName);
 
 }  // namespace
+
+namespace {
+
+// A single entry is taken by its own name, or not at all: a name that is not its own
+// makes nothing and says so. The archive takes every argument for a name; the bare stub
+// takes the first for the archive.
+TEST_F(ExtractCommandLineTest, ASingleEntryIsTakenByItsOwnName) {
+  const std::vector<std::string> password = {"--noexec", "--password-file", Host(scratch.File("password"))};
+  std::vector<std::string> args = password;
+  args.insert(args.end(), {"--target", Host(Out()), "other.exe"});
+  ProgramRun run = runner().Run(Archive(), args);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("other.exe: not found in the archive"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Out("setup.exe")));
+  args.back() = "setup.*";
+  run = runner().Run(Archive(), args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+  run = runner().Run(runner().Stub(), {"--list", Host(Archive()), "*.exe", "*.txt"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.out.find("setup.exe"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("*.txt: not found in the archive"), std::string::npos) << run.err;
+}
+
+}  // namespace

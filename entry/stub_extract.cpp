@@ -61,8 +61,10 @@ OverwriteAnswer DecideOverwrite(const char* name, bool forMany) {
     return theOverwriteChoice == Choice::Yes ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
   }
   if (ActiveFlags & NoOverwritePrompt) return OverwriteAnswer::Replace;
-  // The name is the archive's, and the question goes to the terminal.
+  // The name is the archive's, and the question goes to the terminal, where a tree's
+  // progress line would otherwise run into it.
   const std::string shown = TerminalText(name, false);
+  ClearProgressLine();
   if (theTerminalAttached) {
     char question[4 * kOutputPathSize + 200];
     FormatOverwriteQuestion(shown.c_str(), question, sizeof question);

@@ -170,15 +170,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return CheckCombination(options);
 }
 
-bool SeparateArchive(Options& options, bool carriesArchive) {
-  if (!carriesArchive && !options.names.empty()) {
+bool TakesNames(const Options& options) { return options.mode == Mode::List || options.mode == Mode::Extract; }
+
+bool SeparateArchive(Options& options, bool firstIsArchive) {
+  if (firstIsArchive && !options.names.empty()) {
     options.archive = options.names.front();
     options.names.erase(options.names.begin());
   }
-  if (options.names.empty()) return true;
-  if (options.mode == Mode::List || options.mode == Mode::Extract) return true;
-  if (carriesArchive || options.mode == Mode::None) return UsageError("one archive at a time: ", options.names.front());
-  return UsageError("names of entries go with --list, --target or --extract: ", options.names.front());
+  if (options.names.empty() || TakesNames(options)) return true;
+  return UsageError("one archive at a time: ", options.names.front());
 }
 
 void PrintHelp() {
@@ -224,13 +224,14 @@ void PrintHelp() {
       "  -h, --help, --version\n\n"
       "NAME takes only the entries of that name, or matching that shell-style pattern\n"
       "(*, ?, [...], none of them matching a /); a directory takes what is below it.\n"
-      "ARCHIVE defaults to this program's own file, which takes every such argument\n"
-      "for a NAME. The exit code is 0 on success, otherwise the status (86: wrong\n"
-      "password, 126: no archive, 38: damaged, 127: a file or a name that cannot be\n"
-      "made, 124: the command could not start, 125: a file kept or Ctrl-C), 1 without\n"
-      "a password, 2 for a NAME that took no entry, 4 for an archive that\n"
-      "--require-encryption refused, 64 for a usage error. An archive that is\n"
-      "not encrypted says so. Ctrl-C during the copy deletes what was written so far.\n");
+      "ARCHIVE defaults to this program's own file, which takes an argument for a\n"
+      "NAME unless it names another archive. The exit code is 0 on success,\n"
+      "otherwise the status (86: wrong password, 126: no archive, 38: damaged, 127: a\n"
+      "file or a name that cannot be made, 124: the command could not start, 125: a\n"
+      "file kept or Ctrl-C), 1 without a password, 2 for a NAME that took no entry,\n"
+      "4 for an archive that --require-encryption refused, 64 for a usage error. An\n"
+      "archive that is not encrypted says so. Ctrl-C during the copy deletes what was\n"
+      "written so far.\n");
 }
 
 }  // namespace command_line

@@ -23,18 +23,22 @@ struct Options {
   bool quiet = false;
   bool requireEncryption = false;  // --require-encryption: an archive that is not encrypted is refused
   bool longListing = false;  // --long with --list
-  // The arguments that are no options: ARCHIVE first when the program carries no
-  // archive of its own, then the names of entries to take (tree_selection.h).
+  // The arguments that are no options: ARCHIVE, when one is named (SeparateArchive),
+  // then the names of entries to take (tree_selection.h).
   std::vector<const char*> names;
 };
 
 // The exit code when a name given takes no entry of the archive.
 inline constexpr int kNameNotFound = 2;
 
-// Takes ARCHIVE from the front of options.names when the program's own file carries no
-// archive (carriesArchive false); false, once the usage error is said, when names are
-// left for a mode that takes none.
-bool SeparateArchive(Options& options, bool carriesArchive);
+// Whether the first of options.names is the ARCHIVE rather than an entry's name: for a
+// mode that takes no names; for the others, when the program's own file carries no
+// archive, or when the first names a file that carries one.
+bool TakesNames(const Options& options);
+
+// Takes ARCHIVE from the front of options.names when firstIsArchive; false, once the
+// usage error is said, when names are left for a mode that takes none.
+bool SeparateArchive(Options& options, bool firstIsArchive);
 
 // Reads the arguments into options; false, once the usage error is said, when they are
 // not options of ours or do not go together.

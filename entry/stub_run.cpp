@@ -44,6 +44,19 @@ bool ArchiveCanBeRead(const char* archive) {
   return false;
 }
 
+// Whether the file at path (null: the program's own) carries an archive, one refused
+// for what it holds included: an archive's own program takes an argument for an entry's
+// name unless it names another archive, as the bare stub takes its first for one.
+bool CarriesAnArchive(const char* path) {
+  if (path != nullptr && !host::RegularFileProblem(win::HostPath(path).c_str()).empty()) return false;
+  win::SetModuleFileNameOverride(path);
+  ArchiveSummary summary;
+  std::string problem;
+  const StatusCode status = SummarizeArchive(summary, &problem);
+  win::SetModuleFileNameOverride(nullptr);
+  return status == Ok || !problem.empty();
+}
+
 // A tree's check names every damaged file, one a line, then the first one's failure
 // and how many of the files are intact.
 int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
@@ -139,11 +152,10 @@ int RunStubCommandLine(int argc, char** argv) {
   NameProgram(argc > 0 ? argv[0] : nullptr);
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
-  // An archive's own program takes every other argument for an entry's name; the bare
-  // stub takes the first for the archive.
   if (!options.names.empty()) {
-    ArchiveSummary own;
-    if (!SeparateArchive(options, SummarizeArchive(own) == Ok)) return kUsageError;
+    const bool firstIsArchive =
+        !TakesNames(options) || !CarriesAnArchive(nullptr) || CarriesAnArchive(options.names.front());
+    if (!SeparateArchive(options, firstIsArchive)) return kUsageError;
   }
   if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
   const bool readsArchive = options.mode != Mode::Help && options.mode != Mode::Version && options.mode != Mode::None;

@@ -466,8 +466,11 @@ TEST_P(FailureWhereTest, NamesThePathAndTheReason) {
 VARKSTONE_FOR_EVERY_STUB(
     FailureWhereTest,
     ::testing::Values(
-        FailureWhere{"a missing archive", {"--list", "OUT/none.exe"}, 126,
+        FailureWhere{"a missing archive", {"--info", "OUT/none.exe"}, 126,
                      "sample.exe: cannot open OUT/none.exe (No such file or directory)\n"},
+        // To an archive's own program, what names no archive is an entry's name.
+        FailureWhere{"a name not in the archive", {"--list", "OUT/none.exe"}, 2,
+                     "sample.exe: OUT/none.exe: not found in the archive\n"},
         FailureWhere{"a directory as the archive", {"--check", "--password-file", "PASSWORD", "ROOT"}, 126,
                      "sample.exe: cannot open ROOT (not a regular file)\n"},
         FailureWhere{"a directory that cannot be made", {"--target", "FILE/sub", "--password-file", "PASSWORD"}, 127,

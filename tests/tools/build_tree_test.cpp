@@ -181,6 +181,45 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   EXPECT_FALSE(fs::exists(scratch.File("out/docs/deep/er"))) << "no temporary file left, the directory taken back";
 }
 
+// Bytes that deflate cannot shrink, so that a file's zlib stream is about as long as
+// the file.
+Bytes Incompressible(std::size_t size, std::uint32_t seed) {
+  Bytes bytes(size);
+  for (std::uint8_t& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// Two of three files damaged (a byte of each flipped, the zlib streams' check values
+// then wrong, the payloads in tree order after the stub): the check names both and
+// says how many are intact, and the extraction stops at the first.
+TEST_P(BuildTreeStubTest, TheCheckNamesEveryDamagedFile) {
+  ::mkdir(scratch.File("two").c_str(), 0755);
+  WriteFileBytes(scratch.File("two/x.bin"), Incompressible(300000, 3));
+  WriteFileBytes(scratch.File("two/y.bin"), Incompressible(300000, 4));
+  WriteFileBytes(scratch.File("two/z.txt"), Bytes{'z'});
+  Args build = runner().ForSystem();
+  build.insert(build.end(), {"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("two/")});
+  const ProgramRun built = Build(build);
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  Bytes bytes = ReadFileBytes(scratch.File("a.run"));
+  const std::size_t stub = ReadFileBytes(runner().Stub()).size();
+  bytes[stub + 1000] ^= 0x40;    // inside x.bin
+  bytes[stub + 450000] ^= 0x40;  // inside y.bin, which begins about 300000 bytes on
+  WriteFileBytes(scratch.File("a.run"), bytes);
+  ::chmod(scratch.File("a.run").c_str(), 0755);
+  const ProgramRun check = Archive({"--check"});
+  EXPECT_NE(check.exitCode, 0);
+  EXPECT_NE(check.err.find("two/x.bin: damaged\n"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("two/y.bin: damaged\n"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("in two/x.bin and 1 more, 1 of 3 files intact"), std::string::npos) << check.err;
+  const ProgramRun extract = Archive({"--target", scratch.File("out")});
+  EXPECT_EQ(extract.exitCode, check.exitCode) << extract.err;
+  EXPECT_NE(extract.err.find("0 of 3 files extracted; stopped at two/x.bin"), std::string::npos) << extract.err;
+}
+
 // Each existing file is asked about; --no-overwrite keeps it and goes on, --yes replaces
 // it, a read-only one of an earlier extraction too, as the archive's mode comes with it.
 TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {

@@ -370,7 +370,10 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
-  if (status == Ok) status = run.firstDamage;
-  if (status != Ok && !report.damaged.empty()) report.entry = report.damaged.front();
+  // Read to the end: the run's status and entry are the first damaged file's.
+  if (status == Ok && run.firstDamage != Ok) {
+    status = run.firstDamage;
+    report.entry = report.damaged.front();
+  }
   return EndRun(run, status);
 }

@@ -354,7 +354,7 @@ struct OverwriteRow {
   const char* what;
   Front front;
   Args options;                      // Options: the command line's
-  std::vector<std::string> answers;  // Terminal: typed at each question; Dialogs: the button clicked at each
+  std::vector<std::string> answers;  // Terminal: typed at each question; Dialogs: the script's step at each
   bool aReplaced;
   bool setupReplaced;
 };
@@ -386,7 +386,7 @@ TEST_P(OverwriteAnswersTest, EachAnswerReplacesOrKeepsAndTheRunGoesOn) {
     run = RunOnTerminal(scratch.File("a.run"), {"--target", scratch.File("out")}, answers);
   } else {
     std::string script = "wait dialog 101\ntype 20 " + runner().HostPath(scratch.File("out")) + "\nclick 1\n";
-    for (const std::string& button : row.answers) script += "wait dialog 105\nclick " + button + "\n";
+    for (const std::string& answer : row.answers) script += "wait dialog 105\n" + answer + "\n";
     script += "wait message 16\nanswer ok\n";
     WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
     run = runner().Run(scratch.File("a.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("script")});
@@ -406,10 +406,13 @@ VARKSTONE_FOR_EVERY_STUB(
                       OverwriteRow{"terminal yes then no", Front::Terminal, {}, {"yes", "no"}, true, false},
                       OverwriteRow{"terminal all", Front::Terminal, {}, {"A"}, true, true},
                       OverwriteRow{"terminal none", Front::Terminal, {}, {"N"}, false, false},
-                      OverwriteRow{"dialog no then yes", Front::Dialogs, {}, {"7", "6"}, false, true},
-                      OverwriteRow{"dialog yes then no", Front::Dialogs, {}, {"6", "7"}, true, false},
-                      OverwriteRow{"dialog yes to all", Front::Dialogs, {}, {"8"}, true, true},
-                      OverwriteRow{"dialog no to all", Front::Dialogs, {}, {"9"}, false, false}),
+                      OverwriteRow{"dialog no then yes", Front::Dialogs, {}, {"click 7", "click 6"}, false, true},
+                      OverwriteRow{"dialog yes then no", Front::Dialogs, {}, {"click 6", "click 7"}, true, false},
+                      OverwriteRow{"dialog yes to all", Front::Dialogs, {}, {"click 8"}, true, true},
+                      OverwriteRow{"dialog no to all", Front::Dialogs, {}, {"click 9"}, false, false},
+                      OverwriteRow{"dialog escape keeps, enter replaces", Front::Dialogs, {}, {"key escape", "key enter"},
+                                   false, true},
+                      OverwriteRow{"dialog alt-a is yes to all", Front::Dialogs, {}, {"key alt-a"}, true, true}),
     kRowName);
 
 }  // namespace

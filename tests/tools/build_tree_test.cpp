@@ -406,6 +406,8 @@ VARKSTONE_FOR_EVERY_STUB(
                       OverwriteRow{"terminal yes then no", Front::Terminal, {}, {"yes", "no"}, true, false},
                       OverwriteRow{"terminal all", Front::Terminal, {}, {"A"}, true, true},
                       OverwriteRow{"terminal none", Front::Terminal, {}, {"N"}, false, false},
+                      OverwriteRow{"terminal asks again then takes ALL", Front::Terminal, {}, {"maybe", "ALL"}, true, true},
+                      OverwriteRow{"terminal none as a word", Front::Terminal, {}, {"None"}, false, false},
                       OverwriteRow{"dialog no then yes", Front::Dialogs, {}, {"click 7", "click 6"}, false, true},
                       OverwriteRow{"dialog yes then no", Front::Dialogs, {}, {"click 6", "click 7"}, true, false},
                       OverwriteRow{"dialog yes to all", Front::Dialogs, {}, {"click 8"}, true, true},

@@ -164,9 +164,11 @@ void ReadyForExtraction(const Options& options, const StubConfig& config) {
   SetExtractionClient(&kCommandLineExtraction);
 }
 
-// "DIR/": where the files went, as the person named it, with one separator at its end.
+// "DIR/": where the files went, as the person named it, ending in a separator of the
+// kind it uses (a backslash for a Windows path written with them).
 std::string AsDirectory(std::string path) {
-  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+  const bool backslashes = path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
+  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += backslashes ? '\\' : '/';
   return TerminalText(path, false);
 }
 

@@ -183,11 +183,11 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
 
 // Bytes that deflate cannot shrink, so that a file's zlib stream is about as long as
 // the file.
-Bytes Incompressible(std::size_t size, std::uint32_t seed) {
+Bytes Incompressible(std::size_t size, std::uint32_t state) {
   Bytes bytes(size);
   for (std::uint8_t& byte : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(seed >> 24);
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
   }
   return bytes;
 }
@@ -231,8 +231,10 @@ TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
   const ProgramRun kept = Archive({"--target", scratch.File("kept"), "--no-overwrite"});
   EXPECT_EQ(kept.exitCode, 0) << kept.err;
   EXPECT_EQ(ReadFileBytes(scratch.File("kept/setup.sh")), (Bytes{'o', 'l', 'd'}));
-  EXPECT_NE(kept.out.find("5 files extracted into "), std::string::npos) << kept.out;
-  EXPECT_NE(kept.out.find("kept/; 1 file kept as it was\n"), std::string::npos) << kept.out;
+  // The directory as it was named, with the separator its system writes.
+  const std::string where = runner().HostPath(scratch.File("kept")) + (runner().IsWindows() ? "\\" : "/");
+  EXPECT_NE(kept.out.find("5 files extracted into " + where + "; 1 file kept as it was\n"), std::string::npos)
+      << kept.out;
   const ProgramRun replaced = Archive({"--target", scratch.File("replaced"), "--yes"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_TRUE(Kept(TreeOf(scratch.File("replaced"))) == Kept(TreeOf(scratch.File("src"))));

@@ -108,10 +108,12 @@ StatusCode SummarizeTree(win::HFILE file, ArchiveSummary& summary, std::string& 
 struct Listing {
   ListedEntryVisitor visitor;
   void* context;
+  TreeSelection* selection;  // null for every entry
 };
 
 StatusCode ListSingleEntry(win::HFILE, const EntryHeader& header, const char* name, void* context) {
   const auto& listing = *static_cast<Listing*>(context);
+  if (listing.selection != nullptr && !listing.selection->Takes(name)) return Ok;
   ListedEntry listed;
   listed.name = name;
   listed.size = header.fileSize;
@@ -125,6 +127,7 @@ StatusCode ListSingleEntry(win::HFILE, const EntryHeader& header, const char* na
 
 StatusCode ListTreeEntry(win::HFILE, const TreeVisit& visit, void* context) {
   const auto& listing = *static_cast<Listing*>(context);
+  if (listing.selection != nullptr && !listing.selection->Takes(visit.name)) return Ok;
   ListedEntry listed;
   listed.name = visit.name;
   listed.directory = IsDirectory(visit.entry);
@@ -158,8 +161,8 @@ StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem) {
   return status;
 }
 
-StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
-  Listing listing{visitor, context};
+StatusCode ListArchive(ListedEntryVisitor visitor, void* context, TreeSelection* selection) {
+  Listing listing{visitor, context, selection};
   if (!IsTreeArchive()) return WalkJudged(ListSingleEntry, &listing);
   return WithProgramFile([&](win::HFILE file) {
     TreeSummary summary;
@@ -169,9 +172,9 @@ StatusCode ListArchive(ListedEntryVisitor visitor, void* context) {
   });
 }
 
-StatusCode ExtractArchive(const char* password, TreeRunReport& report) {
+StatusCode ExtractArchive(const char* password, TreeRunReport& report, TreeSelection* selection) {
   if (!IsTreeArchive()) return ReportSingle(WalkJudged(ExtractEntry, const_cast<char*>(password)), report);
-  return WithProgramFile([&](win::HFILE file) { return ExtractTree(file, password, report); });
+  return WithProgramFile([&](win::HFILE file) { return ExtractTree(file, password, report, selection); });
 }
 
 StatusCode CheckArchive(const char* password, TreeRunReport& report) {

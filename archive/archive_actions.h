@@ -61,12 +61,16 @@ using ListedEntryVisitor = void (*)(const ListedEntry& entry, void* context);
 
 // Every entry in the archive's order, after its check (a tree's whole catalogue first,
 // a single entry's name; 127 when that cannot be extracted, as SummarizeArchive says).
-StatusCode ListArchive(ListedEntryVisitor visitor, void* context);
+// With a selection, only the entries it takes (tree_selection.h); a single entry's name
+// is judged as a tree's would be.
+StatusCode ListArchive(ListedEntryVisitor visitor, void* context, TreeSelection* selection = nullptr);
 
 // Extracts every entry into the run's destination (extraction_client.h); for a single
 // entry, the report says 1 file of 1 when it was extracted. A name that cannot be
 // extracted is refused (127) before the password is tried, here and in CheckArchive.
-StatusCode ExtractArchive(const char* password, TreeRunReport& report);
+// A tree's selection takes only some of its entries (ExtractTree); a single entry is
+// the caller's to judge.
+StatusCode ExtractArchive(const char* password, TreeRunReport& report, TreeSelection* selection = nullptr);
 
 // Reads every entry's whole content, writing nothing, as the extraction would.
 StatusCode CheckArchive(const char* password, TreeRunReport& report);

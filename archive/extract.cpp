@@ -36,15 +36,16 @@ void ReleaseOutputDirectory(OutputFile& output) {
 
 // Whether the name may be replaced: 0, 125 when the person keeps the file, 127 when it
 // is no file to replace.
-StatusCode MayReplace(const char* shownName, std::uint16_t attributes) {
+StatusCode MayReplace(const char* shownName, std::uint16_t attributes, OverwriteMemory* many) {
   if (attributes & (win::kAttributeDirectory | win::kAttributeVolumeLabel)) return CreateFailed;
   // A FIFO, socket or device (or a link to one) is no file to replace: renaming over
   // it would take it from whoever uses it, and opening it could block.
   if (!(attributes & win::kAttributeArchive)) return CreateFailed;
-  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(shownName)) return status;
-  // Creating over a read-only file has always failed after the question; putting a
-  // new file in its place by renaming must not quietly replace it instead.
-  return (attributes & win::kAttributeReadOnly) ? CreateFailed : Ok;
+  if (StatusCode status = AskToReplace(shownName, many)) return status;
+  // Creating over a single entry's read-only file has always failed after the question;
+  // putting a new file in its place by renaming must not quietly replace it instead. A
+  // tree's file is asked about as such, and comes with its own mode.
+  return (attributes & win::kAttributeReadOnly) && many == nullptr ? CreateFailed : Ok;
 }
 
 // A fresh temporary file in the output's directory; one that replaces a regular file
@@ -215,7 +216,7 @@ StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char*
   output.replacing = look == win::FileLook::Found;
   output.keepsMode = output.replacing && kind == win::EntryKind::File;
   if (look == win::FileLook::Failed) status = CreateFailed;
-  if (output.replacing) status = MayReplace(shownName, attributes);
+  if (output.replacing) status = MayReplace(shownName, attributes, output.many);
   if (status == Ok && !CreateTemporary(name, output)) status = CreateFailed;
   return status;
 }

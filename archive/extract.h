@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archive/byte_source.h"
+#include "archive/extraction_client.h"
 #include "archive/piece_reading.h"
 #include "archive/walk.h"
 #include "platform/kernel/tree_creation.h"
@@ -38,6 +39,10 @@ struct OutputFile {
   // replacement is always flushed first, so that no crash can trade the old file for
   // a new one whose content never reached the disk.
   bool flushLater = false;
+  // A tree's file: the run's memory of the overwrite question (extraction_client.h). A
+  // read-only file there is replaced once the answer is yes, since the archive gives the
+  // new one its own mode; a single entry's (null) is refused after the question.
+  OverwriteMemory* many = nullptr;
   // The system's reason when the temporary file could not be made, given its mode or
   // renamed: taken at once, before the cleanup's calls can change it.
   std::string failure;
@@ -54,7 +59,8 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
 
 // Refuses a name that is not a plain file name (127) or one that is a directory,
 // volume label, FIFO, socket or device, or a link to one (127), asks before replacing
-// an existing file (125 when refused; a read-only one is then refused with 127), then
+// an existing file (125 when refused; a single entry's read-only one is then refused
+// with 127), then
 // creates the temporary file exclusively under a random name (127 when it cannot be
 // created). A regular file replaced lends it its permission bits and, where this user
 // belongs to it, its group; never its owner nor a set-id bit. A link replaced lends

@@ -3,7 +3,7 @@
 
 namespace {
 
-StatusCode KeepTheFile(const char*) { return Cancelled; }
+OverwriteAnswer KeepTheFile(const char*, bool) { return OverwriteAnswer::Keep; }
 void ShowNothing(const char*) {}
 void NoRange(std::uint64_t) {}
 void NoRangeToClose() {}
@@ -24,3 +24,15 @@ const ExtractionClient* theClient = nullptr;
 void SetExtractionClient(const ExtractionClient* client) { theClient = client; }
 
 const ExtractionClient& TheExtractionClient() { return theClient != nullptr ? *theClient : kNoClient; }
+
+StatusCode AskToReplace(const char* name, OverwriteMemory* many) {
+  if (many != nullptr && many->answeredForAll) return many->replaceAll ? Ok : Cancelled;
+  const OverwriteAnswer answer = TheExtractionClient().ConfirmOverwrite(name, many != nullptr);
+  const bool forAll = answer == OverwriteAnswer::ReplaceAll || answer == OverwriteAnswer::KeepAll;
+  const bool replace = answer == OverwriteAnswer::Replace || answer == OverwriteAnswer::ReplaceAll;
+  if (many != nullptr && forAll) {
+    many->answeredForAll = true;
+    many->replaceAll = replace;
+  }
+  return replace ? Ok : Cancelled;
+}

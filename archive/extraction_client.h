@@ -7,10 +7,19 @@
 #include "common/status.h"
 #include "platform/kernel/types.h"
 
+// A person's answer to whether an existing file may be replaced.
+enum class OverwriteAnswer : std::uint8_t {
+  Replace,     // this file
+  Keep,        // this file stays as it is
+  ReplaceAll,  // this file and every later one of the run, asking no more
+  KeepAll,     // this file and every later one stay as they are, asking no more
+};
+
 struct ExtractionClient {
-  // Whether the existing file name (the archive's text) may be replaced: 0 to replace
-  // it, 125 to keep it.
-  StatusCode (*ConfirmOverwrite)(const char* name) = nullptr;
+  // Whether the existing file name (the archive's text) may be replaced. forMany: the
+  // file is one of a tree's, so the answers for all the rest may be offered; a single
+  // entry's question has only Replace and Keep.
+  OverwriteAnswer (*ConfirmOverwrite)(const char* name, bool forMany) = nullptr;
   // The entry's content is about to be written under name (the "Decrypting" label).
   void (*ShowDecrypting)(const char* name) = nullptr;
   // Opens and closes a progress range of total bytes: the archive's, then the entry's
@@ -44,3 +53,15 @@ void SetExtractionClient(const ExtractionClient* client);
 
 // The client that extraction asks: the one set, or the one that refuses as above.
 const ExtractionClient& TheExtractionClient();
+
+// What a run over many files remembers of the overwrite question: the answer given for
+// all the rest, once one is.
+struct OverwriteMemory {
+  bool answeredForAll = false;
+  bool replaceAll = false;
+};
+
+// Asks the client whether name may be replaced: 0 to replace it, 125 to keep it. many
+// is null for a single entry; a tree's run passes its memory, so that an answer for all
+// the rest is kept there and asked no more.
+StatusCode AskToReplace(const char* name, OverwriteMemory* many);

@@ -76,6 +76,9 @@ struct TreeRun {
   std::map<std::uint32_t, LinkTarget> linkTargets;  // by entry number
   std::size_t heldLinkTargets = 0;
   bool sameOwner = false;  // entries get the owners the catalogue records (version 2, as root)
+  OverwriteMemory overwrites;        // an answer given for all the files still to come
+  StatusCode firstDamage = Ok;       // the check's first damaged file's status, the run's own
+  std::vector<bool> taken;           // by entry index, when only some are: those and the directories above them
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -274,11 +277,17 @@ void Counted(TreeRun& run, const TreeVisit& visit) {
   run.report->bytesDone += visit.entry.fileSize;
 }
 
-StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit);
+StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept);
 StatusCode FileMade(TreeRun& run, const TreeVisit& visit);
 
-StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
-  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit);
+// A file kept as it stood: counted, and its share of the progress passed over.
+StatusCode KeptAsItWas(TreeRun& run, const TreeVisit& visit) {
+  ++run.report->filesKept;
+  return TheExtractionClient().AdvanceProgress(TreeFileAsEntry(visit.header, visit.entry).fileSize);
+}
+
+StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
+  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit, kept);
   EntryKeys keys;
   ByteSource* top = nullptr;
   if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
@@ -289,10 +298,14 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   output.modified = &modified;
   output.mode = visit.entry.mode;
   output.flushLater = true;
+  output.many = &run.overwrites;
   if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
     run.report->reason = output.failure;
     top->Close(top);
-    return status;
+    // Creating refuses with 125 only for a file the person keeps: the run goes on.
+    if (status != Cancelled) return status;
+    kept = true;
+    return KeptAsItWas(run, visit);
   }
   const StatusCode status =
       WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
@@ -337,7 +350,7 @@ StatusCode WriteDataRanges(const TreeVisit& visit, ByteSource* top, win::HFILE o
 
 // A file with holes: its content (the data ranges back to back) read serially and
 // written range by range, then completed as any file of the tree is.
-StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
+StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
   EntryKeys keys;
   ByteSource* top = nullptr;
   if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
@@ -345,10 +358,14 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
   const std::string last(LastComponentOf(visit.name));
   OutputFile output;
   output.flushLater = true;
+  output.many = &run.overwrites;
   if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
     run.report->reason = output.failure;
     top->Close(top);
-    return status;
+    // As any file of a tree: one the person keeps is passed over, and the run goes on.
+    if (status != Cancelled) return status;
+    kept = true;
+    return KeptAsItWas(run, visit);
   }
   const ExtractionClient& client = TheExtractionClient();
   client.PushProgress(visit.entry.fileSize);
@@ -428,7 +445,8 @@ StatusCode ExtractSymbolicLink(TreeRun& run, const TreeVisit& visit) {
   // question allows it; a directory or anything else never is.
   if (there != win::EntryKind::Link && there != win::EntryKind::File) return StoppedBySystem(run, visit.name);
   const std::string shown(visit.name);
-  if (StatusCode status = TheExtractionClient().ConfirmOverwrite(shown.c_str())) return status;
+  // Kept as it stood when the person says so (125 from the question): the run goes on.
+  if (StatusCode status = AskToReplace(shown.c_str(), &run.overwrites)) return status == Cancelled ? Ok : status;
   if (win::ReplaceWithSymbolicLinkIn(directory, last.c_str(), target.c_str(), TimesOf(visit.entry)) == 0) {
     return GiveOwnedLink(run, visit);
   }
@@ -447,8 +465,9 @@ StatusCode ExtractHardLink(win::HFILE file, TreeRun& run, const TreeVisit& visit
   if (target.held == win::HFILE_ERROR ||
       win::LinkMadeFileIn(target.held, InnermostDirectory(run), last.c_str()) != 0) {
     const TreeVisit copy{visit.header, target.entry, visit.name, target.payloadStart, target.index, target.extra};
-    status = ExtractFile(file, run, copy);
-    if (status == Ok) run.report->bytesDone += target.entry.fileSize;
+    bool kept = false;
+    status = ExtractFile(file, run, copy, kept);
+    if (status == Ok && !kept) run.report->bytesDone += target.entry.fileSize;
   }
   LinkTarget& left = found->second;
   if (status == Ok && --left.namesToCome == 0) {
@@ -459,8 +478,34 @@ StatusCode ExtractHardLink(win::HFILE file, TreeRun& run, const TreeVisit& visit
   return status;
 }
 
+// Which entries a selection takes, by index, the directories above each taken one
+// among them; tree order puts a directory before everything below it.
+struct Choosing {
+  TreeSelection* selection = nullptr;
+  std::vector<bool> taken;
+  std::vector<std::pair<std::string, std::uint32_t>> above;  // open directories, outermost first
+};
+
+StatusCode VisitForChoosing(win::HFILE, const TreeVisit& visit, void* context) {
+  auto& choosing = *static_cast<Choosing*>(context);
+  while (!choosing.above.empty() && !IsBelow(visit.name, choosing.above.back().first)) choosing.above.pop_back();
+  if (choosing.taken.size() <= visit.index) choosing.taken.resize(visit.index + 1, false);
+  if (choosing.selection->Takes(visit.name)) {
+    choosing.taken[visit.index] = true;
+    for (const auto& directory : choosing.above) choosing.taken[directory.second] = true;
+  }
+  if (IsDirectory(visit.entry)) choosing.above.emplace_back(std::string(visit.name), visit.index);
+  return Ok;
+}
+
 StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
+  if (!run.taken.empty() && (visit.index >= run.taken.size() || !run.taken[visit.index])) {
+    // A file left out may still be named again by a link that is taken: that link is
+    // then made as a copy of it, from the archive.
+    if (IsTreeFile(visit.entry)) NoteLinkTarget(run, visit);
+    return Ok;
+  }
   run.report->entry.assign(visit.name);
   if (StatusCode status = LeaveUntilAbove(run, visit.name)) return status;
   // The check has seen to it already; a catalogue changed since is not followed.
@@ -469,8 +514,9 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   if (IsSymbolicLink(visit.entry)) return ExtractSymbolicLink(run, visit);
   if (IsHardLink(visit.entry)) return ExtractHardLink(file, run, visit);
   NoteLinkTarget(run, visit);
-  const StatusCode status = ExtractFile(file, run, visit);
-  if (status == Ok) Counted(run, visit);
+  bool kept = false;
+  const StatusCode status = ExtractFile(file, run, visit, kept);
+  if (status == Ok && !kept) Counted(run, visit);
   return status;
 }
 
@@ -484,8 +530,16 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   if (status == Ok) {
     status = CheckContent(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top);
   }
-  if (status == Ok) Counted(run, visit);
-  return status;
+  if (status == Ok) {
+    Counted(run, visit);
+    return Ok;
+  }
+  // Only what stops every file alike ends the check; damage is one file's, and the
+  // files after it are read all the same.
+  if (status == Cancelled || status == NoMemory) return status;
+  run.report->damaged.push_back(run.report->entry);
+  if (run.firstDamage == Ok) run.firstDamage = status;
+  return Ok;
 }
 
 // The destination the run holds, or the current directory held for this run alone.
@@ -516,11 +570,18 @@ StatusCode EndRun(TreeRun& run, StatusCode status) {
 
 }  // namespace
 
-StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report) {
+StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report, TreeSelection* selection) {
   report = TreeRunReport{};
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
+  if (status == Ok && selection != nullptr && !selection->TakesEverything()) {
+    Choosing choosing{selection, {}, {}};
+    status = VisitTree(file, run.summary, VisitForChoosing, &choosing);
+    run.taken = std::move(choosing.taken);
+    // Nothing taken still reads as a selection: no entry is made.
+    if (run.taken.empty()) run.taken.push_back(false);
+  }
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
   if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
   return EndRun(run, status);
@@ -532,5 +593,10 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
+  // Read to the end: the run's status and entry are the first damaged file's.
+  if (status == Ok && run.firstDamage != Ok) {
+    status = run.firstDamage;
+    report.entry = report.damaged.front();
+  }
   return EndRun(run, status);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/tree_selection.h"
 #include "common/status.h"
 #include "platform/kernel/types.h"
 
@@ -28,6 +29,8 @@ struct TreeRunReport {
   std::uint32_t files = 0;      // files of the archive
   std::uint32_t filesDone = 0;  // files extracted (or checked) whole
   std::uint64_t bytesDone = 0;  // their content
+  std::uint32_t filesKept = 0;  // files that stood at their names and were kept as they were
+  std::vector<std::string> damaged;  // the check's damaged files, in tree order
   std::string entry;            // the entry the run stopped at, when it stopped at one
   std::string problem;          // why the catalogue was refused, when it was
   std::string reason;           // the system's reason that entry could not be made, when that stopped it
@@ -36,7 +39,8 @@ struct TreeRunReport {
 };
 
 // The extraction into the run's destination (extraction_client.h) from the open
-// archive: 0, or the first failure (86 for a wrong password; 125 on Cancel, the files
+// archive. A file that stands at its name already is asked about, with answers for all
+// the rest offered; one kept is counted and the run goes on. 0, or the first failure (86 for a wrong password; 125 on Cancel, the files
 // completed so far kept and the one being written removed; 127 when a directory
 // cannot be made, held open or given its mode and time, or something that is no
 // directory stands in a directory's place). After a failure the directories the run
@@ -49,8 +53,13 @@ struct TreeRunReport {
 // names again the file this run made for the entry it points to, or is a copy of that
 // entry's content where the file system refuses the link; a sparse file gets its data
 // ranges written and its holes left unwritten.
-StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report);
+//
+// With a selection, only the entries it takes are made, and the directories above them
+// as they are needed (tree_selection.h).
+StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& report,
+                       TreeSelection* selection = nullptr);
 
-// Reads every file's whole content as the extraction would, writing nothing; the
-// first damaged one is named in the report.
+// Reads every file's whole content as the extraction would, writing nothing, and goes
+// on past a damaged one: every damaged file is named in the report, and the status is
+// the first one's. Cancel, a lack of memory or a catalogue refused end it at once.
 StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunReport& report);

@@ -20,6 +20,7 @@
 #include "platform/host/interrupt.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/paths.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
 #include "resources/ids.h"
@@ -39,9 +40,6 @@ bool theTerminalAttached = false;
 // The configuration read from the archive's file, which the run acts on: a strong
 // archive compares it with the one its catalogue authenticates.
 const StubConfig* theConfig = nullptr;
-// Where the files go, as the success line names it: DIR of --target as given, the
-// temporary directory when the archive defaults to it, else the current directory.
-std::string theDestinationShown = "./";
 
 bool DigestRunConfig(std::uint8_t digest[32]) {
   if (theConfig == nullptr) return false;
@@ -49,19 +47,35 @@ bool DigestRunConfig(std::uint8_t digest[32]) {
   return true;
 }
 
-StatusCode DecideOverwrite(const char* name) {
-  if (theOverwriteChoice != Choice::Default) return theOverwriteChoice == Choice::Yes ? Ok : Cancelled;
-  if (ActiveFlags & NoOverwritePrompt) return Ok;
-  // The name is the archive's, and the question goes to the terminal.
+OverwriteAnswer AnswerOf(host::Answer answer) {
+  switch (answer) {
+    case host::Answer::Yes: return OverwriteAnswer::Replace;
+    case host::Answer::YesToAll: return OverwriteAnswer::ReplaceAll;
+    case host::Answer::NoToAll: return OverwriteAnswer::KeepAll;
+    default: return OverwriteAnswer::Keep;
+  }
+}
+
+OverwriteAnswer DecideOverwrite(const char* name, bool forMany) {
+  if (theOverwriteChoice != Choice::Default) {
+    return theOverwriteChoice == Choice::Yes ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
+  }
+  if (ActiveFlags & NoOverwritePrompt) return OverwriteAnswer::Replace;
+  // The name is the archive's, and the question goes to the terminal, where a tree's
+  // progress line would otherwise run into it.
   const std::string shown = TerminalText(name, false);
+  ClearProgressLine();
   if (theTerminalAttached) {
     char question[4 * kOutputPathSize + 200];
     FormatOverwriteQuestion(shown.c_str(), question, sizeof question);
-    return host::AskYesNo(question) == host::Answer::Yes ? Ok : Cancelled;
+    return AnswerOf(host::AskYesNo(question, forMany));
   }
-  std::fprintf(stderr, "%s: %s already exists and was kept; use --yes to replace it or --no-overwrite to keep it\n",
-               ProgramName(), shown.c_str());
-  return Cancelled;
+  // Nobody to ask: each file kept is named, and the way to choose is said once.
+  static bool told = false;
+  std::fprintf(stderr, "%s: %s already exists and was kept%s\n", ProgramName(), shown.c_str(),
+               told ? "" : "; use --yes to replace it or --no-overwrite to keep it");
+  told = true;
+  return OverwriteAnswer::Keep;
 }
 
 bool IsDirectory(const char* path) {
@@ -69,20 +83,12 @@ bool IsDirectory(const char* path) {
   return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
 }
 
-// The destination as the success line names it: a directory, so it ends with a
-// separator, a backslash in a path written with them alone ("C:\Temp\").
-void ShowDestinationAs(const char* path) {
-  std::string& shown = theDestinationShown;
-  shown = TerminalText(path, false);
-  const char last = shown.empty() ? '\0' : shown.back();
-  const bool backslashes = shown.find('\\') != std::string::npos && shown.find('/') == std::string::npos;
-  if (last != '/' && last != '\\') shown += backslashes ? '\\' : '/';
-}
-
 // Makes the destination the current directory, held for the run: DIR of --target, made
 // with its parents when missing, or the directory the dialog would offer. A DIR too long
 // for a path is refused whole, never cut to a shorter one.
-bool EnterDestination(const Options& options, StubFlags flags) {
+// shown is where the files go as the success line names it: DIR of --target as given,
+// the temporary directory when the archive defaults to it, else the current directory.
+bool EnterDestination(const Options& options, StubFlags flags, std::string& shown) {
   char path[kPathSize];
   if (options.target != nullptr) {
     if (std::strlen(options.target) >= kPathSize) {
@@ -101,7 +107,7 @@ bool EnterDestination(const Options& options, StubFlags flags) {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
   }
-  ShowDestinationAs(options.target != nullptr || (flags & DefaultToTemp) ? path : "./");
+  shown = options.target != nullptr ? options.target : (flags & DefaultToTemp) ? win::HostPath(path) : "./";
   if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
   EndDestinationRun(false);
   char text[1024] = "";
@@ -113,11 +119,11 @@ bool EnterDestination(const Options& options, StubFlags flags) {
 // The extraction walk with the password taken; a wrong one typed at the prompt is
 // asked for again. noPassword is set when a new one could not be had.
 StatusCode ExtractWithPassword(const Options& options, const ArchiveSummary& archive, std::string& password,
-                               bool& noPassword, TreeRunReport& report) {
+                               bool& noPassword, TreeRunReport& report, TreeSelection& selection) {
   const int attempts = PasswordAttempts(options, archive.encrypted);
   StatusCode status = Ok;
   for (int attempt = 1;; ++attempt) {
-    status = ExtractArchive(password.data(), report);
+    status = ExtractArchive(password.data(), report, &selection);
     win::WipeSecret(password);
     if (status != BadPassword || attempt == attempts) break;
     ReportFailure(status);
@@ -173,19 +179,31 @@ void ReportLinksLeftOut(const TreeRunReport& report) {
   std::fprintf(stderr, "\n");
 }
 
-// A tree's extraction says how many of its files are in place, whatever became of
-// the rest: on success on the standard output, with where they went, otherwise with
-// the failure. A single entry's success names the file.
+// "DIR/": where the files went, as the person named it, ending in a separator of the
+// kind it uses (a backslash for a Windows path written with them).
+std::string AsDirectory(std::string path) {
+  const bool backslashes = path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
+  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += backslashes ? '\\' : '/';
+  return TerminalText(path, false);
+}
+
+std::string FilesCounted(std::uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// An extraction says where its files went: a single entry names its file; a tree says
+// how many of its files are in place, whatever became of the rest, and how many stood
+// there already and were kept: on success on the standard output, otherwise with the
+// failure.
 void ReportFilesExtracted(StatusCode status, const Options& options, const EntrySeen& entry,
-                          const TreeRunReport& report) {
+                          const TreeRunReport& report, const std::string& destination) {
   ReportLinksLeftOut(report);
+  const std::string kept =
+      report.filesKept == 0 ? "" : "; " + FilesCounted(report.filesKept) + " kept as " + (report.filesKept == 1 ? "it was" : "they were");
   if (status == Ok) {
-    if (options.quiet) return;
-    if (!entry.summary.tree) {
-      std::printf("%s extracted into %s\n", TerminalText(entry.name, false).c_str(), theDestinationShown.c_str());
-    } else {
-      const auto done = static_cast<unsigned>(report.filesDone);
-      std::printf("%u %s extracted into %s\n", done, done == 1 ? "file" : "files", theDestinationShown.c_str());
+    if (!options.quiet) {
+      const std::string what = entry.summary.tree ? FilesCounted(report.filesDone) : TerminalText(entry.name, false);
+      std::printf("%s extracted into %s%s\n", what.c_str(), AsDirectory(destination).c_str(), kept.c_str());
     }
     return;
   }
@@ -194,7 +212,18 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const Entry
                static_cast<unsigned>(report.files));
   if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry, false).c_str());
   if (!report.reason.empty()) std::fprintf(stderr, " (%s)", report.reason.c_str());
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "%s\n", kept.c_str());
+}
+
+void AddSize(const ListedEntry& entry, void* total) { *static_cast<std::uint64_t*>(total) += entry.size; }
+
+// The bytes the progress line runs over: the selection's files, or the whole archive's.
+std::uint64_t SelectedSize(const Options& options, const ArchiveSummary& archive) {
+  if (options.names.empty()) return archive.totalSize;
+  TreeSelection counting(NamesOf(options.names));
+  std::uint64_t total = 0;
+  if (ListArchive(AddSize, &total, &counting) != Ok) return archive.totalSize;
+  return total;
 }
 
 }  // namespace
@@ -205,23 +234,30 @@ int Extract(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
   if (!EncryptedAsRequired(options, entry.summary)) return kNotEncrypted;
+  // A single entry is taken whole or not at all: a name must be its own.
+  TreeSelection selection(NamesOf(options.names));
+  if (!entry.summary.tree && !selection.Takes(entry.name)) {
+    ReportUnmatched(selection);
+    return kNameNotFound;
+  }
   const StubConfig& config = entry.config.config;
   ReadyForExtraction(options, config);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
-  if (!EnterDestination(options, config.flags)) {
+  std::string destination;
+  if (!EnterDestination(options, config.flags, destination)) {
     win::WipeSecret(password);
     return CreateFailed & 0xFF;
   }
   bool noPassword = false;
-  PushProgress(entry.summary.totalSize);
+  PushProgress(SelectedSize(options, entry.summary));
   TreeRunReport report;
-  StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report);
+  StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report, selection);
   PopProgress();
   EndProgressLine();
-  if (status != BadPassword) ReportFilesExtracted(status, options, entry, report);
+  if (status != BadPassword) ReportFilesExtracted(status, options, entry, report, destination);
   // A run that extracted nothing takes back the directories it made.
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
@@ -234,7 +270,10 @@ int Extract(const Options& options) {
     status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
-  return status == Ok ? ReportSuccess(options.quiet, encrypted) : ReportFailureWhy(status, report.problem, encrypted);
+  if (status != Ok) return ReportFailureWhy(status, report.problem, encrypted);
+  // A name that took nothing is said after what the others took is in place.
+  if (ReportUnmatched(selection)) return kNameNotFound;
+  return ReportSuccess(options.quiet, encrypted);
 }
 
 void UseConfigForCheck(const StubConfig& config) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "entry/stub_output.h"
 
@@ -11,14 +12,14 @@ namespace {
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
-               "usage: %s --list [--long] [ARCHIVE]\n"
+               "usage: %s --list [--long] [ARCHIVE] [NAME...]\n"
                "       %s --check [--password-file PATH | --key HEX | --key-file PATH]\n"
                "                      [--require-encryption] [ARCHIVE]\n"
                "       %s --info [ARCHIVE]\n"
                "       %s --verify [--key KEY.pub] ARCHIVE\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
                "                      [--require-encryption] [--yes | --no-overwrite] [--exec | --noexec]\n"
-               "                      [--quiet] [--same-owner] [ARCHIVE]\n",
+               "                      [--quiet] [--same-owner] [ARCHIVE] [NAME...]\n",
                ProgramName(), ProgramName(), ProgramName(), ProgramName(), ProgramName());
 }
 
@@ -176,10 +177,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (key < 0) return false;
     } else if (argument[0] == '-' && argument[1] != '\0') {
       return UsageError("unknown option: ", argument);
-    } else if (options.archive != nullptr) {
-      return UsageError("one archive at a time: ", argument);
     } else {
-      options.archive = argument;
+      options.names.push_back(argument);
     }
   }
   // With --verify, --key names the signer's public key, not a key that varkstone-recover found.
@@ -194,6 +193,17 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return CheckCombination(options);
 }
 
+bool TakesNames(const Options& options) { return options.mode == Mode::List || options.mode == Mode::Extract; }
+
+bool SeparateArchive(Options& options, bool firstIsArchive) {
+  if (firstIsArchive && !options.names.empty()) {
+    options.archive = options.names.front();
+    options.names.erase(options.names.begin());
+  }
+  if (options.names.empty() || TakesNames(options)) return true;
+  return UsageError("one archive at a time: ", options.names.front());
+}
+
 void PrintHelp() {
   std::printf("Varkstone self-decrypting archive.\n\n");
   PrintUsage(stdout);
@@ -203,8 +213,8 @@ void PrintHelp() {
       "                         in Kb (a directory as NAME/)\n"
       "  --long                 with --list: size in bytes, mode, time (UTC) and name\n"
       "  --check                read every entry whole, decrypting and inflating it, and\n"
-      "                         verify it without writing anything; the first damaged\n"
-      "                         entry is named\n"
+      "                         verify it without writing anything; every damaged file\n"
+      "                         is named\n"
       "  --info                 print the archive's configuration: its flags, title,\n"
       "                         command line and message (and how many entries and\n"
       "                         bytes an archive of many holds)\n"
@@ -229,10 +239,13 @@ void PrintHelp() {
       "  --key-file PATH        the same key, as the first line of PATH\n"
       "  --require-encryption   refuse an archive that is not encrypted before any of it\n"
       "                         is read or anything is made (status 4)\n"
-      "  --yes                  replace an existing file without asking\n"
-      "  --no-overwrite         keep an existing file; the run ends with status 125\n"
-      "                         (without either, the terminal asks; with no terminal\n"
-      "                         the file is kept and the run fails)\n"
+      "  --yes                  replace an existing file without asking (in a tree, a\n"
+      "                         read-only one too)\n"
+      "  --no-overwrite         keep an existing file: a tree goes on with the next\n"
+      "                         file, a single entry ends with status 125 (without\n"
+      "                         either, the terminal asks, in a tree with answers for\n"
+      "                         all the rest: A or all, N or none; with no terminal\n"
+      "                         the file is kept)\n"
       "  --exec, --noexec       start the archive's command after extracting, or never;\n"
       "                         by default as the archive says, and only on a terminal.\n"
       "                         \"Starting: COMMAND\" says when it starts; it does not\n"
@@ -243,12 +256,16 @@ void PrintHelp() {
       "                         the owners the archive records (otherwise they belong\n"
       "                         to the user who extracts them)\n"
       "  -h, --help, --version\n\n"
-      "ARCHIVE defaults to this program's own file. The exit code is 0 on success,\n"
-      "otherwise the status (86: wrong password, 126: no archive, 38: damaged,\n"
-      "127: a file or a name that cannot be made, 124: the command could not\n"
-      "start, 125: a file kept or Ctrl-C), 1 without a password, 4 for an archive\n"
-      "that --require-encryption refused, 64 for a usage error. An archive that is\n"
-      "not encrypted says so. Ctrl-C during the copy deletes what was written so far.\n");
+      "NAME takes only the entries of that name, or matching that shell-style pattern\n"
+      "(*, ?, [...], none of them matching a /); a directory takes what is below it.\n"
+      "ARCHIVE defaults to this program's own file, which takes an argument for a\n"
+      "NAME unless it names another archive. The exit code is 0 on success,\n"
+      "otherwise the status (86: wrong password, 126: no archive, 38: damaged, 127: a\n"
+      "file or a name that cannot be made, 124: the command could not start, 125: a\n"
+      "file kept or Ctrl-C), 1 without a password, 2 for a NAME that took no entry,\n"
+      "4 for an archive that --require-encryption refused, 64 for a usage error. An\n"
+      "archive that is not encrypted says so. Ctrl-C during the copy deletes what was\n"
+      "written so far.\n");
 }
 
 }  // namespace command_line

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace command_line {
 
@@ -25,7 +26,22 @@ struct Options {
   bool longListing = false;  // --long with --list
   bool requireSignature = false;  // --require-signature: refuse an archive not signed by a trusted key
   const char* signerKey = nullptr;  // KEY.pub: --key with --verify, or --require-signature=KEY.pub
+  // The arguments that are no options: ARCHIVE, when one is named (SeparateArchive),
+  // then the names of entries to take (tree_selection.h).
+  std::vector<const char*> names;
 };
+
+// The exit code when a name given takes no entry of the archive.
+inline constexpr int kNameNotFound = 2;
+
+// Whether the first of options.names is the ARCHIVE rather than an entry's name: for a
+// mode that takes no names; for the others, when the program's own file carries no
+// archive, or when the first names a file that carries one.
+bool TakesNames(const Options& options);
+
+// Takes ARCHIVE from the front of options.names when firstIsArchive; false, once the
+// usage error is said, when names are left for a mode that takes none.
+bool SeparateArchive(Options& options, bool firstIsArchive);
 
 // Reads the arguments into options; false, once the usage error is said, when they are
 // not options of ours or do not go together.

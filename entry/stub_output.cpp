@@ -67,6 +67,18 @@ int ReportSuccess(bool quiet, bool encrypted) {
   return 0;
 }
 
+std::vector<std::string> NamesOf(const std::vector<const char*>& names) {
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+bool ReportUnmatched(const TreeSelection& selection) {
+  const std::vector<std::string> unmatched = selection.Unmatched();
+  for (const std::string& name : unmatched) {
+    std::fprintf(stderr, "%s: %s: not found in the archive\n", ProgramName(), TerminalText(name, false).c_str());
+  }
+  return !unmatched.empty();
+}
+
 void PrintText(const char* text, bool lineBreaks) { std::fputs(TerminalText(text, lineBreaks).c_str(), stdout); }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "archive/archive_actions.h"
 #include "archive/records.h"
@@ -34,6 +35,12 @@ void ReportFailureAt(StatusCode status, const std::string& detail);
 // The message of a good extraction, unless quiet: decrypted, or for an archive that is
 // not encrypted, extracted; the exit code 0.
 int ReportSuccess(bool quiet, bool encrypted);
+
+// The names of entries the command line gives, for a selection (tree_selection.h).
+std::vector<std::string> NamesOf(const std::vector<const char*>& names);
+
+// Says of each name that took no entry that it is not in the archive; whether any.
+bool ReportUnmatched(const TreeSelection& selection);
 
 // A text from the archive as it is, but for the control characters, which are shown
 // as \xNN (terminal_text.h); line breaks only where the text may have them.

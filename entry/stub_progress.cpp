@@ -78,6 +78,13 @@ void ShowCheckingPasswordWatched() {
   theCopyWatch.lineShown = true;
 }
 
+void ClearProgressLine() {
+  if (!theCopyWatch.lineShown) return;
+  std::fputs("\r\x1b[K", stderr);
+  std::fflush(stderr);
+  theCopyWatch.lineShown = false;
+}
+
 void EndProgressLine() {
   if (theCopyWatch.lineShown) std::fputc('\n', stderr);
   theCopyWatch.lineShown = false;

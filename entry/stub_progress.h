@@ -20,6 +20,10 @@ StatusCode AdvanceWatched(std::uint32_t bytes);
 // line of their own.
 void EndProgressLine();
 
+// Takes a progress line that was shown off the screen, so that a question asked on the
+// terminal starts at the line's beginning; the next advance shows it again.
+void ClearProgressLine();
+
 // On a terminal that shows progress, says on the progress line's place that the password
 // is being checked (a strong archive's key is derived before anything is copied).
 void ShowCheckingPasswordWatched();

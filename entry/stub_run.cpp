@@ -61,11 +61,29 @@ int Verify(const Options& options) {
   return VerifyArchive(ProgramFile().c_str(), options.signerKey);
 }
 
-// A tree's check names the first entry that failed, and how far it came.
+// Whether the file at path (null: the program's own) carries an archive, one refused
+// for what it holds included: an archive's own program takes an argument for an entry's
+// name unless it names another archive, as the bare stub takes its first for one.
+bool CarriesAnArchive(const char* path) {
+  if (path != nullptr && !host::RegularFileProblem(win::HostPath(path).c_str()).empty()) return false;
+  win::SetModuleFileNameOverride(path);
+  ArchiveSummary summary;
+  std::string problem;
+  const StatusCode status = SummarizeArchive(summary, &problem);
+  win::SetModuleFileNameOverride(nullptr);
+  return status == Ok || !problem.empty();
+}
+
+// A tree's check names every damaged file, one a line, then the first one's failure
+// and how many of the files are intact.
 int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
   if (report.entry.empty()) return ReportFailureWhy(status, report.problem);
-  ReportFailureAt(status, "in " + TerminalText(report.entry, false) + ", after " +
-                              std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
+  for (const std::string& damaged : report.damaged) {
+    std::fprintf(stderr, "%s: %s: damaged\n", ProgramName(), TerminalText(damaged, false).c_str());
+  }
+  const std::size_t count = report.damaged.empty() ? 1 : report.damaged.size();
+  ReportFailureAt(status, "in " + TerminalText(report.entry, false) + (count > 1 ? " and " + std::to_string(count - 1) + " more" : "") +
+                              ", " + std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
                               " files intact");
   return status & 0xFF;
 }
@@ -105,8 +123,10 @@ int List(const Options& options) {
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
   if (longForm) PrintEncryption(entry.summary);
-  const StatusCode status = ListArchive(PrintEntry, &longForm);
-  return status == Ok ? 0 : ReportFailure(status);
+  TreeSelection selection(NamesOf(options.names));
+  const StatusCode status = ListArchive(PrintEntry, &longForm, &selection);
+  if (status != Ok) return ReportFailure(status);
+  return ReportUnmatched(selection) ? kNameNotFound : 0;
 }
 
 // The configuration as the dialogs would use it, read from the file as the builder
@@ -150,6 +170,11 @@ int RunStubCommandLine(int argc, char** argv) {
   NameProgram(argc > 0 ? argv[0] : nullptr);
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
+  if (!options.names.empty()) {
+    const bool firstIsArchive =
+        !TakesNames(options) || !CarriesAnArchive(nullptr) || CarriesAnArchive(options.names.front());
+    if (!SeparateArchive(options, firstIsArchive)) return kUsageError;
+  }
   if (options.archive != nullptr) win::SetModuleFileNameOverride(options.archive);
   const bool readsArchive = options.mode != Mode::Help && options.mode != Mode::Version && options.mode != Mode::None;
   if (readsArchive && options.archive != nullptr && !ArchiveCanBeRead(options.archive)) return BadArchive & 0xFF;

@@ -1,4 +1,4 @@
-// The stub's dialog templates: the main dialog, the password and Contents dialogs, the directory chooser.
+// The stub's dialog templates: the main dialog, the password, Contents and overwrite dialogs, the directory chooser.
 //
 // Items are listed in creation order, which is also the tab order. A null text means
 // the control starts without one (the program or the dialog fills it in); "" is a
@@ -62,6 +62,16 @@ constexpr DialogItemTemplate kContentsItems[] = {
     {.id = 60, .className = "listbox", .x = 7, .y = 40, .cx = 117, .cy = 40, .style = 0x50A10183},
 };
 
+// Template 105: the overwrite question when more files may follow; the question is the
+// program's (string 13), and the answers are the message box's and the same for all.
+constexpr DialogItemTemplate kOverwriteItems[] = {
+    {.id = 40, .className = "static", .x = 8, .y = 8, .cx = 258, .cy = 32, .style = 0x50020000},
+    {.id = 6, .className = "button", .text = "&Yes", .x = 8, .y = 46, .cx = 60, .cy = 14, .style = 0x50010001},
+    {.id = 8, .className = "button", .text = "Yes to &All", .x = 74, .y = 46, .cx = 60, .cy = 14, .style = 0x50010000},
+    {.id = 7, .className = "button", .text = "&No", .x = 140, .y = 46, .cx = 60, .cy = 14, .style = 0x50010000},
+    {.id = 9, .className = "button", .text = "N&o to All", .x = 206, .y = 46, .cx = 60, .cy = 14, .style = 0x50010000},
+};
+
 // Template 1536: the open-file dialog's own control numbers, with everything about
 // files hidden under the directory list and the drive box, so that only a directory
 // can be chosen. The help button and the read-only box are removed by the dialog.
@@ -80,13 +90,15 @@ constexpr DialogItemTemplate kChooserItems[] = {
     {.id = 1040, .className = "button", .text = "", .x = 112, .y = 67, .cx = 50, .cy = 12, .style = 0x50030003},
 };
 
-constexpr std::array<DialogTemplate, 4> kTemplates = {{
+constexpr std::array<DialogTemplate, 5> kTemplates = {{
     {.id = kMainDialogTemplate, .style = kMainStyle, .x = 0, .y = 0, .cx = 299, .cy = 117, .caption = nullptr, .fontName = kFont,
      .pointSize = kPointSize, .items = kMainItems, .itemCount = std::size(kMainItems)},
     {.id = kPasswordDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 203, .cy = 82, .caption = "Decrypt Files",
      .fontName = kFont, .pointSize = kPointSize, .items = kPasswordItems, .itemCount = std::size(kPasswordItems)},
     {.id = kContentsDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 133, .cy = 106, .caption = "Contents", .fontName = kFont,
      .pointSize = kPointSize, .items = kContentsItems, .itemCount = std::size(kContentsItems)},
+    {.id = kOverwriteDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 274, .cy = 68, .caption = nullptr,
+     .fontName = kFont, .pointSize = kPointSize, .items = kOverwriteItems, .itemCount = std::size(kOverwriteItems)},
     {.id = kDirectoryChooserTemplate, .style = kChooserStyle, .x = 36, .y = 24, .cx = 167, .cy = 135, .caption = "Select Directory",
      .fontName = kFont, .pointSize = kPointSize, .items = kChooserItems, .itemCount = std::size(kChooserItems)},
 }};

@@ -10,6 +10,7 @@ inline constexpr unsigned kMainDialogTemplate = 101;
 inline constexpr unsigned kPasswordDialogTemplate = 102;
 inline constexpr unsigned kContentsDialogTemplate = 103;
 inline constexpr unsigned kArchiveIconResource = 104;
+inline constexpr unsigned kOverwriteDialogTemplate = 105;  // the overwrite question of one file among many
 inline constexpr unsigned kDirectoryChooserTemplate = 1536;
 
 // Controls of the stub's dialogs.
@@ -24,6 +25,11 @@ inline constexpr int kStatusLabel = 41;
 inline constexpr int kContentsList = 60;
 inline constexpr int kContentsIntro = -1;  // the one static of the Contents dialog
 inline constexpr int kProgressBar = 70;
+inline constexpr int kOverwriteQuestionText = 40;  // the overwrite dialog's question
+inline constexpr int kYesButton = 6;               // IDYES
+inline constexpr int kNoButton = 7;                // IDNO
+inline constexpr int kYesToAllButton = 8;
+inline constexpr int kNoToAllButton = 9;
 
 // Strings of the string table that the program loads by name; the final statuses'
 // messages are chosen in shell/status_message.cpp.

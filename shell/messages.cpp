@@ -9,6 +9,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
 #include "platform/user/paint.h"
+#include "shell/overwrite_dialog.h"
 #include "shell/shell_state.h"
 #include "shell/status_message.h"
 #include "shell/stub_config.h"
@@ -59,14 +60,20 @@ void FormatOverwriteQuestion(const char* name, char* out, std::size_t size) {
   win::LocalFree(format);
 }
 
-StatusCode ConfirmOverwrite(const char* name) {
-  if (ActiveFlags & NoOverwritePrompt) return Ok;
+OverwriteAnswer ConfirmOverwrite(const char* name, bool forMany) {
+  if (ActiveFlags & NoOverwritePrompt) return OverwriteAnswer::Replace;
   char* caption = LoadStringCopy(kCaptionString);
   char question[kQuestionSize];
   FormatOverwriteQuestion(name, question, sizeof question);
+  // One file among many gets the answers for all the rest as well; a single entry's
+  // question stays the message box it has always been.
+  if (forMany) {
+    win::LocalFree(caption);
+    return AskOverwriteForMany(MainDialogWindow, question);
+  }
   const int answer = win::MessageBox(MainDialogWindow, question, OrEmpty(caption), kStyleYesNoExclamation);
   win::LocalFree(caption);
-  return answer == win::IDYES ? Ok : Cancelled;
+  return answer == win::IDYES ? OverwriteAnswer::Replace : OverwriteAnswer::Keep;
 }
 
 void ShowCheckingPasswordLabel() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/extraction_client.h"
 #include "common/status.h"
 #include "platform/user/types.h"
 #include "resources/ids.h"
@@ -23,9 +24,10 @@ int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
 // decrypted (MessageForOutcome).
 int ShowStatus(win::HWND owner, StatusCode status, bool encrypted = true);
 
-// Asks whether the existing file name may be replaced (owner: the main dialog): 0 to
-// replace it, 125 to keep it. 0 without asking when NoOverwritePrompt is active.
-StatusCode ConfirmOverwrite(const char* name);
+// Asks whether the existing file name may be replaced (owner: the main dialog); for one
+// of many files, with answers for all the rest too. Replace without asking when
+// NoOverwritePrompt is active.
+OverwriteAnswer ConfirmOverwrite(const char* name, bool forMany);
 
 // The overwrite question (string 13) with the name in its place, cut to size bytes.
 void FormatOverwriteQuestion(const char* name, char* out, std::size_t size);

@@ -99,18 +99,16 @@ bool ReadSecretLine(const char* prompt, std::string& line) {
   return read;
 }
 
-Answer AskYesNo(const char* question) {
+Answer AskYesNo(const char* question, bool forAll) {
   const int terminal = ::open(kTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal < 0) return Answer::None;
   Answer answer = Answer::None;
   std::string line;
   for (;;) {
     WriteText(terminal, question);
-    WriteText(terminal, " [y/n] ");
+    WriteText(terminal, forAll ? kChoicesForAll : kChoices);
     if (!ReadLine(terminal, line)) break;
-    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (line == "y" || line == "yes") answer = Answer::Yes;
-    if (line == "n" || line == "no") answer = Answer::No;
+    answer = ReadAnswer(line, forAll);
     if (answer != Answer::None) break;
   }
   ::close(terminal);

@@ -102,17 +102,16 @@ bool ReadSecretLine(const char* prompt, std::string& line) {
   return read;
 }
 
-Answer AskYesNo(const char* question) {
+Answer AskYesNo(const char* question, bool forAll) {
   Console console;
   if (!console.There()) return Answer::None;
   std::string line;
   for (;;) {
     console.Write(question);
-    console.Write(" [y/n] ");
+    console.Write(forAll ? kChoicesForAll : kChoices);
     if (!console.ReadLine(line, true)) return Answer::None;
-    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (line == "y" || line == "yes") return Answer::Yes;
-    if (line == "n" || line == "no") return Answer::No;
+    const Answer answer = ReadAnswer(line, forAll);
+    if (answer != Answer::None) return answer;
   }
 }
 

@@ -470,8 +470,11 @@ TEST_P(FailureWhereTest, NamesThePathAndTheReason) {
 VARKSTONE_FOR_EVERY_STUB(
     FailureWhereTest,
     ::testing::Values(
-        FailureWhere{"a missing archive", {"--list", "OUT/none.exe"}, 126,
+        FailureWhere{"a missing archive", {"--info", "OUT/none.exe"}, 126,
                      "sample.exe: cannot open OUT/none.exe (No such file or directory)\n"},
+        // To an archive's own program, what names no archive is an entry's name.
+        FailureWhere{"a name not in the archive", {"--list", "OUT/none.exe"}, 2,
+                     "sample.exe: OUT/none.exe: not found in the archive\n"},
         FailureWhere{"a directory as the archive", {"--check", "--password-file", "PASSWORD", "ROOT"}, 126,
                      "sample.exe: cannot open ROOT (not a regular file)\n"},
         FailureWhere{"a directory that cannot be made", {"--target", "FILE/sub", "--password-file", "PASSWORD"}, 127,
@@ -520,5 +523,30 @@ VARKSTONE_FOR_EVERY_STUB(
                       UsageCase{"check and extract", {"--check", "--extract"}, "only one of"},
                       UsageCase{"unknown option", {"--extract", "--overwrite"}, "unknown option"}),
     kRowName);
+
+}  // namespace
+
+namespace {
+
+// A single entry is taken by its own name, or not at all: a name that is not its own
+// makes nothing and says so. The archive takes every argument for a name; the bare stub
+// takes the first for the archive.
+TEST_F(ExtractCommandLineTest, ASingleEntryIsTakenByItsOwnName) {
+  const std::vector<std::string> password = {"--noexec", "--password-file", Host(scratch.File("password"))};
+  std::vector<std::string> args = password;
+  args.insert(args.end(), {"--target", Host(Out()), "other.exe"});
+  ProgramRun run = runner().Run(Archive(), args);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("other.exe: not found in the archive"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Out("setup.exe")));
+  args.back() = "setup.*";
+  run = runner().Run(Archive(), args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
+  run = runner().Run(runner().Stub(), {"--list", Host(Archive()), "*.exe", "*.txt"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.out.find("setup.exe"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("*.txt: not found in the archive"), std::string::npos) << run.err;
+}
 
 }  // namespace

@@ -128,7 +128,7 @@ VARKSTONE_FOR_EVERY_STUB(
         StrongCase{"wrong password", true, {"--target", "OUT", "--password-file", "WRONG"}, nullptr, 86, "",
                    "The password you typed is incorrect.", false},
         StrongCase{"payload damaged checked", true, {"--check", "--password-file", "PASSWORD"}, InPayload, 38, "",
-                   "(in docs/content.bin, after 0 of 2 files intact)", false},
+                   "(in docs/content.bin, 1 of 2 files intact)", false, 2},
         StrongCase{"payload damaged extracted", true, {"--target", "OUT", "--password-file", "PASSWORD"}, InPayload,
                    38, nullptr, "0 of 2 files extracted; stopped at docs/content.bin", false, 2},
         StrongCase{"catalogue damaged", true, {"--list"}, InCatalogue, 126, "", "the catalogue is damaged", false},

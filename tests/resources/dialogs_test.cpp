@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Templates, DialogTest,
                          ::testing::Values(DialogCase{101, 0x90C808C4, 0, 0, 299, 117, kNone, 9},
                                            DialogCase{102, 0x90C800C4, 0, 0, 203, 82, "Decrypt Files", 5},
                                            DialogCase{103, 0x90C800C4, 0, 0, 133, 106, "Contents", 3},
+                                           DialogCase{105, 0x90C800C4, 0, 0, 274, 68, kNone, 5},
                                            DialogCase{1536, 0x80C800C4, 36, 24, 167, 135, "Select Directory", 12}),
                          [](const auto& info) { return std::to_string(info.param.id); });
 
@@ -109,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{102, 2, 2, "button", "Cancel", 148, 29, 50, 14, 0x50010000},
         ControlCase{102, 3, -1, "static", kPasswordIntro, 6, 8, 131, 36, 0x50020000},
         ControlCase{102, 4, -1, "static", "&Password:", 6, 51, 96, 7, 0x50020000},
+        // The overwrite question of one file among many.
+        ControlCase{105, 0, 40, "static", kNone, 8, 8, 258, 32, 0x50020000},
+        ControlCase{105, 1, 6, "button", "&Yes", 8, 46, 60, 14, 0x50010001},
+        ControlCase{105, 2, 8, "button", "Yes to &All", 74, 46, 60, 14, 0x50010000},
+        ControlCase{105, 3, 7, "button", "&No", 140, 46, 60, 14, 0x50010000},
+        ControlCase{105, 4, 9, "button", "N&o to All", 206, 46, 60, 14, 0x50010000},
         // The Contents dialog.
         ControlCase{103, 0, 1, "button", "OK", 74, 86, 50, 14, 0x50010001},
         ControlCase{103, 1, -1, "static", "This archive contains the following encrypted files:", 6, 9, 118, 27,

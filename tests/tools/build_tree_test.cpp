@@ -47,6 +47,11 @@ std::vector<Node> TreeOf(const std::string& root) {
   return nodes;
 }
 
+std::vector<Node> FilesOf(std::vector<Node> nodes) {
+  std::erase_if(nodes, [](const Node& node) { return node.directory; });
+  return nodes;
+}
+
 void SetTime(const std::string& path, std::int64_t seconds, long nanoseconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
@@ -155,8 +160,8 @@ TEST_P(BuildTreeStubTest, EveryFrontLineNamesEveryEntry) {
   EXPECT_EQ(check.out, "6 files: OK, 300015 bytes intact; the archive is not encrypted\n");
 }
 
-// A byte of the largest file's payload flipped: the check names it, and the files
-// before it that the extraction put in place stay there.
+// A byte of the largest file's payload flipped: the check names it and reads the rest,
+// and the files before it that the extraction put in place stay there.
 TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   BuildTree({"--no-encrypt"});
   Bytes bytes = ReadFileBytes(scratch.File("a.run"));
@@ -166,7 +171,8 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   ::chmod(scratch.File("a.run").c_str(), 0755);
   const ProgramRun check = Archive({"--check"});
   EXPECT_NE(check.exitCode, 0);
-  EXPECT_NE(check.err.find("in docs/deep/er/big.bin, after 1 of 6 files intact"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("docs/deep/er/big.bin: damaged\n"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("in docs/deep/er/big.bin, 5 of 6 files intact"), std::string::npos) << check.err;
   const ProgramRun extract = Archive({"--target", scratch.File("out")});
   if (!TreeMade(extract, check.exitCode)) return;
   EXPECT_NE(extract.err.find("1 of 6 files extracted; stopped at docs/deep/er/big.bin"), std::string::npos)
@@ -175,8 +181,47 @@ TEST_P(BuildTreeStubTest, DamageIsReportedByTheEntryItIsIn) {
   EXPECT_FALSE(fs::exists(scratch.File("out/docs/deep/er"))) << "no temporary file left, the directory taken back";
 }
 
-// Each existing file is asked about; --no-overwrite keeps it and ends with 125, --yes
-// replaces it. A read-only file is never replaced, as a single entry's is not (127).
+// Bytes that deflate cannot shrink, so that a file's zlib stream is about as long as
+// the file.
+Bytes Incompressible(std::size_t size, std::uint32_t state) {
+  Bytes bytes(size);
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+// Two of three files damaged (a byte of each flipped, the zlib streams' check values
+// then wrong, the payloads in tree order after the stub): the check names both and
+// says how many are intact, and the extraction stops at the first.
+TEST_P(BuildTreeStubTest, TheCheckNamesEveryDamagedFile) {
+  ::mkdir(scratch.File("two").c_str(), 0755);
+  WriteFileBytes(scratch.File("two/x.bin"), Incompressible(300000, 3));
+  WriteFileBytes(scratch.File("two/y.bin"), Incompressible(300000, 4));
+  WriteFileBytes(scratch.File("two/z.txt"), Bytes{'z'});
+  Args build = runner().ForSystem();
+  build.insert(build.end(), {"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("two/")});
+  const ProgramRun built = Build(build);
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+  Bytes bytes = ReadFileBytes(scratch.File("a.run"));
+  const std::size_t stub = ReadFileBytes(runner().Stub()).size();
+  bytes[stub + 1000] ^= 0x40;    // inside x.bin
+  bytes[stub + 450000] ^= 0x40;  // inside y.bin, which begins about 300000 bytes on
+  WriteFileBytes(scratch.File("a.run"), bytes);
+  ::chmod(scratch.File("a.run").c_str(), 0755);
+  const ProgramRun check = Archive({"--check"});
+  EXPECT_NE(check.exitCode, 0);
+  EXPECT_NE(check.err.find("two/x.bin: damaged\n"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("two/y.bin: damaged\n"), std::string::npos) << check.err;
+  EXPECT_NE(check.err.find("in two/x.bin and 1 more, 1 of 3 files intact"), std::string::npos) << check.err;
+  const ProgramRun extract = Archive({"--target", scratch.File("out")});
+  EXPECT_EQ(extract.exitCode, check.exitCode) << extract.err;
+  EXPECT_NE(extract.err.find("0 of 3 files extracted; stopped at two/x.bin"), std::string::npos) << extract.err;
+}
+
+// Each existing file is asked about; --no-overwrite keeps it and goes on, --yes replaces
+// it, a read-only one of an earlier extraction too, as the archive's mode comes with it.
 TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
   BuildTree({"--no-encrypt"});
   for (const char* out : {"kept", "replaced"}) {
@@ -184,14 +229,21 @@ TEST_P(BuildTreeStubTest, ExistingFilesAreKeptOrReplacedAsTheLineSays) {
     WriteFileBytes(scratch.File(std::string(out) + "/setup.sh"), Bytes{'o', 'l', 'd'});
   }
   const ProgramRun kept = Archive({"--target", scratch.File("kept"), "--no-overwrite"});
-  EXPECT_EQ(kept.exitCode, 125) << kept.err;
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
   EXPECT_EQ(ReadFileBytes(scratch.File("kept/setup.sh")), (Bytes{'o', 'l', 'd'}));
-  EXPECT_NE(kept.err.find("5 of 6 files extracted; stopped at setup.sh"), std::string::npos) << kept.err;
+  // The directory as it was named, with the separator its system writes.
+  const std::string where = runner().HostPath(scratch.File("kept")) + (runner().IsWindows() ? "\\" : "/");
+  EXPECT_NE(kept.out.find("5 files extracted into " + where + "; 1 file kept as it was\n"), std::string::npos)
+      << kept.out;
   const ProgramRun replaced = Archive({"--target", scratch.File("replaced"), "--yes"});
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_TRUE(Kept(TreeOf(scratch.File("replaced"))) == Kept(TreeOf(scratch.File("src"))));
   const ProgramRun again = Archive({"--target", scratch.File("replaced"), "--yes"});
-  EXPECT_EQ(again.exitCode, 127) << "docs/deep/read-only stays as it is";
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("6 files extracted into "), std::string::npos) << again.out;
+  // The directories were found this time, not made, so only the files are the archive's.
+  EXPECT_TRUE(FilesOf(Kept(TreeOf(scratch.File("replaced")))) == FilesOf(Kept(TreeOf(scratch.File("src")))))
+      << "the read-only file too";
 }
 
 // A symbolic link planted where a directory of the tree goes, at the top, between, at
@@ -283,5 +335,94 @@ TEST_F(BuildTreeTest, OneFileIsStillASingleEntry) {
 }
 
 VARKSTONE_RUN_BY_EVERY_STUB(BuildTreeStubTest);
+
+// Names and patterns take some entries: the parents of a file taken are made, a name
+// that takes nothing is told after the rest are extracted, and --list shows only what
+// is taken.
+TEST_P(BuildTreeStubTest, NamesAndPatternsTakeSomeEntries) {
+  BuildTree({"--no-encrypt"});
+  const ProgramRun run = Archive({"--target", scratch.File("out"), "docs/*.txt", "docs/deep", "nowhere/*"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("nowhere/*: not found in the archive"), std::string::npos) << run.err;
+  std::vector<std::string> names;
+  for (const Node& node : TreeOf(scratch.File("out"))) names.push_back(node.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"docs", "docs/a.txt", "docs/deep", "docs/deep/er", "docs/deep/er/big.bin",
+                                             "docs/deep/read-only", "docs/na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt"}));
+  EXPECT_NE(run.out.find("4 files extracted into "), std::string::npos) << run.out;
+  const ProgramRun list = Archive({"--list", "*.sh"});
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "setup.sh\t0.0 Kb\n");
+}
+
+// The overwrite question in every front, over two files that stand there already
+// (docs/a.txt and setup.sh, asked about in that order): which of them are replaced.
+enum class Front { Options, Terminal, Dialogs };
+
+struct OverwriteRow {
+  const char* what;
+  Front front;
+  Args options;                      // Options: the command line's
+  std::vector<std::string> answers;  // Terminal: typed at each question; Dialogs: the script's step at each
+  bool aReplaced;
+  bool setupReplaced;
+};
+
+void PrintTo(const OverwriteRow& row, std::ostream* out) { *out << row.what; }
+
+class OverwriteAnswersTest : public EveryStubTable<BuildTreeTest, OverwriteRow> {};
+
+TEST_P(OverwriteAnswersTest, EachAnswerReplacesOrKeepsAndTheRunGoesOn) {
+  const OverwriteRow& row = this->row();
+  if (row.front == Front::Terminal) {
+    if (const std::string why = runner().OnlyOnLinux("terminal prompt"); !why.empty()) GTEST_SKIP() << why;
+    if (!runner().IsNative()) GTEST_SKIP() << "the terminal is tried on this machine's stub";
+  }
+  BuildTree({"--no-encrypt"});
+  const Bytes old{'o', 'l', 'd'};
+  ::mkdir(scratch.File("out").c_str(), 0755);
+  ::mkdir(scratch.File("out/docs").c_str(), 0755);
+  WriteFileBytes(scratch.File("out/docs/a.txt"), old);
+  WriteFileBytes(scratch.File("out/setup.sh"), old);
+  ProgramRun run;
+  if (row.front == Front::Options) {
+    Args args = {"--target", scratch.File("out")};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    run = Archive(args);
+  } else if (row.front == Front::Terminal) {
+    std::vector<PromptAnswer> answers;
+    for (const std::string& answer : row.answers) answers.push_back({"[A]ll, [N]one: ", answer});
+    run = RunOnTerminal(scratch.File("a.run"), {"--target", scratch.File("out")}, answers);
+  } else {
+    std::string script = "wait dialog 101\ntype 20 " + runner().HostPath(scratch.File("out")) + "\nclick 1\n";
+    for (const std::string& answer : row.answers) script += "wait dialog 105\n" + answer + "\n";
+    script += "wait message 16\nanswer ok\n";
+    WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
+    run = runner().Run(scratch.File("a.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("script")});
+  }
+  EXPECT_EQ(run.exitCode, row.front == Front::Dialogs ? 1 : 0) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(scratch.File("out/docs/a.txt")) != old, row.aReplaced) << run.out << run.err;
+  EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.sh")) != old, row.setupReplaced) << run.out << run.err;
+  EXPECT_TRUE(FileExists(scratch.File("out/docs/deep/er/big.bin"))) << "the files after a kept one are extracted";
+}
+
+VARKSTONE_FOR_EVERY_STUB(
+    OverwriteAnswersTest,
+    ::testing::Values(OverwriteRow{"no-overwrite keeps both", Front::Options, {"--no-overwrite"}, {}, false, false},
+                      OverwriteRow{"yes replaces both", Front::Options, {"--yes"}, {}, true, true},
+                      OverwriteRow{"no terminal keeps both", Front::Options, {}, {}, false, false},
+                      OverwriteRow{"terminal no then yes", Front::Terminal, {}, {"n", "y"}, false, true},
+                      OverwriteRow{"terminal yes then no", Front::Terminal, {}, {"yes", "no"}, true, false},
+                      OverwriteRow{"terminal all", Front::Terminal, {}, {"A"}, true, true},
+                      OverwriteRow{"terminal none", Front::Terminal, {}, {"N"}, false, false},
+                      OverwriteRow{"terminal asks again then takes ALL", Front::Terminal, {}, {"maybe", "ALL"}, true, true},
+                      OverwriteRow{"terminal none as a word", Front::Terminal, {}, {"None"}, false, false},
+                      OverwriteRow{"dialog no then yes", Front::Dialogs, {}, {"click 7", "click 6"}, false, true},
+                      OverwriteRow{"dialog yes then no", Front::Dialogs, {}, {"click 6", "click 7"}, true, false},
+                      OverwriteRow{"dialog yes to all", Front::Dialogs, {}, {"click 8"}, true, true},
+                      OverwriteRow{"dialog no to all", Front::Dialogs, {}, {"click 9"}, false, false},
+                      OverwriteRow{"dialog escape keeps, enter replaces", Front::Dialogs, {}, {"key escape", "key enter"},
+                                   false, true},
+                      OverwriteRow{"dialog alt-a is yes to all", Front::Dialogs, {}, {"key alt-a"}, true, true}),
+    kRowName);
 
 }  // namespace

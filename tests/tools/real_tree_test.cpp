@@ -249,9 +249,11 @@ TEST_P(RealTreeTest, LinksAreMadeAgainOverWhatStandsThere) {
   fs::remove(At("out/links/abs"));
   WriteFileBytes(At("out/links/abs"), Bytes{'x'});
 
+  // In a tree, what is kept is passed over and the run goes on to its end.
   const ProgramRun kept = Archive({"--target", At("out"), "--no-overwrite"});
-  EXPECT_NE(kept.exitCode, 0);
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
   EXPECT_EQ(fs::read_symlink(At("out/links/rel")).string(), At("victim")) << "kept as it was";
+  EXPECT_EQ(ReadFileBytes(At("out/links/abs")), Bytes{'x'}) << "kept as it was";
 
   const ProgramRun again = Archive({"--target", At("out"), "--yes"});
   ASSERT_EQ(again.exitCode, 0) << again.err;

@@ -62,7 +62,7 @@ void BrowseForDestination(win::HWND mainDialog) {
 
 bool ValidateDestination(win::HWND mainDialog) {
   char path[kPathSize];
-  if (!ReadDestinationField(mainDialog, path)) return Refuse(mainDialog);
+  if (!ReadDestinationField(mainDialog, path) || !ExpandHomeDirectory(path)) return Refuse(mainDialog);
   std::uint16_t attributes = 0;
   if (!GetPathAttributes(path, attributes)) {
     if (ShowMessage(mainDialog, kCreateQuestionString, kStyleYesNoQuestion) != win::IDYES) return false;

@@ -117,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "",
                    nullptr},
+        // A leading ~ is the home directory, as a shell would have it, not a directory named ~.
+        DialogCase{"a destination under ~ is in the home directory",
+                   {},
+                   {"HOME={dest}"},
+                   {"HOME"},
+                   StartAt("~/new") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{dest}/new"},
         // Made as --target makes it: the missing parents too.
         DialogCase{"missing parents of the destination created",
                    {},

@@ -10,6 +10,7 @@ inline constexpr unsigned kMainDialogTemplate = 101;
 inline constexpr unsigned kPasswordDialogTemplate = 102;
 inline constexpr unsigned kContentsDialogTemplate = 103;
 inline constexpr unsigned kArchiveIconResource = 104;
+inline constexpr unsigned kTreeContentsDialogTemplate = 105;  // Contents for an archive of many entries
 inline constexpr unsigned kDirectoryChooserTemplate = 1536;
 
 // Controls of the stub's dialogs.
@@ -22,7 +23,8 @@ inline constexpr int kContentsButton = 31;
 inline constexpr int kMessageText = 40;
 inline constexpr int kStatusLabel = 41;
 inline constexpr int kContentsList = 60;
-inline constexpr int kContentsIntro = -1;  // the one static of the Contents dialog
+inline constexpr int kContentsIntro = -1;  // the Contents dialog's intro
+inline constexpr int kContentsCount = 61;  // the tree's Contents dialog: how many entries, how many bytes
 inline constexpr int kProgressBar = 70;
 
 // Strings of the string table that the program loads by name; the final statuses'

@@ -72,7 +72,7 @@ win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
       BrowseForDestination(dialog);
       return 1;
     case kContentsButton:
-      win::DialogBox(InstanceHandle, kContentsDialogTemplate, dialog, ContentsDialogProc);
+      win::DialogBox(InstanceHandle, ContentsTemplateFor(), dialog, ContentsDialogProc);
       return 1;
     case kStartButton:
       Start(dialog);

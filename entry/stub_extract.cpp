@@ -18,12 +18,14 @@
 #include "entry/stub_progress.h"
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/secrets.h"
 #include "platform/kernel/strings.h"
 #include "resources/ids.h"
 #include "shell/command_start.h"
+#include "shell/failure_reason.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
@@ -61,11 +63,6 @@ StatusCode DecideOverwrite(const char* name) {
   return Cancelled;
 }
 
-bool IsDirectory(const char* path) {
-  std::uint16_t attributes = 0;
-  return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
-}
-
 // Makes the destination the current directory, held for the run: DIR of --target, made
 // with its parents when missing, or the directory the dialog would offer. A DIR too long
 // for a path is refused whole, never cut to a shorter one.
@@ -88,11 +85,23 @@ bool EnterDestination(const Options& options, StubFlags flags) {
     GetCurrentDirectoryPath(path);
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
   }
-  if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
+  std::uint16_t attributes = 0;
+  const bool found = GetPathAttributes(path, attributes);
+  if (found && (attributes & win::kAttributeDirectory) != 0 && ChangeToDirectory(path) && HoldDestination()) return true;
+  const std::string reason = host::LastSystemReason();
   EndDestinationRun(false);
-  char text[1024] = "";
-  win::LoadString(win::ProgramInstance(), kUnusableDirectoryString, text, sizeof text);
-  std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), path, text);
+  // Only a file in the directory's place is what the program's own message says.
+  const bool fromTemp = options.target == nullptr && (flags & DefaultToTemp);
+  const std::string where = std::string(path) + (fromTemp ? " (TEMP)" : "");
+  if (!found) {
+    std::fprintf(stderr, "%s: %s: the directory does not exist\n", ProgramName(), where.c_str());
+  } else if ((attributes & win::kAttributeDirectory) == 0) {
+    char text[1024] = "";
+    win::LoadString(win::ProgramInstance(), kUnusableDirectoryString, text, sizeof text);
+    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), where.c_str(), text);
+  } else {
+    std::fprintf(stderr, "%s: %s: the directory cannot be entered (%s)\n", ProgramName(), where.c_str(), reason.c_str());
+  }
   return false;
 }
 
@@ -185,6 +194,8 @@ int Extract(const Options& options) {
   PopProgress();
   EndProgressLine();
   if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report);
+  // Named while the destination is still held; a tree's run has said it above.
+  const std::string why = entry.summary.tree ? report.problem : FailureReason(status, "", report, false);
   // A run that extracted nothing takes back the directories it made.
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
@@ -197,7 +208,7 @@ int Extract(const Options& options) {
     status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
-  return status == Ok ? ReportSuccess(options.quiet, encrypted) : ReportFailureWhy(status, report.problem, encrypted);
+  return status == Ok ? ReportSuccess(options.quiet, encrypted) : ReportFailureWhy(status, why, encrypted);
 }
 
 void UseConfigForCheck(const StubConfig& config) {

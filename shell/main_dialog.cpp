@@ -7,6 +7,7 @@
 #include "shell/main_dialog.h"
 
 #include <cstring>
+#include <string>
 
 #include "archive/archive_actions.h"
 #include "shell/destination_field.h"
@@ -23,6 +24,7 @@
 #include "shell/contents_dialog.h"
 #include "shell/default_button.h"
 #include "shell/dialog_extraction.h"
+#include "shell/failure_reason.h"
 #include "resources/ids.h"
 #include "shell/messages.h"
 #include "shell/password_dialog.h"
@@ -93,16 +95,22 @@ bool AskPassword(win::HWND dialog, StatusCode& status) {
   return answer != 0;
 }
 
-// The two passes: the sizes for the progress bar, then the extraction itself.
-StatusCode ExtractWithPassword(win::HWND dialog) {
+// The two passes: the sizes for the progress bar, then the extraction itself. reason
+// names the path and why, where the status alone cannot.
+StatusCode ExtractWithPassword(win::HWND dialog, std::string& reason) {
   ArchiveSummary summary;
-  if (StatusCode status = SummarizeArchive(summary)) return status;
+  std::string problem;
+  TreeRunReport report;
+  if (StatusCode status = SummarizeArchive(summary, &problem)) {
+    reason = WhyUnseen(status, problem);
+    return status;
+  }
   PushProgress(summary.totalSize);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
   UseDialogExtraction(summary.encrypted);
-  TreeRunReport report;
   const StatusCode status = ExtractArchive(PasswordBuffer, report);
   PopProgress();
+  reason = FailureReason(status, problem, report, summary.tree);
   return status;
 }
 
@@ -175,18 +183,19 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   bool extracted = false;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
+    std::string reason;
     if (needsPassword && !AskPassword(dialog, status)) {
       answer = 0;
       break;
     }
     if (status == Ok) {
-      status = ExtractWithPassword(dialog);
+      status = ExtractWithPassword(dialog, reason);
       extracted = status == Ok;
       status = StartConfiguredCommand(status);
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
-    answer = ShowStatus(dialog, status, needsPassword);
+    answer = ShowStatus(dialog, status, needsPassword, reason);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
+#include "platform/user/paint.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "shell/command_start.h"
@@ -110,6 +111,12 @@ StatusCode ExtractWithPassword(win::HWND dialog, std::string& reason) {
   UseDialogExtraction(summary.encrypted);
   const StatusCode status = ExtractArchive(PasswordBuffer, report);
   PopProgress();
+  // Done is the whole bar, whatever the copy's last report reached: a small file's
+  // copy may report only a part of its size before it is in place.
+  if (status == Ok) {
+    win::SendDlgItemMessage(dialog, kProgressBar, win::PBM_SETPOS, 100, win::MAKELPARAM(100, 100));
+    win::UpdateWindow(win::GetDlgItem(dialog, kProgressBar));
+  }
   reason = FailureReason(status, problem, report, summary.tree);
   return status;
 }

@@ -39,6 +39,8 @@ inline constexpr int kCheckingPasswordString = 15;
 inline constexpr int kExtractedString = 16;           // success, for an archive that is not encrypted
 inline constexpr int kExtractedNoCommandString = 17;  // 124, likewise
 inline constexpr int kExtractingString = 18;          // the label, likewise
+inline constexpr int kFilesKeptString = 19;           // a tree stopped early: how many files stay
+inline constexpr int kNoFilesKeptString = 20;         // a tree stopped before its first file
 
 // Message box styles: buttons and icon as one value.
 inline constexpr std::uint16_t kStyleYesNoQuestion = 0x24;

@@ -6,6 +6,7 @@
 // CancelRequested carries a confirmed Cancel back to the pump.
 #include "shell/main_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
 #include "destination/run_destination.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/secrets.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -96,16 +98,53 @@ bool AskPassword(win::HWND dialog, StatusCode& status) {
   return answer != 0;
 }
 
-// The two passes: the sizes for the progress bar, then the extraction itself. reason
-// names the path and why, where the status alone cannot.
-StatusCode ExtractWithPassword(win::HWND dialog, std::string& reason) {
+// What one attempt leaves for its final message.
+struct Attempt {
+  std::string reason;  // which path, and why, where the status alone cannot say
+  bool tree = false;
+  TreeRunReport report;
+};
+
+// A tree's run that stopped early: how many of its files were extracted, and that they stay.
+std::string FilesKept(const Attempt& attempt) {
+  const std::string done = std::to_string(attempt.report.filesDone);
+  const std::string files = std::to_string(attempt.report.files);
+  char* format = LoadStringCopy(attempt.report.filesDone != 0 ? kFilesKeptString : kNoFilesKeptString);
+  char text[256] = "";
+  if (format != nullptr) {
+    if (attempt.report.filesDone != 0) {
+      std::snprintf(text, sizeof text, format, done.c_str(), files.c_str());
+    } else {
+      std::snprintf(text, sizeof text, format, files.c_str());
+    }
+  }
+  win::LocalFree(format);
+  return text;
+}
+
+// The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
+int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
+  const bool stoppedTree = attempt.tree && status != Ok && status != BadPassword && attempt.report.files != 0;
+  if (stoppedTree && status == Cancelled) {
+    char* caption = LoadStringCopy(kCaptionString);
+    win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);
+    win::LocalFree(caption);
+    return Cancelled;
+  }
+  if (stoppedTree) attempt.reason += (attempt.reason.empty() ? "" : "\n") + FilesKept(attempt);
+  return ShowStatus(dialog, status, encrypted, attempt.reason);
+}
+
+// The two passes: the sizes for the progress bar, then the extraction itself.
+StatusCode ExtractWithPassword(win::HWND dialog, Attempt& attempt) {
   ArchiveSummary summary;
   std::string problem;
-  TreeRunReport report;
+  TreeRunReport& report = attempt.report;
   if (StatusCode status = SummarizeArchive(summary, &problem)) {
-    reason = WhyUnseen(status, problem);
+    attempt.reason = WhyUnseen(status, problem);
     return status;
   }
+  attempt.tree = summary.tree;
   PushProgress(summary.totalSize);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
   UseDialogExtraction(summary.encrypted);
@@ -117,7 +156,7 @@ StatusCode ExtractWithPassword(win::HWND dialog, std::string& reason) {
     win::SendDlgItemMessage(dialog, kProgressBar, win::PBM_SETPOS, 100, win::MAKELPARAM(100, 100));
     win::UpdateWindow(win::GetDlgItem(dialog, kProgressBar));
   }
-  reason = FailureReason(status, problem, report, summary.tree);
+  attempt.reason = FailureReason(status, problem, report, summary.tree);
   return status;
 }
 
@@ -190,19 +229,19 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   bool extracted = false;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
-    std::string reason;
+    Attempt attempt;
     if (needsPassword && !AskPassword(dialog, status)) {
       answer = 0;
       break;
     }
     if (status == Ok) {
-      status = ExtractWithPassword(dialog, reason);
+      status = ExtractWithPassword(dialog, attempt);
       extracted = status == Ok;
       status = StartConfiguredCommand(status);
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
-    answer = ShowStatus(dialog, status, needsPassword, reason);
+    answer = ShowOutcome(dialog, status, needsPassword, attempt);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;

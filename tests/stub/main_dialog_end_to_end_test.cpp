@@ -320,3 +320,33 @@ TEST(TreeContentsTest, ListsEveryEntryAndCountsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree's run that stops early keeps the files it finished, and its last message says
+// how many: after a failure below the program's own message and the reason, after a
+// Cancel in a message of its own (the status stays the Cancel's).
+TEST(TreeStoppedEarlyTest, SaysHowManyFilesStay) {
+  StubSession session;
+  ASSERT_TRUE(session.BuildTree({{"a.txt", SampleContent(300000, 1)},
+                                 {"b.txt", SampleContent(3000, 2)},
+                                 {"c.txt", SampleContent(3000, 3)}},
+                                {}));
+  // A directory where b.txt goes stops the run there, a.txt in place.
+  std::filesystem::create_directories(session.Dest() + "/docs/b.txt/inside");
+  ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword +
+                               "wait message 9\n"
+                               "expect reason docs/b.txt\\n1 of 3 files have been extracted; they stay in the "
+                               "destination directory.\nanswer ok\n");
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_TRUE(std::filesystem::exists(session.Dest() + "/docs/a.txt"));
+
+  // A Cancel during the first file's copy leaves none.
+  std::filesystem::remove_all(session.Dest());
+  std::filesystem::create_directories(session.Dest());
+  run = session.Run(StartAt("{dest}") + kGivePassword + "click 2\nwait message 14\nanswer yes\nwait message 20\n" +
+                    "expect reason \nanswer ok\n");
+  EXPECT_EQ(run.exitCode, 125) << Transcript(run);
+}
+
+}  // namespace

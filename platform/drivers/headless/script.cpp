@@ -124,6 +124,12 @@ bool ParseExpect(LineReader& reader, Step& step, std::string& error) {
   if (what == "caption" || what == "reason") {
     step.kind = what == "caption" ? StepKind::ExpectCaption : StepKind::ExpectReason;
     step.text = reader.Rest();
+    // A reason may run to more than one line; a script line holds one.
+    if (step.kind == StepKind::ExpectReason) {
+      for (std::size_t at = step.text.find("\\n"); at != std::string::npos; at = step.text.find("\\n", at + 1)) {
+        step.text.replace(at, 2, "\n");
+      }
+    }
     return true;
   }
   if (what == "text" || what == "item") {

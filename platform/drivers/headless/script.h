@@ -6,7 +6,7 @@
 //                            (a %s in the string stands for any text), alone or with
 //                            a reason below it after a blank line
 //   expect reason C:\x: Permission denied   the active message box's reason line is
-//                            the rest of the line (empty: it has none)
+//                            the rest of the line (empty: it has none), \n for a line break
 //   type 20 C:\tmp\out       move the focus to control 20 as Tab would, unless it is
 //                            there already (an edit's text is then selected, so it is
 //                            replaced), and type the rest of the line, key by key

@@ -193,6 +193,9 @@ int Extract(const Options& options) {
   StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report);
   PopProgress();
   EndProgressLine();
+  if (entry.summary.tree && status == CreateFailed && report.reason.empty() && !report.entry.empty()) {
+    report.reason = WhatStandsAt(report.entry);
+  }
   if (entry.summary.tree && status != BadPassword) ReportFilesExtracted(status, options, report);
   // Named while the destination is still held; a tree's run has said it above.
   const std::string why = entry.summary.tree ? report.problem : FailureReason(status, "", report, false);

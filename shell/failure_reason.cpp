@@ -27,13 +27,9 @@ std::string InDestination(const char* name) {
   return host.empty() ? path : host;
 }
 
-// What stands at name in the run's directory that no file may be made over; empty
-// when nothing there explains it.
-std::string WhatStandsAt(const char* name) {
-  win::HDIR directory = HeldDestination();
-  const bool opened = directory == win::HDIR_ERROR;
-  if (opened) directory = win::OpenCurrentDirectory();
-  if (directory == win::HDIR_ERROR) return "";
+// What stands at name (one component) in the directory that no file may be made over;
+// empty when nothing there explains it.
+std::string WhatStandsIn(win::HDIR directory, const char* name) {
   std::string what;
   switch (win::KindOfEntryIn(directory, name)) {
     case win::EntryKind::Directory: what = "a directory stands at that name"; break;
@@ -46,9 +42,32 @@ std::string WhatStandsAt(const char* name) {
       }
     }
   }
-  if (opened) win::CloseDirectory(directory);
   return what;
 }
+
+}  // namespace
+
+std::string WhatStandsAt(const std::string& entry) {
+  win::HDIR directory = HeldDestination();
+  bool owned = directory == win::HDIR_ERROR;
+  if (owned) directory = win::OpenCurrentDirectory();
+  // Down the entry's directories as the tree's extraction goes, never through a link.
+  std::size_t start = 0;
+  for (std::size_t slash = entry.find('/'); directory != win::HDIR_ERROR && slash != std::string::npos;
+       slash = entry.find('/', start)) {
+    const win::HDIR inner = win::OpenDirectoryIn(directory, entry.substr(start, slash - start).c_str());
+    if (owned) win::CloseDirectory(directory);
+    directory = inner;
+    owned = true;
+    start = slash + 1;
+  }
+  if (directory == win::HDIR_ERROR) return "";
+  const std::string what = WhatStandsIn(directory, entry.c_str() + start);
+  if (owned) win::CloseDirectory(directory);
+  return what;
+}
+
+namespace {
 
 StatusCode RememberName(win::HFILE, const EntryHeader&, const char* name, void* context) {
   *static_cast<std::string*>(context) = name;
@@ -84,7 +103,10 @@ std::string FailureReason(StatusCode status, const std::string& problem, const T
   if (status == Ok || status == Cancelled || status == BadPassword) return "";
   if (!problem.empty()) return problem;
   if (!report.problem.empty()) return report.problem;
-  if (!report.entry.empty()) return report.reason.empty() ? report.entry : report.entry + ": " + report.reason;
+  if (!report.entry.empty()) {
+    const std::string why = report.reason.empty() && status == CreateFailed ? WhatStandsAt(report.entry) : report.reason;
+    return why.empty() ? report.entry : report.entry + ": " + why;
+  }
   std::string name;
   if (status == CreateFailed && !tree && WalkArchive(RememberName, &name) == Ok) return WhyNotCreated(name.c_str(), report.reason);
   return report.reason;

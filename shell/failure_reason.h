@@ -20,6 +20,11 @@ std::string WhyUnseen(StatusCode status, const std::string& problem);
 // names them; the dialogs keep the drive form that their destination field shows.
 void UseHostPathsInReasons();
 
+// What stands at the entry's path (a tree's, with slashes) below the run's destination
+// that no file may be made over: a directory, a read-only file, something that is no
+// file; empty when nothing there explains a failure.
+std::string WhatStandsAt(const std::string& entry);
+
 // Why the file name could not be made in the current directory (the run's destination):
 // what stands there (a directory, a read-only file, something that is no file) or the
 // system's reason when it gave one; the full path first.

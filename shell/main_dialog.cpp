@@ -124,7 +124,8 @@ std::string FilesKept(const Attempt& attempt) {
 
 // The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
 int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
-  const bool stoppedTree = attempt.tree && status != Ok && status != BadPassword && attempt.report.files != 0;
+  // A tree of one file has nothing to count.
+  const bool stoppedTree = attempt.tree && status != Ok && status != BadPassword && attempt.report.files > 1;
   if (stoppedTree && status == Cancelled) {
     char* caption = LoadStringCopy(kCaptionString);
     win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +36,7 @@ struct MessageCase {
   std::vector<std::string> environment;
   const char* said;
   const char* notSaid = nullptr;
+  std::function<void(const std::string& archive)> change = nullptr;  // the archive, once built
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.what; }
@@ -56,6 +58,7 @@ class FailureMessageTest : public ::testing::TestWithParam<StubRow<MessageCase>>
     args.push_back(scratch.File("content"));
     const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build", args);
     ASSERT_EQ(build.exitCode, 0) << build.err;
+    if (row().change) row().change(Archive());
   }
 
   std::string Archive() const { return scratch.File("archive.exe"); }
@@ -94,6 +97,10 @@ class FailureMessageTest : public ::testing::TestWithParam<StubRow<MessageCase>>
 
 TEST_P(FailureMessageTest, NamesThePathAndTheReason) {
   if (runner().IsWindows() && !row().environment.empty()) GTEST_SKIP() << "Wine gives its programs a TEMP of its own";
+  if (runner().IsWindows() && std::find(row().buildOptions.begin(), row().buildOptions.end(), "--strong") !=
+                                  row().buildOptions.end()) {
+    GTEST_SKIP() << "the Windows stub reads no strong archive";
+  }
   fs::create_directories(Out());
   if (row().prepare) row().prepare(Out());
 
@@ -103,7 +110,7 @@ TEST_P(FailureMessageTest, NamesThePathAndTheReason) {
   for (const std::string& arg : row().arguments) args.push_back(Resolve(arg, false));
   const ProgramRun line = runner().Run(Archive(), args, environment);
   EXPECT_NE(line.exitCode, 0);
-  EXPECT_EQ(line.ErrLines(), 1) << line.err;
+  EXPECT_LE(line.ErrLines(), 2) << "a tree's count, then the message\n" << line.err;
   EXPECT_NE(line.err.find(Resolve(row().said, false)), std::string::npos) << line.err;
   if (row().notSaid != nullptr) EXPECT_EQ(line.err.find(row().notSaid), std::string::npos) << line.err;
 
@@ -124,6 +131,16 @@ void ReadOnlyFile(const std::string& out) {
 
 void DirectoryAtTheName(const std::string& out) { fs::create_directories(out + "/setup.exe/inside"); }
 
+// Another title in the configuration slot than the one the archive authenticates.
+void ForgeTheTitle(const std::string& archive) {
+  Bytes bytes = ReadFileBytes(archive);
+  const std::string title = "Title made by the builder";
+  const auto at = std::search(bytes.begin(), bytes.end(), title.begin(), title.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy_n("Title put in by another!", title.size(), at);
+  WriteFileBytes(archive, bytes);
+}
+
 VARKSTONE_FOR_EVERY_STUB(
     FailureMessageTest,
     ::testing::Values(
@@ -131,6 +148,18 @@ VARKSTONE_FOR_EVERY_STUB(
                     "wait message 13\nanswer yes\n",
                     {"--target", "OUT", "--yes", "--password-file", "PASSWORD"}, {},
                     "The decrypted file could not be created. (OUTFILE: the file there is read-only)"},
+        MessageCase{"yes over a read-only file, strong", {"--strong"}, ReadOnlyFile, "ARCHIVE", 9,
+                    "setup.exe: the file there is read-only", "wait message 13\nanswer yes\n",
+                    {"--target", "OUT", "--yes", "--password-file", "PASSWORD"}, {},
+                    "0 of 1 files extracted; stopped at setup.exe (the file there is read-only)"},
+        MessageCase{"a configuration that is not the archive's", {"--strong", "--title", "Title made by the builder"}, nullptr,
+                    "ARCHIVE", 8,
+                    "the stub's configuration (its command, flags, title or message) is not the one the archive was "
+                    "made with: someone put another in front of it",
+                    "", {"--target", "OUT", "--password-file", "PASSWORD"}, {},
+                    "The archive file is corrupted or has an error. (the stub's configuration (its command, flags, "
+                    "title or message) is not the one the archive was made with",
+                    nullptr, ForgeTheTitle},
         MessageCase{"a directory where the file goes", {}, DirectoryAtTheName, "ARCHIVE", 9,
                     "OUTFILE: a directory stands at that name", "",
                     {"--target", "OUT", "--yes", "--password-file", "PASSWORD"}, {},

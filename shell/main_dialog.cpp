@@ -124,8 +124,11 @@ std::string FilesKept(const Attempt& attempt) {
 
 // The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
 int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
-  // A tree of one file has nothing to count.
-  const bool stoppedTree = attempt.tree && status != Ok && status != BadPassword && attempt.report.files > 1;
+  // A tree of one file has nothing to count, nor one whose files are all in place
+  // (its command could not be started).
+  const TreeRunReport& report = attempt.report;
+  const bool stoppedTree = attempt.tree && status != Ok && status != BadPassword && report.files > 1 &&
+                           report.filesDone < report.files;
   if (stoppedTree && status == Cancelled) {
     char* caption = LoadStringCopy(kCaptionString);
     win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);

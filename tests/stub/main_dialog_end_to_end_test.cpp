@@ -336,7 +336,7 @@ TEST(TreeStoppedEarlyTest, SaysHowManyFilesStay) {
   std::filesystem::create_directories(session.Dest() + "/docs/b.txt/inside");
   ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword +
                                "wait message 9\n"
-                               "expect reason docs/b.txt\\n1 of 3 files have been extracted; they stay in the "
+                               "expect reason docs/b.txt: a directory stands at that name\\n1 of 3 files have been extracted; they stay in the "
                                "destination directory.\nanswer ok\n");
   EXPECT_EQ(run.exitCode, 1) << Transcript(run);
   EXPECT_TRUE(std::filesystem::exists(session.Dest() + "/docs/a.txt"));

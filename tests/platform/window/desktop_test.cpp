@@ -263,6 +263,40 @@ int RowsWithText(const win::gdi::Surface& shot, const RECT& list) {
   return rows;
 }
 
+// A tree's Contents dialog has rows and columns enough to read many names with their
+// sizes, and a line that counts them; Escape closes it, and the main dialog's caption
+// is active again.
+TEST_F(DesktopStubTest, ATreesContentsShowManyEntriesAndEscapeClosesThem) {
+  const std::string tree = scratch.File("docs");
+  std::filesystem::create_directories(tree);
+  for (int i = 0; i < 30; ++i) WriteFileBytes(tree + "/report-" + std::to_string(100 + i) + ".txt", SampleContent(3000, i));
+  WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+  const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
+                                      {"--password-file", scratch.File("password"), "--show-contents", "-o",
+                                       scratch.File("tree.exe"), tree});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  StartedProgram stub(scratch.File("tree.exe"), {});
+  const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
+  ASSERT_TRUE(main.has_value()) << "no main dialog: " << stub.Finish().err;
+  const RECT caption = CaptionBar(*main);
+  const int captionArea = (caption.right - caption.left) * (caption.bottom - caption.top);
+  ShotWhen([&](const auto& s) { return CountNear(s, caption, kNavy, 0) > captionArea / 2; }, "15-tree-main");
+  ClickOn(ControlOnScreen(101, 31, *main));
+  const std::optional<XSession::Geometry> contents = x.WaitForWindow("^Contents$");
+  ASSERT_TRUE(contents.has_value()) << "no Contents dialog";
+  const RECT list = ControlOnScreen(105, 60, *contents);
+  win::gdi::Surface shot = ShotWhen([&](const auto& s) { return RowsWithText(s, list) >= 12; }, "16-tree-contents");
+  EXPECT_GE(RowsWithText(shot, list), 12) << "a dozen entries at once, and more";
+  const RECT count = ControlOnScreen(105, 61, *contents);
+  EXPECT_GT(CountNear(shot, count, kBlack), 100) << "the line that counts them";
+  PointInto(*contents);
+  Keys({"Escape"});
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, caption, kNavy, 0) > captionArea / 2; }, "17-tree-contents-closed");
+  EXPECT_GT(CountNear(shot, caption, kNavy, 0), captionArea / 2) << "Escape closed Contents; the main dialog is active";
+  stub.Signal(SIGKILL);
+  stub.Finish();
+}
+
 // In the directory chooser, a notch of the wheel moves the rows by three, and a double
 // click on the first row then shown enters that directory: dir02, the only one of
 // forty with directories inside (five), so its list is the only one six rows long.

@@ -173,7 +173,11 @@ StatusCode ListArchive(ListedEntryVisitor visitor, void* context, TreeSelection*
 }
 
 StatusCode ExtractArchive(const char* password, TreeRunReport& report, TreeSelection* selection) {
-  if (!IsTreeArchive()) return ReportSingle(WalkJudged(ExtractEntry, const_cast<char*>(password)), report);
+  if (!IsTreeArchive()) {
+    const StatusCode status = ReportSingle(WalkJudged(ExtractEntry, const_cast<char*>(password)), report);
+    if (status != Ok) report.reason = LastEntryFailure();
+    return status;
+  }
   return WithProgramFile([&](win::HFILE file) { return ExtractTree(file, password, report, selection); });
 }
 

@@ -242,13 +242,24 @@ StatusCode WriteContentTo(const EntryHeader& header, const EntrySource& entry, c
   return status;
 }
 
+namespace {
+
+// The system's reason the last ExtractEntry of this thread failed, for its message.
+thread_local std::string theEntryFailure;
+
+}  // namespace
+
+const std::string& LastEntryFailure() { return theEntryFailure; }
+
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password) {
+  theEntryFailure.clear();
   const EntrySource entry = EntrySourceAt(file);
   ByteSource* top = nullptr;
   if (StatusCode status = OpenEntryContent(file, header, static_cast<const char*>(password), top)) return status;
 
   OutputFile output;
   if (StatusCode status = CreateOutputFile(name, output)) {
+    theEntryFailure = output.failure;
     top->Close(top);
     return status;
   }
@@ -262,6 +273,7 @@ StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* 
     output.mode = kept.mode;
   }
   const StatusCode status = WriteContentTo(header, entry, name, name, top, output);
+  if (status != Ok) theEntryFailure = output.failure;
   ReleaseOutputDirectory(output);
   return status;
 }

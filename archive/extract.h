@@ -57,6 +57,10 @@ struct OutputFile {
 // ModeAndTimeOf). The status of the first failure, or 0.
 StatusCode ExtractEntry(win::HFILE file, const EntryHeader& header, const char* name, void* password);
 
+// The system's reason the last ExtractEntry on this thread could not make, fill or put
+// its file in place ("Permission denied"); empty when it succeeded or the system gave none.
+const std::string& LastEntryFailure();
+
 // Refuses a name that is not a plain file name (127) or one that is a directory,
 // volume label, FIFO, socket or device, or a link to one (127), asks before replacing
 // an existing file (125 when refused; a single entry's read-only one is then refused

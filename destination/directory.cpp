@@ -25,13 +25,16 @@ const char* EnvironmentBlock() {
   return win::SegmentAddress(segment);
 }
 
-// The value of the first string that begins exactly "TEMP=", or null.
-const char* FindTemp(const char* block) {
+// The value of the first string that begins exactly with prefix ("TEMP="), or null.
+const char* FindVariable(const char* block, const char* prefix) {
+  const std::size_t length = std::strlen(prefix);
   for (const char* entry = block; entry != nullptr && *entry != '\0'; entry += std::strlen(entry) + 1) {
-    if (std::strncmp(entry, "TEMP=", 5) == 0) return entry + 5;
+    if (std::strncmp(entry, prefix, length) == 0) return entry + length;
   }
   return nullptr;
 }
+
+const char* FindTemp(const char* block) { return FindVariable(block, "TEMP="); }
 
 }  // namespace
 
@@ -63,6 +66,20 @@ void GetTempOrWindowsDirectory(char path[kPathSize]) {
     return;
   }
   win::GetWindowsDirectory(path, kPathSize);
+}
+
+bool ExpandHomeDirectory(char path[kPathSize]) {
+  if (path[0] != '~' || (path[1] != '\0' && path[1] != '/' && path[1] != '\\')) return true;
+  const char* home = FindVariable(EnvironmentBlock(), "HOME=");
+  if (home == nullptr || home[0] == '\0') home = FindVariable(EnvironmentBlock(), "USERPROFILE=");
+  // Without a home to name, "~" stays the name the person typed.
+  if (home == nullptr || home[0] == '\0') return true;
+  const std::size_t homeLength = std::strlen(home);
+  const std::size_t restLength = std::strlen(path + 1);
+  if (homeLength + restLength >= kPathSize) return false;
+  std::memmove(path + homeLength, path + 1, restLength + 1);
+  std::memcpy(path, home, homeLength);
+  return true;
 }
 
 bool GetPathAttributes(const char* path, std::uint16_t& attributes) {

@@ -31,6 +31,12 @@ bool GetCurrentDirectoryFullPath(char* path, std::size_t size);
 // characters, since cut short it would name another directory.
 void GetTempOrWindowsDirectory(char path[kPathSize]);
 
+// A leading "~" alone or before a separator ("~/x", "~\x") becomes the home directory
+// (HOME, else USERPROFILE), as a shell would have it; a path without one, or with no home
+// to name, stays as it is. False when the whole would not fit: cut short, it would name
+// another place.
+bool ExpandHomeDirectory(char path[kPathSize]);
+
 // The attribute word of what the path names; false when nothing is there.
 bool GetPathAttributes(const char* path, std::uint16_t& attributes);
 

@@ -3,6 +3,7 @@
 
 #include "archive/walk.h"
 #include "entry/stub_output.h"
+#include "shell/failure_reason.h"
 #include "shell/terminal_text.h"
 
 namespace command_line {
@@ -29,8 +30,9 @@ StatusCode SeeEntry(EntrySeen& entry) {
 }
 
 int ReportUnseen(StatusCode status, const EntrySeen& entry) {
-  if (entry.problem.empty()) return ReportFailure(status);
-  ReportFailureAt(status, TerminalText(entry.problem, false));
+  const std::string why = WhyUnseen(status, entry.problem);
+  if (why.empty()) return ReportFailure(status);
+  ReportFailureAt(status, TerminalText(why, false));
   return status & 0xFF;
 }
 

@@ -18,6 +18,7 @@
 #include "entry/stub_progress.h"
 #include "platform/host/console.h"
 #include "platform/host/interrupt.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/paths.h"
@@ -25,6 +26,7 @@
 #include "platform/kernel/strings.h"
 #include "resources/ids.h"
 #include "shell/command_start.h"
+#include "shell/failure_reason.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
@@ -78,11 +80,6 @@ OverwriteAnswer DecideOverwrite(const char* name, bool forMany) {
   return OverwriteAnswer::Keep;
 }
 
-bool IsDirectory(const char* path) {
-  std::uint16_t attributes = 0;
-  return GetPathAttributes(path, attributes) && (attributes & win::kAttributeDirectory) != 0;
-}
-
 // Makes the destination the current directory, held for the run: DIR of --target, made
 // with its parents when missing, or the directory the dialog would offer. A DIR too long
 // for a path is refused whole, never cut to a shorter one.
@@ -108,11 +105,23 @@ bool EnterDestination(const Options& options, StubFlags flags, std::string& show
     if (flags & DefaultToTemp) GetTempOrWindowsDirectory(path);
   }
   shown = options.target != nullptr ? options.target : (flags & DefaultToTemp) ? win::HostPath(path) : "./";
-  if (IsDirectory(path) && ChangeToDirectory(path) && HoldDestination()) return true;
+  std::uint16_t attributes = 0;
+  const bool found = GetPathAttributes(path, attributes);
+  if (found && (attributes & win::kAttributeDirectory) != 0 && ChangeToDirectory(path) && HoldDestination()) return true;
+  const std::string reason = host::LastSystemReason();
   EndDestinationRun(false);
-  char text[1024] = "";
-  win::LoadString(win::ProgramInstance(), kUnusableDirectoryString, text, sizeof text);
-  std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), path, text);
+  // Only a file in the directory's place is what the program's own message says.
+  const bool fromTemp = options.target == nullptr && (flags & DefaultToTemp);
+  const std::string where = std::string(path) + (fromTemp ? " (TEMP)" : "");
+  if (!found) {
+    std::fprintf(stderr, "%s: %s: the directory does not exist\n", ProgramName(), where.c_str());
+  } else if ((attributes & win::kAttributeDirectory) == 0) {
+    char text[1024] = "";
+    win::LoadString(win::ProgramInstance(), kUnusableDirectoryString, text, sizeof text);
+    std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), where.c_str(), text);
+  } else {
+    std::fprintf(stderr, "%s: %s: the directory cannot be entered (%s)\n", ProgramName(), where.c_str(), reason.c_str());
+  }
   return false;
 }
 
@@ -257,7 +266,12 @@ int Extract(const Options& options) {
   StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report, selection);
   PopProgress();
   EndProgressLine();
+  if (entry.summary.tree && status == CreateFailed && report.reason.empty() && !report.entry.empty()) {
+    report.reason = WhatStandsAt(report.entry);
+  }
   if (status != BadPassword) ReportFilesExtracted(status, options, entry, report, destination);
+  // Named while the destination is still held; a tree's run has said it above.
+  const std::string why = entry.summary.tree ? report.problem : FailureReason(status, "", report, false);
   // A run that extracted nothing takes back the directories it made.
   if (status != Ok) EndDestinationRun(false);
   // Ctrl-C stops whatever comes next as well: another prompt, or the command. A file
@@ -270,7 +284,7 @@ int Extract(const Options& options) {
     status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
   }
   EndDestinationRun(true);
-  if (status != Ok) return ReportFailureWhy(status, report.problem, encrypted);
+  if (status != Ok) return ReportFailureWhy(status, why, encrypted);
   // A name that took nothing is said after what the others took is in place.
   if (ReportUnmatched(selection)) return kNameNotFound;
   return ReportSuccess(options.quiet, encrypted);

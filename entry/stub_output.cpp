@@ -22,6 +22,10 @@ std::string StatusText(StatusCode status, bool encrypted = true) {
   char text[1024] = "";
   const StatusMessage message = MessageForOutcome(status, encrypted);
   if (message.textId != kNoMessage) win::LoadString(win::ProgramInstance(), message.textId, text, sizeof text);
+  // There is no Cancel to click here: the message's first sentence says it all.
+  if (status == BadPassword) {
+    if (char* rest = std::strstr(text, "  ")) *rest = '\0';
+  }
   return text;
 }
 

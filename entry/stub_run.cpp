@@ -20,6 +20,7 @@
 #include "entry/stub_extract.h"
 #include "entry/stub_options.h"
 #include "entry/stub_output.h"
+#include "shell/failure_reason.h"
 #include "entry/stub_password.h"
 #include "entry/stub_signature.h"
 #include "platform/host/regular_file.h"
@@ -168,6 +169,7 @@ int Info() {
 
 int RunStubCommandLine(int argc, char** argv) {
   NameProgram(argc > 0 ? argv[0] : nullptr);
+  UseHostPathsInReasons();
   Options options;
   if (!ParseOptions(argc, argv, options)) return kUsageError;
   if (!options.names.empty()) {

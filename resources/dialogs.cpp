@@ -72,6 +72,16 @@ constexpr DialogItemTemplate kOverwriteItems[] = {
     {.id = 9, .className = "button", .text = "N&o to All", .x = 206, .y = 46, .cx = 60, .cy = 14, .style = 0x50010000},
 };
 
+// Template 106: Contents for a tree, as 103 but with room for many names and their
+// sizes, and a line that counts them. It fits an 80x24 terminal.
+constexpr DialogItemTemplate kTreeContentsItems[] = {
+    {.id = 1, .className = "button", .text = "OK", .x = 243, .y = 146, .cx = 50, .cy = 14, .style = 0x50010001},
+    {.id = -1, .className = "static", .text = "This archive contains the following encrypted files:", .x = 6, .y = 6,
+     .cx = 287, .cy = 9, .style = 0x50020000},
+    {.id = 60, .className = "listbox", .x = 6, .y = 18, .cx = 287, .cy = 122, .style = 0x50A10183},
+    {.id = 61, .className = "static", .x = 6, .y = 149, .cx = 230, .cy = 9, .style = 0x50020000},
+};
+
 // Template 1536: the open-file dialog's own control numbers, with everything about
 // files hidden under the directory list and the drive box, so that only a directory
 // can be chosen. The help button and the read-only box are removed by the dialog.
@@ -90,7 +100,7 @@ constexpr DialogItemTemplate kChooserItems[] = {
     {.id = 1040, .className = "button", .text = "", .x = 112, .y = 67, .cx = 50, .cy = 12, .style = 0x50030003},
 };
 
-constexpr std::array<DialogTemplate, 5> kTemplates = {{
+constexpr std::array<DialogTemplate, 6> kTemplates = {{
     {.id = kMainDialogTemplate, .style = kMainStyle, .x = 0, .y = 0, .cx = 299, .cy = 117, .caption = nullptr, .fontName = kFont,
      .pointSize = kPointSize, .items = kMainItems, .itemCount = std::size(kMainItems)},
     {.id = kPasswordDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 203, .cy = 82, .caption = "Decrypt Files",
@@ -99,6 +109,8 @@ constexpr std::array<DialogTemplate, 5> kTemplates = {{
      .pointSize = kPointSize, .items = kContentsItems, .itemCount = std::size(kContentsItems)},
     {.id = kOverwriteDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 274, .cy = 68, .caption = nullptr,
      .fontName = kFont, .pointSize = kPointSize, .items = kOverwriteItems, .itemCount = std::size(kOverwriteItems)},
+    {.id = kTreeContentsDialogTemplate, .style = kOwnedStyle, .x = 0, .y = 0, .cx = 299, .cy = 166, .caption = "Contents",
+     .fontName = kFont, .pointSize = kPointSize, .items = kTreeContentsItems, .itemCount = std::size(kTreeContentsItems)},
     {.id = kDirectoryChooserTemplate, .style = kChooserStyle, .x = 36, .y = 24, .cx = 167, .cy = 135, .caption = "Select Directory",
      .fontName = kFont, .pointSize = kPointSize, .items = kChooserItems, .itemCount = std::size(kChooserItems)},
 }};

@@ -11,6 +11,7 @@ inline constexpr unsigned kPasswordDialogTemplate = 102;
 inline constexpr unsigned kContentsDialogTemplate = 103;
 inline constexpr unsigned kArchiveIconResource = 104;
 inline constexpr unsigned kOverwriteDialogTemplate = 105;  // the overwrite question of one file among many
+inline constexpr unsigned kTreeContentsDialogTemplate = 106;  // Contents for an archive of many entries
 inline constexpr unsigned kDirectoryChooserTemplate = 1536;
 
 // Controls of the stub's dialogs.
@@ -23,7 +24,8 @@ inline constexpr int kContentsButton = 31;
 inline constexpr int kMessageText = 40;
 inline constexpr int kStatusLabel = 41;
 inline constexpr int kContentsList = 60;
-inline constexpr int kContentsIntro = -1;  // the one static of the Contents dialog
+inline constexpr int kContentsIntro = -1;  // the Contents dialog's intro
+inline constexpr int kContentsCount = 61;  // the tree's Contents dialog: how many entries, how many bytes
 inline constexpr int kProgressBar = 70;
 inline constexpr int kOverwriteQuestionText = 40;  // the overwrite dialog's question
 inline constexpr int kYesButton = 6;               // IDYES
@@ -43,6 +45,8 @@ inline constexpr int kCheckingPasswordString = 15;
 inline constexpr int kExtractedString = 16;           // success, for an archive that is not encrypted
 inline constexpr int kExtractedNoCommandString = 17;  // 124, likewise
 inline constexpr int kExtractingString = 18;          // the label, likewise
+inline constexpr int kFilesKeptString = 19;           // a tree stopped early: how many files stay
+inline constexpr int kNoFilesKeptString = 20;         // a tree stopped before its first file
 
 // Message box styles: buttons and icon as one value.
 inline constexpr std::uint16_t kStyleYesNoQuestion = 0x24;

@@ -6,7 +6,7 @@
 namespace resources {
 namespace {
 
-constexpr std::array<const char*, 19> kStrings = {
+constexpr std::array<const char*, 21> kStrings = {
     nullptr,
     /* 1 */ "Decrypting %s...",
     /* 2 */ "The directory does not exist.  Should it be created?",
@@ -32,6 +32,9 @@ constexpr std::array<const char*, 19> kStrings = {
     /* 16 */ "The file(s) have been extracted.  The archive is not encrypted.",
     /* 17 */ "The files have been extracted, but the system was unable to execute an embedded command.",
     /* 18 */ "Extracting %s...",
+    // Ours: a tree's run that stopped early keeps what it finished, and says how much.
+    /* 19 */ "%s of %s files have been extracted; they stay in the destination directory.",
+    /* 20 */ "None of the %s files has been extracted.",
 };
 
 }  // namespace

@@ -35,27 +35,39 @@ void AddContentsLine(const ListedEntry& entry, void* dialog) {
                           reinterpret_cast<win::LPARAM>(line));
 }
 
-// Whether the archive is read and holds no encrypted entry: its intro then says plain files.
-bool HoldsPlainFiles() {
+// The intro says plain files for an archive that holds no encrypted entry; a tree's
+// dialog counts its entries and bytes below the list.
+void DescribeArchive(win::HWND dialog) {
   ArchiveSummary summary;
-  return SummarizeArchive(summary) == Ok && !summary.encrypted;
+  if (SummarizeArchive(summary) != Ok) return;
+  if (!summary.encrypted) win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
+  if (!summary.tree) return;
+  char line[kContentsLineSize];
+  FormatContentsCount(summary.files, summary.entries - summary.files, summary.totalSize, line);
+  win::SetDlgItemText(dialog, kContentsCount, line);
 }
 
 }  // namespace
+
+unsigned ContentsTemplateFor() {
+  ArchiveSummary summary;
+  return SummarizeArchive(summary) == Ok && summary.tree ? kTreeContentsDialogTemplate : kContentsDialogTemplate;
+}
 
 win::BOOL ContentsDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
   switch (message) {
     case win::WM_INITDIALOG:
       ListArchive(AddContentsLine, dialog);  // what cannot be listed is simply not listed
+      DescribeArchive(dialog);
+      // A signed archive says so, and that the signer is only claimed until checked.
       if (const std::string keyId = ProgramSignerClaim(); !keyId.empty()) {
         win::SetDlgItemText(dialog, kContentsIntro, SignedContentsIntro(keyId).c_str());
-      } else if (HoldsPlainFiles()) {
-        win::SetDlgItemText(dialog, kContentsIntro, kPlainContentsIntro);
       }
       return 1;
     case win::WM_COMMAND: {
+      // The dialog only shows: OK, Enter, Escape and the Close command all just close it.
       const win::WORD id = win::CommandId(wParam);
-      if (id == 0 || id == kStartButton) win::EndDialog(dialog, 0);
+      if (id == 0 || id == kStartButton || id == kCancelButton) win::EndDialog(dialog, 0);
       return 1;
     }
     default:

@@ -2,10 +2,12 @@
 #include "shell/destination_field.h"
 
 #include <cstring>
+#include <string>
 
 #include "destination/directory.h"
 #include "destination/run_destination.h"
 #include "platform/commdlg/open_file.h"
+#include "platform/host/regular_file.h"
 #include "platform/kernel/files.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -17,12 +19,15 @@
 
 namespace {
 
-// Refuses the destination: what was made for it is taken back, and the person told.
-bool Refuse(win::HWND mainDialog) {
+// Refuses the destination: what was made for it is taken back, and the person told,
+// with the reason below when there is more to say than that the directory is unusable.
+bool Refuse(win::HWND mainDialog, const std::string& reason = {}) {
   EndDestinationRun(false);
-  ShowMessage(mainDialog, kUnusableDirectoryString, kStyleOkExclamation);
+  ShowMessageWithReason(mainDialog, kUnusableDirectoryString, kStyleOkExclamation, reason);
   return false;
 }
+
+std::string TooLong() { return "the directory's name is longer than " + std::to_string(kPathSize - 1) + " characters"; }
 
 // The field's text, false when it does not fit a path buffer: cut short, it would name
 // a directory the person never typed.
@@ -62,13 +67,14 @@ void BrowseForDestination(win::HWND mainDialog) {
 
 bool ValidateDestination(win::HWND mainDialog) {
   char path[kPathSize];
-  if (!ReadDestinationField(mainDialog, path)) return Refuse(mainDialog);
+  if (!ReadDestinationField(mainDialog, path) || !ExpandHomeDirectory(path)) return Refuse(mainDialog, TooLong());
   std::uint16_t attributes = 0;
   if (!GetPathAttributes(path, attributes)) {
     if (ShowMessage(mainDialog, kCreateQuestionString, kStyleYesNoQuestion) != win::IDYES) return false;
-    if (!MakeDestinationDirectories(path)) return Refuse(mainDialog);
+    if (!MakeDestinationDirectories(path)) return Refuse(mainDialog, std::string(path) + ": " + WhyDirectoriesWereNotMade());
   } else if (!(attributes & win::kAttributeDirectory)) {
     return Refuse(mainDialog);
   }
-  return (ChangeToDirectory(path) && HoldDestination()) || Refuse(mainDialog);
+  if (ChangeToDirectory(path) && HoldDestination()) return true;
+  return Refuse(mainDialog, std::string(path) + " cannot be entered: " + host::LastSystemReason());
 }

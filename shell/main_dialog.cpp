@@ -6,23 +6,28 @@
 // CancelRequested carries a confirmed Cancel back to the pump.
 #include "shell/main_dialog.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "archive/archive_actions.h"
 #include "shell/destination_field.h"
 #include "destination/directory.h"
 #include "destination/progress_stack.h"
 #include "destination/run_destination.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/secrets.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
 #include "platform/user/message_box.h"
+#include "platform/user/paint.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "shell/command_start.h"
 #include "shell/contents_dialog.h"
 #include "shell/default_button.h"
 #include "shell/dialog_extraction.h"
+#include "shell/failure_reason.h"
 #include "resources/ids.h"
 #include "shell/messages.h"
 #include "shell/password_dialog.h"
@@ -72,7 +77,7 @@ win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
       BrowseForDestination(dialog);
       return 1;
     case kContentsButton:
-      win::DialogBox(InstanceHandle, kContentsDialogTemplate, dialog, ContentsDialogProc);
+      win::DialogBox(InstanceHandle, ContentsTemplateFor(), dialog, ContentsDialogProc);
       return 1;
     case kStartButton:
       Start(dialog);
@@ -93,16 +98,69 @@ bool AskPassword(win::HWND dialog, StatusCode& status) {
   return answer != 0;
 }
 
+// What one attempt leaves for its final message.
+struct Attempt {
+  std::string reason;  // which path, and why, where the status alone cannot say
+  bool tree = false;
+  TreeRunReport report;
+};
+
+// A tree's run that stopped early: how many of its files were extracted, and that they stay.
+std::string FilesKept(const Attempt& attempt) {
+  const std::string done = std::to_string(attempt.report.filesDone);
+  const std::string files = std::to_string(attempt.report.files);
+  char* format = LoadStringCopy(attempt.report.filesDone != 0 ? kFilesKeptString : kNoFilesKeptString);
+  char text[256] = "";
+  if (format != nullptr) {
+    if (attempt.report.filesDone != 0) {
+      std::snprintf(text, sizeof text, format, done.c_str(), files.c_str());
+    } else {
+      std::snprintf(text, sizeof text, format, files.c_str());
+    }
+  }
+  win::LocalFree(format);
+  return text;
+}
+
+// The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
+int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
+  // A tree of one file has nothing to count, nor one whose files are all in place
+  // (its command could not be started).
+  const TreeRunReport& report = attempt.report;
+  const bool stoppedTree = attempt.tree && status != Ok && status != BadPassword && report.files > 1 &&
+                           report.filesDone < report.files;
+  if (stoppedTree && status == Cancelled) {
+    char* caption = LoadStringCopy(kCaptionString);
+    win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);
+    win::LocalFree(caption);
+    return Cancelled;
+  }
+  if (stoppedTree) attempt.reason += (attempt.reason.empty() ? "" : "\n") + FilesKept(attempt);
+  return ShowStatus(dialog, status, encrypted, attempt.reason);
+}
+
 // The two passes: the sizes for the progress bar, then the extraction itself.
-StatusCode ExtractWithPassword(win::HWND dialog) {
+StatusCode ExtractWithPassword(win::HWND dialog, Attempt& attempt) {
   ArchiveSummary summary;
-  if (StatusCode status = SummarizeArchive(summary)) return status;
+  std::string problem;
+  TreeRunReport& report = attempt.report;
+  if (StatusCode status = SummarizeArchive(summary, &problem)) {
+    attempt.reason = WhyUnseen(status, problem);
+    return status;
+  }
+  attempt.tree = summary.tree;
   PushProgress(summary.totalSize);
   ShowControl(dialog, kProgressBar, win::SW_SHOW);
   UseDialogExtraction(summary.encrypted);
-  TreeRunReport report;
   const StatusCode status = ExtractArchive(PasswordBuffer, report);
   PopProgress();
+  // Done is the whole bar, whatever the copy's last report reached: a small file's
+  // copy may report only a part of its size before it is in place.
+  if (status == Ok) {
+    win::SendDlgItemMessage(dialog, kProgressBar, win::PBM_SETPOS, 100, win::MAKELPARAM(100, 100));
+    win::UpdateWindow(win::GetDlgItem(dialog, kProgressBar));
+  }
+  attempt.reason = FailureReason(status, problem, report, summary.tree);
   return status;
 }
 
@@ -175,18 +233,19 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   bool extracted = false;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
+    Attempt attempt;
     if (needsPassword && !AskPassword(dialog, status)) {
       answer = 0;
       break;
     }
     if (status == Ok) {
-      status = ExtractWithPassword(dialog);
+      status = ExtractWithPassword(dialog, attempt);
       extracted = status == Ok;
       status = StartConfiguredCommand(status);
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
-    answer = ShowStatus(dialog, status, needsPassword);
+    answer = ShowOutcome(dialog, status, needsPassword, attempt);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;

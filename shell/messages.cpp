@@ -48,10 +48,27 @@ int ShowMessage(win::HWND owner, int textId, std::uint16_t style) {
   return answer;
 }
 
-int ShowStatus(win::HWND owner, StatusCode status, bool encrypted) {
+std::string TextWithReason(int textId, const std::string& reason) {
+  char* text = LoadStringCopy(textId);
+  std::string whole = OrEmpty(text);
+  win::LocalFree(text);
+  // A blank line between: the program's own sentence stays as it always read.
+  if (!reason.empty()) whole += "\n\n" + reason;
+  return whole;
+}
+
+int ShowMessageWithReason(win::HWND owner, int textId, std::uint16_t style, const std::string& reason) {
+  if (reason.empty()) return ShowMessage(owner, textId, style);
+  char* caption = LoadStringCopy(kCaptionString);
+  const int answer = win::MessageBox(owner, TextWithReason(textId, reason).c_str(), OrEmpty(caption), style);
+  win::LocalFree(caption);
+  return answer;
+}
+
+int ShowStatus(win::HWND owner, StatusCode status, bool encrypted, const std::string& reason) {
   const StatusMessage message = MessageForOutcome(status, encrypted);
   if (message.textId == kNoMessage) return Cancelled;
-  return ShowMessage(owner, message.textId, message.style);
+  return ShowMessageWithReason(owner, message.textId, message.style, reason);
 }
 
 void FormatOverwriteQuestion(const char* name, char* out, std::size_t size) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archive/extraction_client.h"
 #include "common/status.h"
@@ -19,10 +20,17 @@ char* LoadStringCopy(int id);
 // or 0 when no box could be shown. A string that cannot be loaded shows as empty.
 int ShowMessage(win::HWND owner, int textId, std::uint16_t style);
 
+// As ShowMessage, with reason (which path, and why) on a line of its own below the
+// string's text; the string alone when reason is empty.
+int ShowMessageWithReason(win::HWND owner, int textId, std::uint16_t style, const std::string& reason);
+
+// The string's text with reason below it, as ShowMessageWithReason shows it.
+std::string TextWithReason(int textId, const std::string& reason);
+
 // Shows the message for a final status and returns the button pressed; 125 shows
 // nothing and returns 125. An archive that is not encrypted says extracted, not
-// decrypted (MessageForOutcome).
-int ShowStatus(win::HWND owner, StatusCode status, bool encrypted = true);
+// decrypted (MessageForOutcome). A reason goes below the message (ShowMessageWithReason).
+int ShowStatus(win::HWND owner, StatusCode status, bool encrypted = true, const std::string& reason = {});
 
 // Asks whether the existing file name may be replaced (owner: the main dialog); for one
 // of many files, with answers for all the rest too. Replace without asking when

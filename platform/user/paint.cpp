@@ -8,6 +8,7 @@
 #include "platform/gdi/text.h"
 #include "platform/user/internal/control_paint.h"
 #include "platform/user/internal/changes.h"
+#include "platform/user/internal/focus.h"
 #include "platform/user/internal/geometry.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
@@ -48,7 +49,7 @@ void DrawSystemMenuBox(HDC context, const RECT& box) {
 
 // The caption's text, centred in the bar, and the system menu's box; with the cell
 // font the bar stays plain, since those drivers write the caption themselves.
-void DrawCaption(Window& window, const RECT& bar) {
+void DrawCaption(Window& window, const RECT& bar, bool active) {
   if (!gdi::TrueTypeFontInUse()) return;
   const HDC context = gdi::OpenDeviceContext(window.surface, {0, 0}, {0, 0, window.surface.Width(), window.surface.Height()});
   if (context == nullptr) return;
@@ -59,7 +60,8 @@ void DrawCaption(Window& window, const RECT& bar) {
     FillSystemColour(context, {bar.left + side, bar.top, bar.left + side + 1, bar.bottom}, COLOR_WINDOWFRAME);
     title.left += side + 1;
   }
-  WriteText(context, window.text, title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, COLOR_CAPTIONTEXT);
+  WriteText(context, window.text, title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+            active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
   gdi::CloseDeviceContext(context);
 }
 
@@ -82,10 +84,12 @@ void DrawFrame(Window& window) {
     surface.Fill({whole.right - 1, 0, whole.right, whole.bottom}, outline);
   }
   if ((window.style & WS_CAPTION) == WS_CAPTION) {
+    // The window input goes to shows it in its caption; one under a modal dialog does not.
+    const bool active = window.handle == TopmostUsable();
     const RECT bar = {insets.left, insets.left, whole.right - insets.left, client.top - 1};
-    surface.Fill({bar.left, bar.top, bar.right, client.top}, GetSysColor(COLOR_ACTIVECAPTION));
+    surface.Fill({bar.left, bar.top, bar.right, client.top}, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     if (gdi::TrueTypeFontInUse()) surface.Fill({bar.left, bar.bottom, bar.right, client.top}, GetSysColor(COLOR_WINDOWFRAME));
-    DrawCaption(window, bar);
+    DrawCaption(window, bar, active);
   }
   if ((window.style & WS_VSCROLL) != 0) {
     surface.Fill({client.right, client.top, client.right + ScrollBarWidth(), client.bottom}, GetSysColor(COLOR_SCROLLBAR));
@@ -106,6 +110,14 @@ void InvalidateWhole(Window& window) {
 }
 
 HWND NextWindowToPaint(HWND filter) {
+  // The active window changed since the last look: both captions are drawn anew.
+  static HWND shownActive = nullptr;
+  if (const HWND active = TopmostUsable(); active != shownActive) {
+    for (HWND handle : {shownActive, active}) {
+      if (Window* window = Find(handle)) window->framePending = true;
+    }
+    shownActive = active;
+  }
   for (HWND handle : AllWindows()) {
     Window* window = Find(handle);
     if (window == nullptr || !InFilter(filter, *window) || !ShownWithParents(*window)) continue;

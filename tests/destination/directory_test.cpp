@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -117,3 +118,30 @@ TEST_F(DirectoryTest, ServiceFormFollowsWindowsVersion) {
 }
 
 }  // namespace
+
+// "~" names the home directory only where a shell would expand it: alone or before a
+// separator; "~ann" and a "~" inside the path are names like any other.
+TEST_F(DirectoryTest, LeadingTildeIsTheHomeDirectory) {
+  struct Case {
+    const char* typed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"~", "/home/ann"},        {"~/x", "/home/ann/x"}, {"~\\x", "/home/ann\\x"},
+      {"~ann/x", "~ann/x"},      {"/tmp/~/x", "/tmp/~/x"}, {"C:\\tmp", "C:\\tmp"},
+  };
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved != nullptr ? saved : "";
+  ::setenv("HOME", "/home/ann", 1);
+  for (const Case& c : cases) {
+    char path[kPathSize];
+    std::strcpy(path, c.typed);
+    EXPECT_TRUE(ExpandHomeDirectory(path)) << c.typed;
+    EXPECT_STREQ(path, c.expected) << c.typed;
+  }
+  // Cut to a path buffer, the home would name another place.
+  ::setenv("HOME", std::string(kPathSize - 2, 'h').c_str(), 1);
+  char path[kPathSize] = "~/x";
+  EXPECT_FALSE(ExpandHomeDirectory(path));
+  if (saved != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
+}

@@ -241,7 +241,7 @@ TEST_F(ExtractCommandLineTest, WithoutPasswordOrTerminalSaysSo) {
 TEST_F(ExtractCommandLineTest, PromptAsksAgainAfterWrongPassword) {
   // The second prompt follows the wrong password's message.
   const ProgramRun run =
-      RunOnTerminal(Archive(), {"--noexec", "--target", Out()}, {{"Password: ", "kex"}, {"Cancel to quit.\r\nPassword: ", "key"}});
+      RunOnTerminal(Archive(), {"--noexec", "--target", Out()}, {{"Password: ", "kex"}, {"is incorrect.\r\nPassword: ", "key"}});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content);
 }

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Templates, DialogTest,
                                            DialogCase{102, 0x90C800C4, 0, 0, 203, 82, "Decrypt Files", 5},
                                            DialogCase{103, 0x90C800C4, 0, 0, 133, 106, "Contents", 3},
                                            DialogCase{105, 0x90C800C4, 0, 0, 274, 68, kNone, 5},
+                                           DialogCase{106, 0x90C800C4, 0, 0, 299, 166, "Contents", 4},
                                            DialogCase{1536, 0x80C800C4, 36, 24, 167, 135, "Select Directory", 12}),
                          [](const auto& info) { return std::to_string(info.param.id); });
 

@@ -34,3 +34,26 @@ TEST(ContentsLineLongNameTest, LongestNameFits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentsCountTest, CountsInNumberAndSizesAsTheLines) {
+  struct Case {
+    std::uint32_t files, directories;
+    std::uint64_t total;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1, 1, 1023, "1 file, 1 directory, 0.9 Kb in all"},
+      {0, 2, 0, "0 files, 2 directories, 0.0 Kb in all"},
+      {3, 0, 12800, "3 files, 0 directories, 12.5 Kb in all"},
+      {4000000000u, 7, 0x10000000000ull, "4000000000 files, 7 directories, 1073741824.0 Kb in all"},
+  };
+  for (const Case& c : cases) {
+    char line[kContentsLineSize];
+    FormatContentsCount(c.files, c.directories, c.total, line);
+    EXPECT_STREQ(line, c.shown);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -262,6 +264,39 @@ TEST_F(StubDialogsTest, APasswordDialogWithoutAnswerEndsTheAttempt) {
   EXPECT_EQ(StartApplication(), win::IDOK);
   EXPECT_EQ(message,
             "There are not enough resources to perform the decryption.  Close some applications, and try again.");
+  EXPECT_FALSE(std::filesystem::exists(scratch.File("setup.exe")));
+}
+
+}  // namespace
+
+namespace {
+
+// What the system said when the file could not be made stands below the message, with
+// the file's full path: here a creation that fails as on a full disk.
+TEST_F(StubDialogsTest, AFileThatCannotBeMadeIsNamedWithTheSystemsReason) {
+  UseArchive(FixtureOptions());
+  std::string message;
+  PersonDriver person({
+      [&](win::HWND active) {
+        win::faults::FailNthCall(win::faults::Call::CreateNew, 1);
+        Press(active, 1);
+        return true;
+      },
+      [&](win::HWND active) {
+        TypeInto(active, 20, "secret");
+        Press(active, 1);
+        return true;
+      },
+      [&](win::HWND active) {
+        message = MessageOf(active);
+        Press(active, win::IDOK);
+        return true;
+      },
+  });
+  EXPECT_EQ(StartApplication(), win::IDOK);
+  win::faults::Reset();
+  EXPECT_EQ(message, "The decrypted file could not be created.\n\n" + DriveForm(scratch.File("setup.exe")) + ": " +
+                         std::strerror(ENOSPC));
   EXPECT_FALSE(std::filesystem::exists(scratch.File("setup.exe")));
 }
 

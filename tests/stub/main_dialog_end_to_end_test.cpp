@@ -117,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "",
                    nullptr},
+        // A leading ~ is the home directory, as a shell would have it, not a directory named ~.
+        DialogCase{"a destination under ~ is in the home directory",
+                   {},
+                   {"HOME={dest}"},
+                   {"HOME"},
+                   StartAt("~/new") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
+                   1,
+                   "{dest}/new"},
         // Made as --target makes it: the missing parents too.
         DialogCase{"missing parents of the destination created",
                    {},
@@ -224,15 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait dialog 101\nexpect text 20 {dest-drive}\nclick 1\n" + kGivePassword + kAcknowledgeSuccess,
                    1,
                    "{dest}"},
-        // Escape and Close leave the Contents dialog open: its list is still there to be read.
+        // OK, Escape and Close all close the Contents dialog: it only shows.
         DialogCase{"contents shown",
                    {"--show-contents"},
                    {},
                    {},
                    "wait dialog 101\nexpect shown 31\nclick 31\nwait dialog 103\n"
                    "expect text 65535 This archive contains the following encrypted files:\n"
-                   "expect item 60 0 setup.exe\t4.8 Kb\nkey escape\nexpect item 60 0 setup.exe\t4.8 Kb\n"
-                   "close\nexpect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
+                   "expect item 60 0 setup.exe\t4.8 Kb\nkey escape\nwait dialog 101\n"
+                   "click 31\nwait dialog 103\nclose\nwait dialog 101\nclick 31\nwait dialog 103\nclick 1\n"
+                   "wait dialog 101\n" +
                        kQuit,
                    0,
                    ""},
@@ -285,6 +294,59 @@ TEST(LongDestinationTest, ReceivesTheFile) {
     std::filesystem::remove("/varkstone-long-destination.bin");
     ADD_FAILURE() << "written to the root directory";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A tree's Contents dialog has room for many names and their sizes, and counts them:
+// every entry is listed, and the line below says how many and how much in all.
+TEST(TreeContentsTest, ListsEveryEntryAndCountsThem) {
+  StubSession session;
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int i = 0; i < 30; ++i) files.push_back({"part-" + std::to_string(100 + i) + ".txt", SampleContent(2048, i)});
+  files.push_back({"sub/readme.txt", SampleContent(512, 99)});
+  ASSERT_TRUE(session.BuildTree(files, {"--show-contents"}));
+  const ProgramRun run = session.Run(
+      "wait dialog 101\nclick 31\nwait dialog 106\n"
+      "expect text 65535 This archive contains the following encrypted files:\n"
+      "expect text 61 31 files, 2 directories, 60.5 Kb in all\n"
+      "expect item 60 0 docs/\nexpect item 60 1 docs/part-100.txt\t2.0 Kb\n"
+      "expect item 60 32 docs/sub/readme.txt\t0.5 Kb\n"
+      "key escape\nwait dialog 101\n" +
+      kQuit);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
+}
+
+}  // namespace
+
+namespace {
+
+// A tree's run that stops early keeps the files it finished, and its last message says
+// how many: after a failure below the program's own message and the reason, after a
+// Cancel in a message of its own (the status stays the Cancel's).
+TEST(TreeStoppedEarlyTest, SaysHowManyFilesStay) {
+  StubSession session;
+  ASSERT_TRUE(session.BuildTree({{"a.txt", SampleContent(300000, 1)},
+                                 {"b.txt", SampleContent(3000, 2)},
+                                 {"c.txt", SampleContent(3000, 3)}},
+                                {}));
+  // A directory where b.txt goes stops the run there, a.txt in place.
+  std::filesystem::create_directories(session.Dest() + "/docs/b.txt/inside");
+  ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword +
+                               "wait message 9\n"
+                               "expect reason docs/b.txt: a directory stands at that name\\n1 of 3 files have been extracted; they stay in the "
+                               "destination directory.\nanswer ok\n");
+  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_TRUE(std::filesystem::exists(session.Dest() + "/docs/a.txt"));
+
+  // A Cancel during the first file's copy leaves none.
+  std::filesystem::remove_all(session.Dest());
+  std::filesystem::create_directories(session.Dest());
+  run = session.Run(StartAt("{dest}") + kGivePassword + "click 2\nwait message 14\nanswer yes\nwait message 20\n" +
+                    "expect reason \nanswer ok\n");
+  EXPECT_EQ(run.exitCode, 125) << Transcript(run);
 }
 
 }  // namespace

@@ -123,6 +123,22 @@ class StubSession {
     return run.exitCode == 0;
   }
 
+  // Makes archive.exe holding the tree docs/ with the files given (relative name,
+  // content; their directories made on the way), with the builder's options.
+  bool BuildTree(const std::vector<std::pair<std::string, Bytes>>& files, const std::vector<std::string>& options) {
+    for (const auto& [name, content] : files) {
+      std::filesystem::create_directories(std::filesystem::path(Path("docs/" + name)).parent_path());
+      WriteFileBytes(Path("docs/" + name), content);
+    }
+    std::vector<std::string> args = {"-o", Archive(), "--password-file", Path("password")};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(Path("docs"));
+    const ProgramRun run = RunProgram(ProgramDirectory() + "/varkstone-build", args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::filesystem::remove_all(Path("docs"));
+    return run.exitCode == 0;
+  }
+
   std::string Expand(std::string script) const {
     ReplaceAll(script, "{dest-drive}", DriveForm(Dest()));
     ReplaceAll(script, "{work-drive}", DriveForm(Work()));

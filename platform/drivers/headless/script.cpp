@@ -121,9 +121,15 @@ bool ParseWait(LineReader& reader, Step& step, std::string& error) {
 
 bool ParseExpect(LineReader& reader, Step& step, std::string& error) {
   const std::string_view what = reader.Word();
-  if (what == "caption") {
-    step.kind = StepKind::ExpectCaption;
+  if (what == "caption" || what == "reason") {
+    step.kind = what == "caption" ? StepKind::ExpectCaption : StepKind::ExpectReason;
     step.text = reader.Rest();
+    // A reason may run to more than one line; a script line holds one.
+    if (step.kind == StepKind::ExpectReason) {
+      for (std::size_t at = step.text.find("\\n"); at != std::string::npos; at = step.text.find("\\n", at + 1)) {
+        step.text.replace(at, 2, "\n");
+      }
+    }
     return true;
   }
   if (what == "text" || what == "item") {
@@ -142,7 +148,7 @@ bool ParseExpect(LineReader& reader, Step& step, std::string& error) {
     state = reader.Word();
   }
   if (!ParseState(state, step.state)) {
-    error = "expect what? (text, caption, item, enabled, disabled, shown, hidden, default, focused)";
+    error = "expect what? (text, caption, reason, item, enabled, disabled, shown, hidden, default, focused)";
     return false;
   }
   if (!reader.Number(step.number) || !reader.AtEnd()) {
@@ -214,7 +220,7 @@ bool ParseStep(std::string_view line, Step& step, std::string& error) {
 bool IsWait(const Step& step) { return step.kind == StepKind::WaitDialog || step.kind == StepKind::WaitMessage; }
 
 bool IsExpectation(const Step& step) {
-  return step.kind == StepKind::ExpectText || step.kind == StepKind::ExpectCaption ||
+  return step.kind == StepKind::ExpectText || step.kind == StepKind::ExpectCaption || step.kind == StepKind::ExpectReason ||
          step.kind == StepKind::ExpectState || step.kind == StepKind::ExpectItem;
 }
 

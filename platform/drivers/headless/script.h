@@ -3,7 +3,10 @@
 //   # a comment; blank lines are ignored
 //   wait dialog 101          until the active window was made from dialog template 101
 //   wait message 13          until the active window is a message box showing string 13
-//                            (a %s in the string stands for any text)
+//                            (a %s in the string stands for any text), alone or with
+//                            a reason below it after a blank line
+//   expect reason C:\x: Permission denied   the active message box's reason line is
+//                            the rest of the line (empty: it has none), \n for a line break
 //   type 20 C:\tmp\out       move the focus to control 20 as Tab would, unless it is
 //                            there already (an edit's text is then selected, so it is
 //                            replaced), and type the rest of the line, key by key
@@ -41,6 +44,7 @@ enum class StepKind {
   Close,
   ExpectText,
   ExpectCaption,
+  ExpectReason,
   ExpectState,
   ExpectItem,
 };

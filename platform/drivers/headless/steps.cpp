@@ -92,6 +92,28 @@ bool CheckCaption(const Step& step, std::string& why) {
   return false;
 }
 
+// A message box's text is its string, then after a blank line the reason, if any.
+constexpr std::string_view kReasonBreak = "\n\n";
+
+std::string_view StringPart(std::string_view text) { return text.substr(0, text.find(kReasonBreak)); }
+
+std::string_view ReasonPart(std::string_view text) {
+  const std::size_t at = text.find(kReasonBreak);
+  return at == std::string_view::npos ? std::string_view() : text.substr(at + kReasonBreak.size());
+}
+
+bool CheckReason(const Step& step, std::string& why) {
+  const HWND active = query::ActiveWindow();
+  if (query::Describe(active).kind != query::WindowKind::MessageBox) {
+    why = "the active window is not a message box";
+    return false;
+  }
+  const std::string text = query::DescribeMessageBox(active).text;
+  if (ReasonPart(text) == step.text) return true;
+  why = "the reason is " + Quoted(std::string(ReasonPart(text))) + ", not " + Quoted(step.text);
+  return false;
+}
+
 bool CheckState(const Step& step, std::string& why) {
   const HWND control = ControlOfActive(step, why);
   if (control == nullptr) return false;
@@ -182,7 +204,7 @@ bool WaitMet(const Step& step) {
   }
   std::string format;
   if (view.kind != query::WindowKind::MessageBox || !LoadTableString(step.number, format)) return false;
-  return MatchesFormat(query::DescribeMessageBox(query::ActiveWindow()).text, format);
+  return MatchesFormat(StringPart(query::DescribeMessageBox(query::ActiveWindow()).text), format);
 }
 
 std::string Awaited(const Step& step) {
@@ -196,6 +218,7 @@ bool ExpectationHolds(const Step& step, std::string& why) {
   switch (step.kind) {
     case StepKind::ExpectText: return CheckText(step, why);
     case StepKind::ExpectCaption: return CheckCaption(step, why);
+    case StepKind::ExpectReason: return CheckReason(step, why);
     case StepKind::ExpectState: return CheckState(step, why);
     case StepKind::ExpectItem: return CheckItem(step, why);
     default: return true;

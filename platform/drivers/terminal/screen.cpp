@@ -216,10 +216,22 @@ bool OpenScreen(int terminalOutput) {
   return true;
 }
 
+// Blanks the screen curses drew on, in the terminal itself, whatever curses believes
+// it shows: a terminal resized under the dialogs may keep the alternate screen's last
+// picture when it is left (tmux puts it in the history), frame lines and all.
+void ClearAlternateScreen(Session& session) {
+  const char* clearing = tigetstr(const_cast<char*>("clear"));
+  if (clearing == nullptr || clearing == reinterpret_cast<char*>(-1)) return;
+  std::fflush(session.output);
+  std::fputs(clearing, session.output);
+  std::fflush(session.output);
+}
+
 void CloseScreen() {
   Session& session = TheSession();
   if (session.screen == nullptr) return;
   mousemask(0, nullptr);
+  ClearAlternateScreen(session);
   endwin();
   std::fflush(session.output);
   session.screen = nullptr;  // curses' memory is left for the process's end

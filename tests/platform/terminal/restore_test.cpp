@@ -84,6 +84,29 @@ TEST_F(TerminalStubTest, ResizeDrawsAgainAndCentresTheDialog) {
   EXPECT_TRUE(WaitFor("x ")) << screen.Text();
 }
 
+// A terminal resized under the dialogs keeps nothing of them once they are left: no
+// frame line on the screen, none in its history (where tmux puts what the alternate
+// screen last showed when its size has changed).
+TEST_F(TerminalStubTest, LeavingAfterAResizeLeavesNoFrameLines) {
+  Open(BuildArchive(SampleContent(2000)), 80, 24);
+  int row = 0;
+  int column = 0;
+  ASSERT_TRUE(screen.Find(kMainCaption, row, column));
+  const int before = column;
+  terminal->Resize(100, 30);
+  ASSERT_TRUE(terminal->WaitUntil([&](const Screen& s) { return s.Find(kMainCaption, row, column) && column != before; },
+                                  screen))
+      << screen.Text();
+  terminal->Keys({"Escape"});
+  ExpectRestored(0);
+  // The frame's corners and sides are line-drawing characters or their ASCII stand-ins;
+  // the dialog's own texts are on the same lines.
+  const std::string left = terminal->CaptureWithHistory().Text();
+  for (const char* shown : {kMainCaption, "Destination directory:", "[ Browse ]", "\u2502"}) {
+    EXPECT_EQ(left.find(shown), std::string::npos) << "left on the screen: " << shown << "\n" << left;
+  }
+}
+
 TEST_F(TerminalStubTest, TooSmallTerminalAsksForMoreAndCarriesOnWhenItGrows) {
   Open(BuildArchive(SampleContent(2000)), 70, 20, "", false);
   ASSERT_TRUE(WaitFor("Please enlarge the terminal to 80 x 24 (it is 70 x 20).")) << screen.Text();

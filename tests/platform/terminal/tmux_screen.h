@@ -182,6 +182,8 @@ class TmuxTerminal {
   TmuxTerminal& operator=(const TmuxTerminal&) = delete;
 
   Screen Capture() const { return Screen(Tmux({"capture-pane", "-p", "-e", "-t", Pane()}).out); }
+  // The pane with all of its history above it.
+  Screen CaptureWithHistory() const { return Screen(Tmux({"capture-pane", "-p", "-e", "-S", "-", "-t", Pane()}).out); }
 
   // Waits until the screen meets the condition; the last screen read either way.
   bool WaitUntil(const std::function<bool(const Screen&)>& condition, Screen& screen,

@@ -93,11 +93,11 @@ class DesktopStubTest : public ::testing::Test {
   void Keys(const std::vector<std::string>& keys) { person.Keys(keys); }
   void Type(const std::string& text) { person.Type(text); }
 
-  // The progress bar's blocks along its middle row: runs of the highlight colour.
-  static int Blocks(const win::gdi::Surface& shot, const RECT& bar) {
+  // The progress bar's blocks along its middle row (or another): runs of the highlight colour.
+  static int Blocks(const win::gdi::Surface& shot, const RECT& bar, int row = -1) {
     int blocks = 0;
     bool inBlock = false;
-    const int middle = (bar.top + bar.bottom) / 2;
+    const int middle = row >= 0 ? row : (bar.top + bar.bottom) / 2;
     for (int px = bar.left + 2; px < bar.right - 2; ++px) {
       const bool lit = shot.Pixel(px, middle) == kNavy;
       if (lit && !inBlock) ++blocks;
@@ -207,6 +207,52 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
 }
 
+// Under a modal dialog the main dialog's caption shows inactive (white, its text black),
+// and active again once the dialog is gone; when the final message comes, the bar is
+// whole, even for a file too small for the copy to report more than once or twice.
+TEST_F(DesktopStubTest, TheCaptionShowsInactiveUnderAModalAndTheBarEndsWhole) {
+  StartedProgram stub(BuildArchive(SampleContent(40 << 10)), {});
+  const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
+  ASSERT_TRUE(main.has_value()) << "no main dialog: " << stub.Finish().err;
+  const RECT caption = CaptionBar(*main);
+  const int captionArea = (caption.right - caption.left) * (caption.bottom - caption.top);
+  ShotWhen([&](const auto& s) { return CountNear(s, caption, kNavy, 0) > captionArea / 2; }, "12-main-active");
+  ClickOn(ControlOnScreen(101, kDestinationField, *main));
+  Keys({"End", "shift+Home", "BackSpace"});
+  Type(scratch.File("out"));
+  std::filesystem::create_directories(scratch.File("out"));
+  Keys({"Return"});
+
+  const std::optional<XSession::Geometry> password = x.WaitForWindow("^Decrypt Files$");
+  ASSERT_TRUE(password.has_value()) << "no password dialog";
+  win::gdi::Surface shot =
+      ShotWhen([&](const auto& s) { return CountNear(s, caption, kNavy, 0) == 0; }, "13-main-under-password");
+  EXPECT_EQ(CountNear(shot, caption, kNavy, 0), 0) << "the main dialog's caption shows inactive";
+  EXPECT_GT(CountNear(shot, caption, kWhite, 0), captionArea / 2) << "the inactive caption's white";
+  EXPECT_GT(CountNear(shot, caption, kBlack), 50) << "the caption's text, in black";
+  const RECT passwordCaption = CaptionBar(*password);
+  EXPECT_GT(CountNear(shot, passwordCaption, kNavy, 0), (passwordCaption.right - passwordCaption.left) * 5)
+      << "the password dialog's caption is the active one";
+  PointInto(*password);
+  Type("secret");
+  Keys({"Return"});
+
+  const std::optional<XSession::Geometry> done = x.WaitForWindow("^Varkstone$");
+  ASSERT_TRUE(done.has_value()) << "no final message";
+  // The message box covers the bar's middle; its lowest rows show below the box.
+  const RECT bar = ControlOnScreen(101, kProgressBar, *main);
+  const int fullBar = (bar.right - bar.left - 4) / 10;  // whole blocks; the last may be cut
+  const int row = bar.bottom - 4;
+  shot = ShotWhen([&](const auto& s) { return Blocks(s, bar, row) >= fullBar && CountNear(s, caption, kNavy, 0) == 0; },
+                  "14-final-message-full-bar");
+  EXPECT_GE(Blocks(shot, bar, row), fullBar) << "the whole bar under the final message";
+  EXPECT_EQ(CountNear(shot, caption, kNavy, 0), 0) << "the main dialog's caption shows inactive";
+  PointInto(*done);
+  Keys({"Return"});
+  const ProgramRun run = stub.Finish();
+  EXPECT_TRUE(FileExists(scratch.File("out") + "/setup.exe")) << run.err;
+}
+
 // The rows of a list box that show text: those with black pixels, one line's height each.
 int RowsWithText(const win::gdi::Surface& shot, const RECT& list) {
   const int line = win::gdi::DialogFontMetrics().height;
@@ -215,6 +261,40 @@ int RowsWithText(const win::gdi::Surface& shot, const RECT& list) {
     rows += CountNear(shot, {list.left + 2, top, list.right - 20, top + line}, kBlack) > 3 ? 1 : 0;  // ".." too
   }
   return rows;
+}
+
+// A tree's Contents dialog has rows and columns enough to read many names with their
+// sizes, and a line that counts them; Escape closes it, and the main dialog's caption
+// is active again.
+TEST_F(DesktopStubTest, ATreesContentsShowManyEntriesAndEscapeClosesThem) {
+  const std::string tree = scratch.File("docs");
+  std::filesystem::create_directories(tree);
+  for (int i = 0; i < 30; ++i) WriteFileBytes(tree + "/report-" + std::to_string(100 + i) + ".txt", SampleContent(3000, i));
+  WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+  const ProgramRun build = RunProgram(ProgramDirectory() + "/varkstone-build",
+                                      {"--password-file", scratch.File("password"), "--show-contents", "-o",
+                                       scratch.File("tree.exe"), tree});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  StartedProgram stub(scratch.File("tree.exe"), {});
+  const std::optional<XSession::Geometry> main = x.WaitForWindow(kMainCaption);
+  ASSERT_TRUE(main.has_value()) << "no main dialog: " << stub.Finish().err;
+  const RECT caption = CaptionBar(*main);
+  const int captionArea = (caption.right - caption.left) * (caption.bottom - caption.top);
+  ShotWhen([&](const auto& s) { return CountNear(s, caption, kNavy, 0) > captionArea / 2; }, "15-tree-main");
+  ClickOn(ControlOnScreen(101, 31, *main));
+  const std::optional<XSession::Geometry> contents = x.WaitForWindow("^Contents$");
+  ASSERT_TRUE(contents.has_value()) << "no Contents dialog";
+  const RECT list = ControlOnScreen(106, 60, *contents);
+  win::gdi::Surface shot = ShotWhen([&](const auto& s) { return RowsWithText(s, list) >= 12; }, "16-tree-contents");
+  EXPECT_GE(RowsWithText(shot, list), 12) << "a dozen entries at once, and more";
+  const RECT count = ControlOnScreen(106, 61, *contents);
+  EXPECT_GT(CountNear(shot, count, kBlack), 100) << "the line that counts them";
+  PointInto(*contents);
+  Keys({"Escape"});
+  shot = ShotWhen([&](const auto& s) { return CountNear(s, caption, kNavy, 0) > captionArea / 2; }, "17-tree-contents-closed");
+  EXPECT_GT(CountNear(shot, caption, kNavy, 0), captionArea / 2) << "Escape closed Contents; the main dialog is active";
+  stub.Signal(SIGKILL);
+  stub.Finish();
 }
 
 // In the directory chooser, a notch of the wheel moves the rows by three, and a double

@@ -286,6 +286,24 @@ StatusCode KeptAsItWas(TreeRun& run, const TreeVisit& visit) {
   return TheExtractionClient().AdvanceProgress(TreeFileAsEntry(visit.header, visit.entry).fileSize);
 }
 
+// A tree's file's temporary output, flushed with the others at the end and asked about
+// with the run's memory of the overwrite question. Creating refuses with 125 only for a
+// file the person keeps: it is then passed over (kept) and the run goes on. The content
+// is closed on any refusal.
+StatusCode CreateTreeOutput(TreeRun& run, const TreeVisit& visit, ByteSource* top, OutputFile& output, bool& kept) {
+  const std::string name(visit.name);
+  const std::string last(LastComponentOf(visit.name));
+  output.flushLater = true;
+  output.many = &run.overwrites;
+  const StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output);
+  if (status == Ok) return Ok;
+  run.report->reason = output.failure;
+  top->Close(top);
+  if (status != Cancelled) return status;
+  kept = true;
+  return KeptAsItWas(run, visit);
+}
+
 StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
   if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit, kept);
   EntryKeys keys;
@@ -297,16 +315,7 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bo
   OutputFile output;
   output.modified = &modified;
   output.mode = visit.entry.mode;
-  output.flushLater = true;
-  output.many = &run.overwrites;
-  if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
-    run.report->reason = output.failure;
-    top->Close(top);
-    // Creating refuses with 125 only for a file the person keeps: the run goes on.
-    if (status != Cancelled) return status;
-    kept = true;
-    return KeptAsItWas(run, visit);
-  }
+  if (StatusCode status = CreateTreeOutput(run, visit, top, output, kept); status != Ok || kept) return status;
   const StatusCode status =
       WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
                      name.c_str(), top, output);
@@ -357,16 +366,7 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
   const std::string name(visit.name);
   const std::string last(LastComponentOf(visit.name));
   OutputFile output;
-  output.flushLater = true;
-  output.many = &run.overwrites;
-  if (StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output)) {
-    run.report->reason = output.failure;
-    top->Close(top);
-    // As any file of a tree: one the person keeps is passed over, and the run goes on.
-    if (status != Cancelled) return status;
-    kept = true;
-    return KeptAsItWas(run, visit);
-  }
+  if (StatusCode status = CreateTreeOutput(run, visit, top, output, kept); status != Ok || kept) return status;
   const ExtractionClient& client = TheExtractionClient();
   client.PushProgress(visit.entry.fileSize);
   client.ShowDecrypting(name.c_str());

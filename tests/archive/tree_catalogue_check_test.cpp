@@ -300,10 +300,10 @@ TEST(TreeCatalogueCheckTest, ForgedNameWithRightCrcIsRefusedAsUncreatable) {
 struct LinkSpec {
   std::string name;
   char kind = 'f';  // f a file, d a directory, l a symbolic link, h a hard link
-  Bytes payload;    // a file's, stored as it is
-  std::string target;  // a symbolic link's
+  Bytes payload{};  // a file's, stored as it is
+  std::string target{};  // a symbolic link's
   std::uint32_t linked = 0;  // a hard link's entry
-  std::vector<DataRange> ranges;  // a sparse file's; its size is fileSize
+  std::vector<DataRange> ranges{};  // a sparse file's; its size is fileSize
   std::uint64_t fileSize = 0;     // a sparse file's
 };
 

@@ -42,6 +42,7 @@ _varkstone_build() {
   _varkstone_words
   case $_varkstone_prev in
     -o | --output | --stub | --password-file | --message-file) _varkstone_paths -f; return ;;
+    --new-key | --sign | --key-password-file | --verify | --key) _varkstone_paths -f; return ;;
     --level) _varkstone_options "0 1 2 3 4 5 6 7 8 9"; return ;;
     --for) _varkstone_options "linux-x86_64 linux-aarch64 windows-x86_64"; return ;;
     --name | --title | --message | --command | --cipher-kind | --key-bits | --flags | --threads) COMPREPLY=(); return ;;
@@ -52,6 +53,7 @@ _varkstone_build() {
       --key-bits --level --threads --quiet -q --title --message --message-file --command --default-to-temp --no-overwrite-prompt
       --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags
       --strong --legacy --kdf-memory --kdf-passes
+      --new-key --no-key-password --sign --detached --key-password-file --verify --key
       -h --help --version"
   else
     _varkstone_paths -f  # a PATH is a file or a directory; -f offers both
@@ -81,8 +83,8 @@ _varkstone_archive() {
     --key) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
-    _varkstone_options "--list --long --check --info --target --extract --password-file --key --key-file --require-encryption --yes
-      --no-overwrite --exec --noexec --quiet -h --help --version"
+    _varkstone_options "--list --long --check --info --verify --target --extract --password-file --key --key-file
+      --require-encryption --require-signature --yes --no-overwrite --exec --noexec --quiet --same-owner -h --help --version"
   else
     _varkstone_paths -f
   fi

@@ -27,7 +27,9 @@ expect() {
   [[ $got == "$wanted" ]] || fail "completing '$*': got '$got', wanted '$wanted'"
 }
 expect "--password-file" _varkstone_build varkstone-build --pass
-expect "--no-compress --no-encrypt --no-overwrite-prompt --no-run-command" _varkstone_build varkstone-build --no-
+expect "--no-compress --no-encrypt --no-key-password --no-overwrite-prompt --no-run-command" _varkstone_build varkstone-build --no-
+expect "--sign" _varkstone_build varkstone-build --si
+expect "--require-encryption --require-signature" _varkstone_archive ./archive.run --req
 expect "pass.txt" _varkstone_build varkstone-build -o pa
 expect "0 1 2 3 4 5 6 7 8 9" _varkstone_build varkstone-build --level ""
 expect "" _varkstone_build varkstone-build --title ""

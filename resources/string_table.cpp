@@ -6,7 +6,7 @@
 namespace resources {
 namespace {
 
-constexpr std::array<const char*, 21> kStrings = {
+constexpr std::array<const char*, 22> kStrings = {
     nullptr,
     /* 1 */ "Decrypting %s...",
     /* 2 */ "The directory does not exist.  Should it be created?",
@@ -35,6 +35,8 @@ constexpr std::array<const char*, 21> kStrings = {
     // Ours: a tree's run that stopped early keeps what it finished, and says how much.
     /* 19 */ "%s of %s files have been extracted; they stay in the destination directory.",
     /* 20 */ "None of the %s files has been extracted.",
+    // Ours: a tree's run in which the person kept files that stood there already.
+    /* 21 */ "%s of the files already in the destination directory were kept as they were.",
 };
 
 }  // namespace

@@ -122,6 +122,15 @@ std::string FilesKept(const Attempt& attempt) {
   return text;
 }
 
+// A tree's files that stood in the destination and were kept, as the person answered.
+std::string FilesLeftAsTheyWere(std::uint32_t kept) {
+  char* format = LoadStringCopy(kFilesLeftAsTheyWereString);
+  char text[256] = "";
+  if (format != nullptr) std::snprintf(text, sizeof text, format, std::to_string(kept).c_str());
+  win::LocalFree(format);
+  return text;
+}
+
 // The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
 int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
   // A tree of one file has nothing to count, nor one whose files are all in place
@@ -136,6 +145,9 @@ int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& at
     return Cancelled;
   }
   if (stoppedTree) attempt.reason += (attempt.reason.empty() ? "" : "\n") + FilesKept(attempt);
+  if (attempt.tree && report.filesKept != 0) {
+    attempt.reason += (attempt.reason.empty() ? "" : "\n") + FilesLeftAsTheyWere(report.filesKept);
+  }
   return ShowStatus(dialog, status, encrypted, attempt.reason);
 }
 

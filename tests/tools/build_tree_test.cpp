@@ -395,7 +395,14 @@ TEST_P(OverwriteAnswersTest, EachAnswerReplacesOrKeepsAndTheRunGoesOn) {
   } else {
     std::string script = "wait dialog 101\ntype 20 " + runner().HostPath(scratch.File("out")) + "\nclick 1\n";
     for (const std::string& answer : row.answers) script += "wait dialog 105\n" + answer + "\n";
-    script += "wait message 16\nanswer ok\n";
+    // The final message says how many files the person kept, below its own text.
+    const int kept = (row.aReplaced ? 0 : 1) + (row.setupReplaced ? 0 : 1);
+    script += "wait message 16\n";
+    if (kept != 0) {
+      script += "expect reason " + std::to_string(kept) +
+                " of the files already in the destination directory were kept as they were.\n";
+    }
+    script += "answer ok\n";
     WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
     run = runner().Run(scratch.File("a.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("script")});
   }

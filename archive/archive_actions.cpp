@@ -2,6 +2,7 @@
 #include "archive/archive_actions.h"
 
 #include <cstring>
+#include <map>
 
 #include "archive/check.h"
 #include "archive/entry_name.h"
@@ -109,6 +110,7 @@ struct Listing {
   ListedEntryVisitor visitor;
   void* context;
   TreeSelection* selection;  // null for every entry
+  std::map<std::uint32_t, std::string> namedAgain;  // the files that hard links name, by entry number
 };
 
 StatusCode ListSingleEntry(win::HFILE, const EntryHeader& header, const char* name, void* context) {
@@ -126,7 +128,11 @@ StatusCode ListSingleEntry(win::HFILE, const EntryHeader& header, const char* na
 }
 
 StatusCode ListTreeEntry(win::HFILE, const TreeVisit& visit, void* context) {
-  const auto& listing = *static_cast<Listing*>(context);
+  auto& listing = *static_cast<Listing*>(context);
+  // A file that later names link to is remembered, taken or not, so that they can say so.
+  if (IsTreeFile(visit.entry) && (visit.entry.flags & kTreeLinkedLaterFlag) != 0) {
+    listing.namedAgain[visit.index] = std::string(visit.name);
+  }
   if (listing.selection != nullptr && !listing.selection->Takes(visit.name)) return Ok;
   ListedEntry listed;
   listed.name = visit.name;
@@ -134,6 +140,10 @@ StatusCode ListTreeEntry(win::HFILE, const TreeVisit& visit, void* context) {
   listed.size = visit.entry.fileSize;
   if (IsSymbolicLink(visit.entry)) listed.linkTarget = visit.extra;
   listed.hardLink = IsHardLink(visit.entry);
+  if (listed.hardLink) {
+    const auto found = listing.namedAgain.find(visit.entry.linkedEntry);
+    if (found != listing.namedAgain.end()) listed.linkedName = found->second;
+  }
   listed.hasModeAndTime = true;
   listed.mode = visit.entry.mode;
   listed.modifiedSeconds = visit.entry.modifiedSeconds;
@@ -162,7 +172,7 @@ StatusCode SummarizeArchive(ArchiveSummary& summary, std::string* problem) {
 }
 
 StatusCode ListArchive(ListedEntryVisitor visitor, void* context, TreeSelection* selection) {
-  Listing listing{visitor, context, selection};
+  Listing listing{visitor, context, selection, {}};
   if (!IsTreeArchive()) return WalkJudged(ListSingleEntry, &listing);
   return WithProgramFile([&](win::HFILE file) {
     TreeSummary summary;

@@ -52,6 +52,7 @@ struct ListedEntry {
   std::uint64_t size = 0;
   std::string_view linkTarget;  // a symbolic link's (a tree's), else empty
   bool hardLink = false;        // another name of a file before it
+  std::string_view linkedName;  // a hard link's: that file's name
   bool hasModeAndTime = false;  // a single entry records neither
   std::uint16_t mode = 0;
   std::int64_t modifiedSeconds = 0;

@@ -138,6 +138,11 @@ void PrintEntry(const ListedEntry& entry, void* longForm) {
       std::printf(" -> ");
       PrintText(std::string(entry.linkTarget).c_str(), false);
     }
+    // Another name of a file before it, as tar lists one.
+    if (!entry.linkedName.empty()) {
+      std::printf(" link to ");
+      PrintText(std::string(entry.linkedName).c_str(), false);
+    }
     std::printf("%s\n", entry.directory ? "/" : "");
     return;
   }

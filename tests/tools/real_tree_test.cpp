@@ -192,6 +192,7 @@ TEST_P(RealTreeTest, EveryKindComesBackAsItWas) {
   const ProgramRun listed = Archive({"--list", "--long"});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_NE(listed.out.find("src/absolute -> /nowhere/absolute/target"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("src/sub/third link to src/a.txt"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find(std::to_string(kSparseSize) + " -rw-r--r--"), std::string::npos) << listed.out;
 
   const ProgramRun run = Archive({"--target", At("out"), "--password-file", At("password")});

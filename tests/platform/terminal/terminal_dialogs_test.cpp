@@ -91,8 +91,10 @@ TEST_F(TerminalStubTest, ExtractsWhatAPersonTypesAndShowsTheLastMessage) {
   terminal->Type(destination);
   ASSERT_TRUE(WaitFor(destination)) << screen.Text();
   terminal->Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("does not exist")) << screen.Text();
-  EXPECT_TRUE(screen.Shows("[>Yes<]")) << screen.Text();
+  // A box is read once it is drawn whole: its text comes before its buttons.
+  ASSERT_TRUE(terminal->WaitUntil([](const Screen& s) { return s.Shows("does not exist") && s.Shows("[>Yes<]"); },
+                                  screen))
+      << screen.Text();
   EXPECT_TRUE(screen.Shows("?")) << "the question sign";
   terminal->Keys({"Enter"});
   ASSERT_TRUE(WaitFor("Password:")) << screen.Text();
@@ -100,8 +102,9 @@ TEST_F(TerminalStubTest, ExtractsWhatAPersonTypesAndShowsTheLastMessage) {
   ASSERT_TRUE(WaitFor("******")) << screen.Text();
   EXPECT_FALSE(screen.Shows("secret")) << "the password is masked\n" << screen.Text();
   terminal->Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();
-  EXPECT_TRUE(screen.Shows("[>OK<]")) << screen.Text();
+  ASSERT_TRUE(terminal->WaitUntil([](const Screen& s) { return s.Shows("have been decrypted") && s.Shows("[>OK<]"); },
+                                  screen))
+      << screen.Text();
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
   terminal->Keys({"Enter"});
   ExpectRestored(1);  // the main dialog's result for a finished extraction

@@ -62,7 +62,13 @@ class TerminalStubTest : public ::testing::Test {
     }
   }
 
-  bool WaitFor(const std::string& text) { return terminal->WaitFor(text, screen); }
+  // Until the pane shows text, and then until the drawing it is part of is whole (the
+  // buttons of a box come after its text), so that what a test reads next is there.
+  bool WaitFor(const std::string& text) {
+    if (!terminal->WaitFor(text, screen)) return false;
+    WaitUntilDrawn();
+    return true;
+  }
 
   // The caption comes first in a drawing; the rest follows in the same write, which the
   // pane may not have taken in yet. Two reads alike mean the drawing is complete.

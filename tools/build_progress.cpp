@@ -23,12 +23,17 @@ void BuildProgress::Finish() {
   std::fputc('\n', stderr);
 }
 
+void BuildProgress::Stop() {
+  if (drawn_) std::fputc('\n', stderr);
+}
+
 void BuildProgress::Draw(std::uint64_t done, bool finished) {
   const std::uint64_t elapsed = ElapsedMs();
   if (!pacer_.Due(elapsed, finished)) return;
   const ProgressFigures figures{done < total_ ? done : total_, total_, elapsed};
   std::fprintf(stderr, "\r%s\x1b[K", FormatProgressLine(figures, columns_).c_str());
   std::fflush(stderr);
+  drawn_ = true;
 }
 
 std::string FormatBuildSummary(const std::string& output, const BuildFigures& figures) {

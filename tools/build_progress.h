@@ -17,6 +17,9 @@ class BuildProgress {
   void Update(std::uint64_t done);
   // Draws the last figures and ends the line, when shown.
   void Finish();
+  // Ends the line where it stands, when one was drawn: the build stopped, and what
+  // stopped it is said on the next line.
+  void Stop();
   std::uint64_t ElapsedMs() const;
 
  private:
@@ -27,6 +30,7 @@ class BuildProgress {
   const int columns_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   ProgressPacer pacer_;
+  bool drawn_ = false;
 };
 
 struct BuildFigures {

@@ -128,10 +128,14 @@ bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, con
   std::uint8_t configDigest[32] = {};
   if (options.strong && !DigestStubConfiguration(stub, configDigest)) return Fail("the stub's configuration cannot be read");
   std::vector<std::string> bitsDropped;
+  progress.Update(0);  // at once: a strong archive's key takes a while before the first file
   const std::string problem = WriteTree(options, configDigest, output, afterRead, contentSize, bitsDropped,
                                        [&](std::uint64_t done) { progress.Update(done); });
-  if (problem.empty()) progress.Finish();
-  if (!problem.empty()) return Fail(problem);
+  if (!problem.empty()) {
+    progress.Stop();
+    return Fail(problem);
+  }
+  progress.Finish();
   if (!bitsDropped.empty() && !options.quiet) {
     std::string line = "varkstone-build: set-id and sticky bits are not stored; left out of";
     for (const std::string& path : bitsDropped) line += " " + path;
@@ -155,7 +159,11 @@ bool WriteArchive(const Options& options, const Bytes& stub, const Content& cont
       [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content.descriptor, buffer, n); },
       [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
       [&](std::uint64_t done) { progress.Update(done); });
-  progress.Finish();
+  if (problem.empty()) {
+    progress.Finish();
+  } else {
+    progress.Stop();
+  }
   if (problem.empty() && afterRead) afterRead(options.file);
   // Rewritten in place, the file keeps its size, and the entry would hold some of its
   // old content and some of its new.

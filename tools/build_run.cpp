@@ -120,9 +120,10 @@ bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, con
   if (!WriteStub(options, stub, output)) return false;
   const std::uint64_t stubSize = OutputSize(output);
   // The line runs to the tree's total, which only a walk ahead of the writing knows: paid
-  // only where the line is shown.
-  const bool shown = !options.quiet && host::ErrorIsTerminal();
-  BuildProgress progress(shown ? TreeContentSize(options) : 0, shown, host::ErrorColumns());
+  // only where the line is shown. A tree the walk cannot collect is refused by the writing.
+  std::uint64_t total = 0;
+  const bool shown = !options.quiet && host::ErrorIsTerminal() && TreeContentSize(options, total);
+  BuildProgress progress(total, shown, host::ErrorColumns());
   std::uint64_t contentSize = 0;
   // A strong archive authenticates the configuration its stub was just given.
   std::uint8_t configDigest[32] = {};

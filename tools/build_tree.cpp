@@ -399,15 +399,14 @@ std::string WriteTree(const Options& options, const std::uint8_t configDigest[32
   return problem;
 }
 
-std::uint64_t TreeContentSize(const Options& options) {
+bool TreeContentSize(const Options& options, std::uint64_t& total) {
   CollectOptions collect;
   collect.followLinks = options.followLinks;
-  std::uint64_t total = 0;
-  const std::string problem = CollectTree(options.paths, collect, [&](const CollectedEntry& entry) {
-    if (!entry.directory && !entry.symbolicLink && !entry.hardLink) total += entry.size;
-    return std::string();
-  });
-  return problem.empty() ? total : 0;
+  total = 0;
+  return CollectTree(options.paths, collect, [&](const CollectedEntry& entry) {
+           if (!entry.directory && !entry.symbolicLink && !entry.hardLink) total += entry.size;
+           return std::string();
+         }).empty();
 }
 
 }  // namespace build

@@ -32,8 +32,8 @@ std::string WriteTree(const Options& options, const std::uint8_t configDigest[32
                       const ContentProgress& progress = nullptr);
 
 // The bytes of content the paths hold, as the tree's writing would count them (a hard
-// link's once): what a progress line runs to. 0 when the paths cannot be collected (the
-// writing then says why).
-std::uint64_t TreeContentSize(const Options& options);
+// link's once): what a progress line runs to. False when the paths cannot be collected
+// (the writing then says why).
+bool TreeContentSize(const Options& options, std::uint64_t& total);
 
 }  // namespace build

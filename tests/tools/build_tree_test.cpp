@@ -376,6 +376,18 @@ TEST_F(BuildTreeTest, ATreeShowsItsProgressOnTheTerminal) {
   }
 }
 
+// A tree that cannot be collected draws no line: the refusal stands alone.
+TEST_F(BuildTreeTest, ARefusedTreeShowsNoProgressOnTheTerminal) {
+  ASSERT_EQ(::mkfifo(scratch.File("src/docs/fifo").c_str(), 0600), 0);
+  const ProgramRun run = RunOnTerminal(
+      ProgramDirectory() + "/varkstone-build",
+      {"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("src/docs/"), scratch.File("src/setup.sh")}, {});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.out.find("\r["), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("fifo is a FIFO"), std::string::npos) << run.out;
+  EXPECT_FALSE(FileExists(scratch.File("a.run")));
+}
+
 // One file and no directory is still the single entry's layout.
 TEST_F(BuildTreeTest, OneFileIsStillASingleEntry) {
   const ProgramRun run = Build({"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("src/setup.sh")});

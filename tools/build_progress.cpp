@@ -23,22 +23,29 @@ void BuildProgress::Finish() {
   std::fputc('\n', stderr);
 }
 
+void BuildProgress::Stop() {
+  if (drawn_) std::fputc('\n', stderr);
+}
+
 void BuildProgress::Draw(std::uint64_t done, bool finished) {
   const std::uint64_t elapsed = ElapsedMs();
   if (!pacer_.Due(elapsed, finished)) return;
   const ProgressFigures figures{done < total_ ? done : total_, total_, elapsed};
   std::fprintf(stderr, "\r%s\x1b[K", FormatProgressLine(figures, columns_).c_str());
   std::fflush(stderr);
+  drawn_ = true;
 }
 
 std::string FormatBuildSummary(const std::string& output, const BuildFigures& figures) {
-  char ratio[16] = "-";
-  if (figures.fileSize > 0) {
+  const std::uint64_t payload = figures.archiveSize > figures.stubSize ? figures.archiveSize - figures.stubSize : 0;
+  char ratio[32] = "-";
+  if (figures.contentSize > 0) {
     std::snprintf(ratio, sizeof ratio, "%.1f%%",
-                  100.0 * static_cast<double>(figures.archiveSize) / static_cast<double>(figures.fileSize));
+                  100.0 * static_cast<double>(payload) / static_cast<double>(figures.contentSize));
   }
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(figures.elapsedMs) / 1000);
-  return build::Shown(output) + ": " + FormatByteCount(figures.fileSize) + " in " + FormatByteCount(figures.archiveSize) + " (" +
-         ratio + "), " + seconds;
+  return build::Shown(output) + ": " + FormatByteCount(figures.contentSize) + " of content in " +
+         FormatByteCount(payload) + " after the stub (" + ratio + "), " + FormatByteCount(figures.archiveSize) +
+         " in all, " + seconds;
 }

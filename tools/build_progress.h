@@ -17,6 +17,9 @@ class BuildProgress {
   void Update(std::uint64_t done);
   // Draws the last figures and ends the line, when shown.
   void Finish();
+  // Ends the line where it stands, when one was drawn: the build stopped, and what
+  // stopped it is said on the next line.
+  void Stop();
   std::uint64_t ElapsedMs() const;
 
  private:
@@ -27,14 +30,18 @@ class BuildProgress {
   const int columns_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   ProgressPacer pacer_;
+  bool drawn_ = false;
 };
 
 struct BuildFigures {
-  std::uint64_t fileSize = 0;     // the content archived
+  std::uint64_t contentSize = 0;  // the bytes of the files archived
+  std::uint64_t stubSize = 0;     // the stub, and the room of a signature record
   std::uint64_t archiveSize = 0;  // the whole output, the stub included
   std::uint64_t elapsedMs = 0;
 };
 
-// "OUTPUT: 256.0 MiB in 81.2 MiB (31.7%), 1.9 s": the archive's size as a share
-// of the file's ("-" for an empty file); OUTPUT shown as build_output.h says.
+// "OUTPUT: 256.0 MiB of content in 81.2 MiB after the stub (31.7%), 83.1 MiB in all, 1.9 s":
+// the content's size, then what the archive adds to the stub for it and its share of the
+// content ("-" for no content), the whole archive's size and the time taken; OUTPUT shown
+// as build_output.h says.
 std::string FormatBuildSummary(const std::string& output, const BuildFigures& figures);

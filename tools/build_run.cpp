@@ -118,21 +118,32 @@ std::uint64_t OutputSize(int output) { return static_cast<std::uint64_t>(::lseek
 bool WriteTreeArchive(const Options& options, const Bytes& stub, int output, const ContentRead& afterRead,
                       BuildFigures& figures) {
   if (!WriteStub(options, stub, output)) return false;
-  const BuildProgress clock(0, false, 0);
+  const std::uint64_t stubSize = OutputSize(output);
+  // The line runs to the tree's total, which only a walk ahead of the writing knows: paid
+  // only where the line is shown. A tree the walk cannot collect is refused by the writing.
+  std::uint64_t total = 0;
+  const bool shown = !options.quiet && host::ErrorIsTerminal() && TreeContentSize(options, total);
+  BuildProgress progress(total, shown, host::ErrorColumns());
   std::uint64_t contentSize = 0;
   // A strong archive authenticates the configuration its stub was just given.
   std::uint8_t configDigest[32] = {};
   if (options.strong && !DigestStubConfiguration(stub, configDigest)) return Fail("the stub's configuration cannot be read");
   std::vector<std::string> bitsDropped;
-  const std::string problem = WriteTree(options, configDigest, output, afterRead, contentSize, bitsDropped);
-  if (!problem.empty()) return Fail(problem);
+  progress.Update(0);  // at once: a strong archive's key takes a while before the first file
+  const std::string problem = WriteTree(options, configDigest, output, afterRead, contentSize, bitsDropped,
+                                       [&](std::uint64_t done) { progress.Update(done); });
+  if (!problem.empty()) {
+    progress.Stop();
+    return Fail(problem);
+  }
+  progress.Finish();
   if (!bitsDropped.empty() && !options.quiet) {
     std::string line = "varkstone-build: set-id and sticky bits are not stored; left out of";
     for (const std::string& path : bitsDropped) line += " " + path;
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   if (!CompleteOutput(output)) return false;
-  figures = BuildFigures{contentSize, OutputSize(output), clock.ElapsedMs()};
+  figures = BuildFigures{contentSize, stubSize, OutputSize(output), progress.ElapsedMs()};
   return true;
 }
 
@@ -140,6 +151,7 @@ bool WriteArchive(const Options& options, const Bytes& stub, const Content& cont
                   const ContentRead& afterRead, BuildFigures& figures) {
   if (content.descriptor < 0) return WriteTreeArchive(options, stub, output, afterRead, figures);
   if (!WriteStub(options, stub, output)) return false;
+  const std::uint64_t stubSize = OutputSize(output);
   BuildProgress progress(content.size, !options.quiet && host::ErrorIsTerminal(), host::ErrorColumns());
   EntryOptions entry = options.entry;
   entry.kept = KeptOf(options, content);
@@ -148,7 +160,11 @@ bool WriteArchive(const Options& options, const Bytes& stub, const Content& cont
       [&](std::uint8_t* buffer, std::size_t n) { return ReadSome(content.descriptor, buffer, n); },
       [&](const std::uint8_t* bytes, std::size_t n) { return WriteAll(output, bytes, n); }, FillRandom,
       [&](std::uint64_t done) { progress.Update(done); });
-  progress.Finish();
+  if (problem.empty()) {
+    progress.Finish();
+  } else {
+    progress.Stop();
+  }
   if (problem.empty() && afterRead) afterRead(options.file);
   // Rewritten in place, the file keeps its size, and the entry would hold some of its
   // old content and some of its new.
@@ -159,7 +175,7 @@ bool WriteArchive(const Options& options, const Bytes& stub, const Content& cont
   // The stub finds its records with 32-bit seeks, whose positions stop at 2 GiB.
   if (::lseek(output, 0, SEEK_CUR) > 0x7FFFFFFF) return Fail("the archive would be larger than 2 GiB");
   if (!CompleteOutput(output)) return false;
-  figures = BuildFigures{content.size, OutputSize(output), progress.ElapsedMs()};
+  figures = BuildFigures{content.size, stubSize, OutputSize(output), progress.ElapsedMs()};
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/kernel/secrets.h"
 #include "tools/build_files.h"
@@ -42,12 +43,14 @@ struct OutputIdentity {
 
 class TreeWriter {
  public:
-  TreeWriter(const Options& options, const std::uint8_t configDigest[32], int output, const ContentRead& afterRead)
+  TreeWriter(const Options& options, const std::uint8_t configDigest[32], int output, const ContentRead& afterRead,
+             ContentProgress progress)
       : options_(options),
         configDigest_(configDigest),
         output_(output),
         afterRead_(afterRead),
         catalogue_(options.entry.cipherKind, options.entry.keyBits),
+        progress_(std::move(progress)),
         payloads_(options.entry, FillRandom) {
     struct stat status {};
     ::fstat(output, &status);
@@ -275,6 +278,7 @@ class TreeWriter {
     Own(entry);
     ++files_;
     contentSize_ += entry.size;
+    if (progress_) progress_(contentSize_);
   }
 
   // The problem of a file queued before, when one had any, else this one.
@@ -300,15 +304,22 @@ class TreeWriter {
       if (got > 0) inRange += static_cast<std::uint64_t>(got);
       return got;
     };
+    // A large file is read on this thread: the line moves within it.
+    std::uint64_t readSoFar = 0;
+    const ContentReader counted = [&](std::uint8_t* buffer, std::size_t n) -> long {
+      const long got = read(buffer, n);
+      if (got > 0 && progress_) progress_(contentSize_ + (readSoFar += static_cast<std::uint64_t>(got)));
+      return got;
+    };
     const OutputWriter write = [&](const std::uint8_t* bytes, std::size_t n) { return Write(bytes, n); };
     WrittenSizes written;
     std::string problem;
     if (!options_.strong) {
-      problem = WritePayload(options_.entry, size, read, write, FillRandom, written);
+      problem = WritePayload(options_.entry, size, counted, write, FillRandom, written);
     } else if (EntryKeys keys; !MakeFileKeys(keys)) {
       problem = "the payload's key cannot be made";
     } else {
-      problem = WriteSealedPayload(options_.entry, SealingKeys{keys.payload, keys.index}, size, read, write, written);
+      problem = WriteSealedPayload(options_.entry, SealingKeys{keys.payload, keys.index}, size, counted, write, written);
     }
     payload.size = written.payloadSize;
     payload.pieceIndexSize = written.indexSize;
@@ -349,7 +360,8 @@ class TreeWriter {
   unsigned long files_ = 0;
   std::uint64_t entries_ = 0;  // so far, directories too: a strong file's number is its place
   StrongKey key_;
-  std::uint64_t contentSize_ = 0;
+  std::uint64_t contentSize_ = 0;  // of the files recorded: counted on the caller's thread only
+  ContentProgress progress_;
   std::vector<std::string> dropped_;
   OrderedPayloads payloads_;  // last: its workers stop before what they report to goes
 };
@@ -370,8 +382,9 @@ bool MakesTree(const Options& options) {
 }
 
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
-                      const ContentRead& afterRead, std::uint64_t& contentSize, std::vector<std::string>& bitsDropped) {
-  TreeWriter writer(options, configDigest, output, afterRead);
+                      const ContentRead& afterRead, std::uint64_t& contentSize, std::vector<std::string>& bitsDropped,
+                      const ContentProgress& progress) {
+  TreeWriter writer(options, configDigest, output, afterRead, progress);
   if (std::string problem = writer.Start(); !problem.empty()) return problem;
   CollectOptions collect;
   collect.followLinks = options.followLinks;
@@ -384,6 +397,16 @@ std::string WriteTree(const Options& options, const std::uint8_t configDigest[32
   contentSize = writer.ContentSize();
   bitsDropped = writer.Dropped();
   return problem;
+}
+
+bool TreeContentSize(const Options& options, std::uint64_t& total) {
+  CollectOptions collect;
+  collect.followLinks = options.followLinks;
+  total = 0;
+  return CollectTree(options.paths, collect, [&](const CollectedEntry& entry) {
+           if (!entry.directory && !entry.symbolicLink && !entry.hardLink) total += entry.size;
+           return std::string();
+         }).empty();
 }
 
 }  // namespace build

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/archive_writer.h"
 #include "tools/build_files.h"
 #include "tools/build_options.h"
 
@@ -25,7 +26,14 @@ bool IsOneFile(const Options& options);
 // else the one line that says what stopped it; the output is then incomplete and must
 // be discarded. afterRead is told of each file read (build_files.h). bitsDropped gets the
 // paths of the files whose set-id or sticky bits were left out, which no archive stores.
+// progress, when given, is told the bytes of content written so far, on the calling thread.
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,
-                      const ContentRead& afterRead, std::uint64_t& contentSize, std::vector<std::string>& bitsDropped);
+                      const ContentRead& afterRead, std::uint64_t& contentSize, std::vector<std::string>& bitsDropped,
+                      const ContentProgress& progress = nullptr);
+
+// The bytes of content the paths hold, as the tree's writing would count them (a hard
+// link's once): what a progress line runs to. False when the paths cannot be collected
+// (the writing then says why).
+bool TreeContentSize(const Options& options, std::uint64_t& total);
 
 }  // namespace build

@@ -16,6 +16,7 @@
 #include "tests/support/fixture_archive.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
+#include "tools/build_progress.h"
 
 namespace fs = std::filesystem;
 
@@ -143,5 +144,39 @@ INSTANTIATE_TEST_SUITE_P(Build, RewrittenFileTest,
                            return CaseName(std::string(std::get<0>(info.param).what) + " " +
                                            std::get<1>(info.param).what);
                          });
+
+}  // namespace
+
+
+namespace {
+
+// The summary's wording and figures: the content, what the archive holds beyond the stub
+// and its share of the content, the whole archive, the time.
+struct SummaryCase {
+  const char* what;
+  BuildFigures figures;
+  const char* line;
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.what; }
+
+class BuildSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(BuildSummaryTest, SaysTheContentThePayloadAndTheWhole) {
+  EXPECT_EQ(FormatBuildSummary("out.run", GetParam().figures), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Build, BuildSummaryTest,
+    ::testing::Values(
+        SummaryCase{"a tiny file grows", {458, 2000000, 2002048, 120},
+                    "out.run: 458 B of content in 2.0 KiB after the stub (447.2%), 1.9 MiB in all, 0.1 s"},
+        SummaryCase{"a text shrinks", {268435456, 2000000, 2000000 + 85144371, 1900},
+                    "out.run: 256.0 MiB of content in 81.2 MiB after the stub (31.7%), 83.1 MiB in all, 1.9 s"},
+        SummaryCase{"no content at all", {0, 2000000, 2000160, 0},
+                    "out.run: 0 B of content in 160 B after the stub (-), 1.9 MiB in all, 0.0 s"},
+        SummaryCase{"stored as it is", {1024, 1000, 2024, 4},
+                    "out.run: 1.0 KiB of content in 1.0 KiB after the stub (100.0%), 2.0 KiB in all, 0.0 s"}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
   // Not on a terminal: no progress line, only the summary, and for DES the note of what it gives up.
   const bool legacy = std::find(args.begin(), args.end(), "--legacy") != args.end();
   EXPECT_EQ(build.ErrLines(), legacy ? 2 : 1) << build.err;
-  EXPECT_EQ(build.err.rfind(scratch.File("out.exe") + ": 48.8 KiB in ", 0), 0u) << build.err;
+  EXPECT_EQ(build.err.rfind(scratch.File("out.exe") + ": 48.8 KiB of content in ", 0), 0u) << build.err;
   EXPECT_EQ(build.err.find("without --legacy it would have strong encryption") != std::string::npos, legacy)
       << build.err;
   struct stat status {};
@@ -400,7 +400,7 @@ TEST_F(BuildPromptTest, ShowsProgressThenTheSummaryOnTheTerminal) {
                                       {"--no-encrypt", "-o", scratch.File("out.exe"), scratch.File("content.txt")}, {});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   const std::size_t bar = run.out.find("\r[##########");
-  const std::size_t summary = run.out.find(scratch.File("out.exe") + ": 48.8 KiB in ");
+  const std::size_t summary = run.out.find(scratch.File("out.exe") + ": 48.8 KiB of content in ");
   EXPECT_NE(bar, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("100%  48.8 KiB of 48.8 KiB"), std::string::npos) << run.out;
   EXPECT_NE(summary, std::string::npos) << run.out;

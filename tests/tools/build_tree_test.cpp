@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "shell/progress_line.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "tests/support/stub_runner.h"
@@ -320,6 +322,70 @@ TEST_F(BuildTreeTest, TheArchiveIsTheSameForAnyNumberOfThreads) {
   const ProgramRun run = Archive({"--target", scratch.File("out")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(TreeOf(scratch.File("out")) == TreeOf(scratch.File("src")));
+}
+
+// The summary counts every file's content, those whose payloads the workers were still
+// making when the last was queued too: the same line whatever the number of threads,
+// its figures those of the tree and of the archive as written.
+TEST_F(BuildTreeTest, TheSummaryIsTheSameForAnyNumberOfThreads) {
+  for (int i = 0; i < 300; ++i) WriteFileBytes(scratch.File("src/docs/f" + std::to_string(i)), SampleContent(3, i));
+  std::uint64_t content = 0;
+  for (const Node& node : FilesOf(TreeOf(scratch.File("src")))) content += node.content.size();
+  const std::uint64_t stub = fs::file_size(ProgramDirectory() + "/varkstone-stub");
+  for (const char* threads : {"1", "2", "7"}) {
+    const ProgramRun run = Build({"--no-encrypt", "--threads", threads, "-o", scratch.File("a.run"),
+                                  scratch.File("src/docs/"), scratch.File("src/setup.sh")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::uint64_t archive = fs::file_size(scratch.File("a.run"));
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * static_cast<double>(archive - stub) / static_cast<double>(content));
+    const std::string expected = scratch.File("a.run") + ": " + FormatByteCount(content) + " of content in " +
+                                 FormatByteCount(archive - stub) + " after the stub (" + ratio + "), " +
+                                 FormatByteCount(archive) + " in all, ";
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << threads << " threads: " << run.err;
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+  }
+}
+
+// On a terminal a tree, plain or strong, shows its progress line as its files are written,
+// up to the tree's whole content, then the summary; --quiet shows neither.
+TEST_F(BuildTreeTest, ATreeShowsItsProgressOnTheTerminal) {
+  std::uint64_t content = 0;
+  for (const Node& node : FilesOf(TreeOf(scratch.File("src")))) content += node.content.size();
+  const std::string whole = "100%  " + FormatByteCount(content) + " of " + FormatByteCount(content);
+  for (const Args& encryption : {Args{"--no-encrypt"}, Args{"--strong", "--password-file", scratch.File("password")}}) {
+    for (const bool quiet : {false, true}) {
+      Args args = encryption;
+      if (quiet) args.push_back("--quiet");
+      args.insert(args.end(), {"-o", scratch.File("a.run"), scratch.File("src/docs/"), scratch.File("src/setup.sh")});
+      const ProgramRun run = RunOnTerminal(ProgramDirectory() + "/varkstone-build", args, {});
+      ASSERT_EQ(run.exitCode, 0) << run.out;
+      const std::size_t bar = run.out.find("\r[");
+      const std::size_t done = run.out.find(whole);
+      const std::size_t summary = run.out.find(scratch.File("a.run") + ": " + FormatByteCount(content) + " of content");
+      if (quiet) {
+        EXPECT_EQ(run.out, "") << encryption[0] << " --quiet";
+        continue;
+      }
+      EXPECT_NE(bar, std::string::npos) << encryption[0] << ": " << run.out;
+      EXPECT_NE(done, std::string::npos) << encryption[0] << ": " << run.out;
+      EXPECT_NE(summary, std::string::npos) << encryption[0] << ": " << run.out;
+      EXPECT_LT(bar, done);
+      EXPECT_LT(done, summary);
+    }
+  }
+}
+
+// A tree that cannot be collected draws no line: the refusal stands alone.
+TEST_F(BuildTreeTest, ARefusedTreeShowsNoProgressOnTheTerminal) {
+  ASSERT_EQ(::mkfifo(scratch.File("src/docs/fifo").c_str(), 0600), 0);
+  const ProgramRun run = RunOnTerminal(
+      ProgramDirectory() + "/varkstone-build",
+      {"--no-encrypt", "-o", scratch.File("a.run"), scratch.File("src/docs/"), scratch.File("src/setup.sh")}, {});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.out.find("\r["), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("fifo is a FIFO"), std::string::npos) << run.out;
+  EXPECT_FALSE(FileExists(scratch.File("a.run")));
 }
 
 // One file and no directory is still the single entry's layout.

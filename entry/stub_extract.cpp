@@ -196,10 +196,6 @@ std::string AsDirectory(std::string path) {
   return TerminalText(path, false);
 }
 
-std::string FilesCounted(std::uint32_t count) {
-  return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 // An extraction says where its files went: a single entry names its file; a tree says
 // how many of its files are in place, whatever became of the rest, and how many stood
 // there already and were kept: on success on the standard output, otherwise with the
@@ -217,8 +213,8 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const Entry
     return;
   }
   if (!entry.summary.tree) return;
-  std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
-               static_cast<unsigned>(report.files));
+  std::fprintf(stderr, "%s: %u of %s extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
+               FilesCounted(report.files).c_str());
   if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry, false).c_str());
   if (!report.reason.empty()) std::fprintf(stderr, " (%s)", report.reason.c_str());
   std::fprintf(stderr, "%s\n", kept.c_str());

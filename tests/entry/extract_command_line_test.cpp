@@ -230,6 +230,19 @@ TEST_P(ExtractEveryStubTest, WrongPasswordFromFileOrEnvironmentFailsOnce) {
   }
 }
 
+// An empty VARKSTONE_PASSWORD is no password: with no terminal to ask on, the run says
+// there is none rather than trying the empty one. Quiet, a check says only its problem.
+TEST_P(ExtractEveryStubTest, AnEmptyPasswordVariableIsNone) {
+  const ProgramRun run = Extract({"--target", Host(Out())}, {"VARKSTONE_PASSWORD="});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("no password"), std::string::npos) << run.err;
+  const ProgramRun check = Extract({"--check", "--quiet"}, {"VARKSTONE_PASSWORD=kex"});
+  EXPECT_EQ(check.exitCode, 86);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.ErrLines(), 1) << check.err;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
 VARKSTONE_RUN_BY_EVERY_STUB(ExtractEveryStubTest);
 
 TEST_F(ExtractCommandLineTest, WithoutPasswordOrTerminalSaysSo) {
@@ -517,7 +530,7 @@ VARKSTONE_FOR_EVERY_STUB(
                       UsageCase{"yes and no overwrite", {"--extract", "--yes", "--no-overwrite"}, "--yes and --no-overwrite"},
                       UsageCase{"exec and noexec", {"--extract", "--noexec", "--exec"}, "--exec and --noexec"},
                       UsageCase{"yes without extracting", {"--check", "--yes"}, "go with --target or --extract"},
-                      UsageCase{"info quietly", {"--info", "--quiet", "ARCHIVE"}, "go with --target or --extract"},
+                      UsageCase{"info quietly", {"--info", "--quiet", "ARCHIVE"}, "--quiet goes with --check, --list"},
                       UsageCase{"list with noexec", {"--noexec", "--list"}, "go with --target or --extract"},
                       UsageCase{"list with a password", {"--list", "--password-file", "OUT"}, "--password-file goes with"},
                       UsageCase{"check and extract", {"--check", "--extract"}, "only one of"},

@@ -276,11 +276,21 @@ int Extract(const Options& options) {
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options.quiet, encrypted) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
+  // --exec given waits for the command and ends with its status; started by default,
+  // the command is left to run on its own.
+  int commandStatus = 0;
   if (status == Ok && ShouldStartCommand(options, config.flags)) {
-    status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
+    void (*announce)(const char*) = options.quiet ? nullptr : AnnounceCommand;
+    status = options.exec == Choice::Yes ? RunCommandToEnd(config.command, commandStatus, announce)
+                                         : StartCommand(config.command, announce);
   }
   EndDestinationRun(true);
   if (status != Ok) return ReportFailureWhy(status, why, encrypted);
+  if (commandStatus != 0) {
+    std::fprintf(stderr, "%s: the command %s exited with status %d\n", ProgramName(),
+                 TerminalText(config.command, false).c_str(), commandStatus);
+    return commandStatus;
+  }
   // A name that took nothing is said after what the others took is in place.
   if (ReportUnmatched(selection)) return kNameNotFound;
   return ReportSuccess(options.quiet, encrypted);

@@ -243,6 +243,31 @@ TEST_P(ExtractEveryStubTest, AnEmptyPasswordVariableIsNone) {
   EXPECT_FALSE(fs::exists(Out()));
 }
 
+// --exec waits for the command and ends with its status: a command that fails is named
+// with its status, one that succeeds ends as the extraction does. The commands are the
+// host's own shell (cmd under Wine), so that each stub runs them alike.
+TEST_P(ExtractEveryStubTest, ExecWaitsAndEndsWithTheCommandsStatus) {
+  const std::string shell = runner().IsWindows() ? "cmd.exe /c " : "/bin/sh -c ";
+  const struct {
+    std::string command;
+    int status;
+  } cases[] = {{shell + "\"exit 3\"", 3}, {shell + "\"exit 0\"", 0}, {shell + "\"exit 200\"", 200}};
+  for (const auto& c : cases) {
+    Build({"--run-command", "--command", c.command, scratch.File("setup.exe")});
+    fs::remove_all(Out());
+    const ProgramRun run = ExtractWithPassword({"--exec", "--yes", "--target", Host(Out())});
+    EXPECT_EQ(run.exitCode, c.status) << c.command << "\n" << run.err;
+    EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content) << "the file stays";
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_NE(run.out.find("The file(s) have been decrypted."), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.ErrLines(), 1) << run.err;
+      EXPECT_NE(run.err.find("exited with status " + std::to_string(c.status)), std::string::npos) << run.err;
+    }
+  }
+}
+
 VARKSTONE_RUN_BY_EVERY_STUB(ExtractEveryStubTest);
 
 TEST_F(ExtractCommandLineTest, WithoutPasswordOrTerminalSaysSo) {

@@ -196,10 +196,6 @@ std::string AsDirectory(std::string path) {
   return TerminalText(path, false);
 }
 
-std::string FilesCounted(std::uint32_t count) {
-  return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 // An extraction says where its files went: a single entry names its file; a tree says
 // how many of its files are in place, whatever became of the rest, and how many stood
 // there already and were kept: on success on the standard output, otherwise with the
@@ -217,8 +213,8 @@ void ReportFilesExtracted(StatusCode status, const Options& options, const Entry
     return;
   }
   if (!entry.summary.tree) return;
-  std::fprintf(stderr, "%s: %u of %u files extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
-               static_cast<unsigned>(report.files));
+  std::fprintf(stderr, "%s: %u of %s extracted", ProgramName(), static_cast<unsigned>(report.filesDone),
+               FilesCounted(report.files).c_str());
   if (!report.entry.empty()) std::fprintf(stderr, "; stopped at %s", TerminalText(report.entry, false).c_str());
   if (!report.reason.empty()) std::fprintf(stderr, " (%s)", report.reason.c_str());
   std::fprintf(stderr, "%s\n", kept.c_str());
@@ -280,11 +276,21 @@ int Extract(const Options& options) {
   if (host::InterruptArrived()) return status == Ok ? ReportSuccess(options.quiet, encrypted) : Cancelled & 0xFF;
   if (noPassword) return kNoPassword;
   if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
+  // --exec given waits for the command and ends with its status; started by default,
+  // the command is left to run on its own.
+  int commandStatus = 0;
   if (status == Ok && ShouldStartCommand(options, config.flags)) {
-    status = StartCommand(config.command, options.quiet ? nullptr : AnnounceCommand);
+    void (*announce)(const char*) = options.quiet ? nullptr : AnnounceCommand;
+    status = options.exec == Choice::Yes ? RunCommandToEnd(config.command, commandStatus, announce)
+                                         : StartCommand(config.command, announce);
   }
   EndDestinationRun(true);
   if (status != Ok) return ReportFailureWhy(status, why, encrypted);
+  if (commandStatus != 0) {
+    std::fprintf(stderr, "%s: the command %s exited with status %d\n", ProgramName(),
+                 TerminalText(config.command, false).c_str(), commandStatus);
+    return commandStatus;
+  }
   // A name that took nothing is said after what the others took is in place.
   if (ReportUnmatched(selection)) return kNameNotFound;
   return ReportSuccess(options.quiet, encrypted);

@@ -12,9 +12,9 @@ namespace {
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
-               "usage: %s --list [--long] [ARCHIVE] [NAME...]\n"
+               "usage: %s --list [--long] [--quiet] [ARCHIVE] [NAME...]\n"
                "       %s --check [--password-file PATH | --key HEX | --key-file PATH]\n"
-               "                      [--require-encryption] [ARCHIVE]\n"
+               "                      [--require-encryption] [--quiet] [ARCHIVE]\n"
                "       %s --info [ARCHIVE]\n"
                "       %s --verify [--key KEY.pub] ARCHIVE\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
@@ -96,9 +96,12 @@ int ParseKeyOption(int argc, char** argv, int& i, Options& options) {
 }
 
 bool CheckCombination(const Options& options) {
-  const bool extractOnly = options.overwrite != Choice::Default || options.exec != Choice::Default || options.quiet;
+  const bool extractOnly = options.overwrite != Choice::Default || options.exec != Choice::Default;
   if (extractOnly && options.mode != Mode::Extract) {
-    return UsageError("--yes, --no-overwrite, --exec, --noexec and --quiet go with --target or --extract", "");
+    return UsageError("--yes, --no-overwrite, --exec and --noexec go with --target or --extract", "");
+  }
+  if (options.quiet && options.mode != Mode::Extract && options.mode != Mode::Check && options.mode != Mode::List) {
+    return UsageError("--quiet goes with --check, --list, --target or --extract", "");
   }
   if (options.sameOwner && options.mode != Mode::Extract) {
     return UsageError("--same-owner goes with --target or --extract", "");
@@ -210,7 +213,7 @@ void PrintHelp() {
   std::printf(
       "\n"
       "  --list                 print the archive's entries, one a line: name and size\n"
-      "                         in Kb (a directory as NAME/)\n"
+      "                         in B, KiB, MiB or GiB (a directory as NAME/)\n"
       "  --long                 with --list: size in bytes, mode, time (UTC) and name\n"
       "  --check                read every entry whole, decrypting and inflating it, and\n"
       "                         verify it without writing anything; every damaged file\n"
@@ -246,12 +249,15 @@ void PrintHelp() {
       "                         either, the terminal asks, in a tree with answers for\n"
       "                         all the rest: A or all, N or none; with no terminal\n"
       "                         the file is kept)\n"
-      "  --exec, --noexec       start the archive's command after extracting, or never;\n"
-      "                         by default as the archive says, and only on a terminal.\n"
+      "  --exec, --noexec       run the archive's command after extracting, wait for it\n"
+      "                         and exit with its status; or never start it. By default\n"
+      "                         it is started as the archive says, only on a terminal,\n"
+      "                         and left to run.\n"
       "                         \"Starting: COMMAND\" says when it starts; it does not\n"
       "                         see VARKSTONE_PASSWORD\n"
       "  --quiet                no message on success, and no progress line (which\n"
-      "                         otherwise shows on stderr when it is a terminal)\n"
+      "                         otherwise shows on stderr when it is a terminal); with\n"
+      "                         --check or --list, only problems and the exit code\n"
       "  --same-owner           run as root, give a tree's files, directories and links\n"
       "                         the owners the archive records (otherwise they belong\n"
       "                         to the user who extracts them)\n"

@@ -8,6 +8,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/strings.h"
 #include "shell/contents_line.h"
+#include "shell/progress_line.h"
 #include "shell/status_message.h"
 #include "shell/terminal_text.h"
 
@@ -70,6 +71,8 @@ int ReportSuccess(bool quiet, bool encrypted) {
   if (!quiet) std::printf("%s\n", StatusText(Ok, encrypted).c_str());
   return 0;
 }
+
+std::string FilesCounted(std::uint32_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
 std::vector<std::string> NamesOf(const std::vector<const char*>& names) {
   return std::vector<std::string>(names.begin(), names.end());
@@ -146,19 +149,22 @@ void PrintEntry(const ListedEntry& entry, void* longForm) {
     std::printf("%s\n", entry.directory ? "/" : "");
     return;
   }
-  char line[kContentsLineSize];
+  // The Contents dialog keeps its Kb; here the size reads as the progress line gives one.
   if (entry.directory) {
+    char line[kContentsLineSize];
     FormatDirectoryLine(name, line);
-  } else {
-    FormatContentsLine(name.c_str(), static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.size, UINT32_MAX)), line);
+    PrintText(line, false);
+    std::printf("\n");
+    return;
   }
-  PrintText(line, false);
-  std::printf("\n");
+  PrintText(name.c_str(), false);
+  std::printf("\t%s\n", FormatByteCount(entry.size).c_str());
 }
 
 void PrintEntryCount(const ArchiveSummary& summary) {
-  std::printf("Entries: %u (%u files, %u directories), %llu bytes\n", static_cast<unsigned>(summary.entries),
-              static_cast<unsigned>(summary.files), static_cast<unsigned>(summary.entries - summary.files),
+  const unsigned directories = static_cast<unsigned>(summary.entries - summary.files);
+  std::printf("Entries: %u (%s, %u %s), %llu bytes\n", static_cast<unsigned>(summary.entries),
+              FilesCounted(summary.files).c_str(), directories, directories == 1 ? "directory" : "directories",
               static_cast<unsigned long long>(summary.totalSize));
 }
 

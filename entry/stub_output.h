@@ -2,6 +2,7 @@
 // the dialogs would show for a status, and the archive's texts, shown and never obeyed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ void ReportFailureAt(StatusCode status, const std::string& detail);
 // The message of a good extraction, unless quiet: decrypted, or for an archive that is
 // not encrypted, extracted; the exit code 0.
 int ReportSuccess(bool quiet, bool encrypted);
+
+// "1 file", "2 files".
+std::string FilesCounted(std::uint32_t count);
 
 // The names of entries the command line gives, for a selection (tree_selection.h).
 std::vector<std::string> NamesOf(const std::vector<const char*>& names);

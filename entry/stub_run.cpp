@@ -84,8 +84,8 @@ int ReportTreeCheckFailure(StatusCode status, const TreeRunReport& report) {
   }
   const std::size_t count = report.damaged.empty() ? 1 : report.damaged.size();
   ReportFailureAt(status, "in " + TerminalText(report.entry, false) + (count > 1 ? " and " + std::to_string(count - 1) + " more" : "") +
-                              ", " + std::to_string(report.filesDone) + " of " + std::to_string(report.files) +
-                              " files intact");
+                              ", " + std::to_string(report.filesDone) + " of " + FilesCounted(report.files) +
+                              " intact");
   return status & 0xFF;
 }
 
@@ -109,23 +109,29 @@ int Check(const Options& options) {
   if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
   if (entry.summary.tree) {
     if (status != Ok) return ReportTreeCheckFailure(status, report);
-    std::printf("%u files: OK, %llu bytes intact%s\n", static_cast<unsigned>(report.filesDone),
+    if (options.quiet) return 0;
+    std::printf("%s: OK, %llu bytes intact%s\n", FilesCounted(report.filesDone).c_str(),
                 static_cast<unsigned long long>(report.bytesDone), EncryptionNote(entry.summary));
     return 0;
   }
   if (status != Ok) return ReportFailure(status);
+  if (options.quiet) return 0;
   PrintText(entry.name.c_str(), false);
   std::printf(": OK, %u bytes intact%s\n", static_cast<unsigned>(entry.header.fileSize), EncryptionNote(entry.summary));
   return 0;
 }
 
+void ListNothing(const ListedEntry&, void*) {}
+
 int List(const Options& options) {
   bool longForm = options.longListing;
   EntrySeen entry;
   if (StatusCode status = SeeEntry(entry)) return ReportUnseen(status, entry);
-  if (longForm) PrintEncryption(entry.summary);
+  if (longForm && !options.quiet) PrintEncryption(entry.summary);
   TreeSelection selection(NamesOf(options.names));
-  const StatusCode status = ListArchive(PrintEntry, &longForm, &selection);
+  // Quiet, the entries are walked all the same, so that a damaged listing or a name
+  // that takes nothing still says so.
+  const StatusCode status = ListArchive(options.quiet ? ListNothing : PrintEntry, &longForm, &selection);
   if (status != Ok) return ReportFailure(status);
   return ReportUnmatched(selection) ? kNameNotFound : 0;
 }

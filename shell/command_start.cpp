@@ -16,3 +16,9 @@ StatusCode StartCommand(const char* command, void (*announce)(const char* comman
   if (announce != nullptr) announce(command);
   return win::WinExec(command, win::SW_SHOW) >= kStarted ? Ok : ExecFailed;
 }
+
+StatusCode RunCommandToEnd(const char* command, int& exitStatus, void (*announce)(const char* command)) {
+  if (!EnterHeldDestination()) return ExecFailed;
+  if (announce != nullptr) announce(command);
+  return win::RunAndWait(command, exitStatus) == win::kExecStarted ? Ok : ExecFailed;
+}

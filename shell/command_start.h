@@ -9,3 +9,7 @@
 // file just extracted. announce, when given, learns the command once the destination is
 // entered and before the command starts. Ok once it has started, else ExecFailed.
 StatusCode StartCommand(const char* command, void (*announce)(const char* command) = nullptr);
+
+// The same, waiting for the command to end: Ok once it has run, exitStatus its status;
+// else ExecFailed.
+StatusCode RunCommandToEnd(const char* command, int& exitStatus, void (*announce)(const char* command) = nullptr);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "shell/stub_config.h"
 #include "tools/build_output.h"
 #include "tools/build_stubs.h"
@@ -299,6 +301,11 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
   }
   if (options.name && options.paths.size() > 1) {
     UsageError("--name goes with one FILE; the entries of several are named after their paths");
+    return Parsed::Error;
+  }
+  // A directory's entries are named after their paths, so a --name would go unused.
+  if (struct stat status {}; options.name && ::stat(options.file, &status) == 0 && S_ISDIR(status.st_mode)) {
+    UsageError(std::string("--name goes with one FILE; ") + options.file + " is a directory, whose entries are named after their paths");
     return Parsed::Error;
   }
   if (!given.encrypt) options.entry.cipherKind = 0;

@@ -75,7 +75,7 @@ bool FromSource(const PasswordSource& source, std::string& password, std::string
     password = *Adopted();
     return true;
   }
-  if (const char* value = std::getenv(kPasswordVariable)) {
+  if (const char* value = std::getenv(kPasswordVariable); value != nullptr && value[0] != '\0') {
     password = value;
     return true;
   }
@@ -87,12 +87,16 @@ bool FromSource(const PasswordSource& source, std::string& password, std::string
 void AdoptPasswordVariable() {
   char* value = std::getenv(kPasswordVariable);
   if (value == nullptr) return;
-  Adopted() = std::string(value);
+  // An empty value counts as none, but the command still does not see it.
+  if (value[0] != '\0') Adopted() = std::string(value);
   win::WipeSecret(value, std::strlen(value));
   win::RemoveEnvironmentVariable(kPasswordVariable);
 }
 
-bool PasswordVariableGiven() { return Adopted() || std::getenv(kPasswordVariable) != nullptr; }
+bool PasswordVariableGiven() {
+  const char* value = std::getenv(kPasswordVariable);
+  return Adopted() || (value != nullptr && value[0] != '\0');
+}
 
 bool ObtainPassword(const PasswordSource& source, std::string& password, std::string& error) {
   if (!FromSource(source, password, error)) return false;

@@ -145,7 +145,51 @@ UINT Start(const std::string& program, std::vector<std::string>& words) {
   return outcome;
 }
 
+// The program as our own child, waited for: its status once the pipe says it runs.
+UINT StartAndWait(const std::string& program, std::vector<std::string>& words, int& exitStatus) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int channel[2];
+  if (faults::ShouldFail(faults::Call::Start) || ::pipe2(channel, O_CLOEXEC) != 0) return kExecOutOfMemory;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return kExecOutOfMemory;
+  }
+  if (child == 0) {
+    ::close(channel[0]);
+    ::execve(program.c_str(), argv.data(), environ);
+    ReportAndExit(channel[1], errno, 127);
+  }
+  ::close(channel[1]);
+  const UINT outcome = ReadOutcome(channel[0]);
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      status = 0;
+      break;
+    }
+  }
+  if (outcome == kExecStarted) {
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+  }
+  return outcome;
+}
+
 }  // namespace
+
+UINT RunAndWait(const char* commandLine, int& exitStatus) {
+  std::vector<std::string> words = SplitCommandLine(commandLine);
+  if (words.empty() || words[0].empty()) return kExecFileNotFound;
+  std::string program;
+  if (const UINT problem = FindProgram(words[0], program)) return problem;
+  words[0] = program;
+  return StartAndWait(program, words, exitStatus);
+}
 
 UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
   std::vector<std::string> words = SplitCommandLine(commandLine);

@@ -1,4 +1,4 @@
-// Starting another program: WinExec, without a shell and without waiting for it.
+// Starting another program: WinExec, without a shell and without waiting for it; RunAndWait, waiting.
 #pragma once
 
 #include "platform/kernel/types.h"
@@ -30,5 +30,10 @@ inline constexpr UINT kExecBadFormat = 11;      // found, but not something this
 // interpreter) gives a value below 32. showCommand is accepted and ignored: the started
 // program makes its own windows, if any.
 UINT WinExec(const char* commandLine, UINT showCommand);
+
+// Starts the program as WinExec does, as this process's child, and waits for it to end.
+// The result is WinExec's; once it is kExecStarted, exitStatus is the program's exit
+// status (128 and the signal's number for one that a signal ended).
+UINT RunAndWait(const char* commandLine, int& exitStatus);
 
 }  // namespace win

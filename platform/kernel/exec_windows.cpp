@@ -51,9 +51,8 @@ UINT FindProgram(const std::string& name, std::string& program) {
   return program.empty() ? kExecFileNotFound : 0;
 }
 
-}  // namespace
-
-UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
+// Starts the program; its process handle in process when waitFor, else let go.
+UINT Start(const char* commandLine, bool waitFor, ::HANDLE& process) {
   const std::vector<std::string> words = SplitCommandLine(commandLine);
   if (words.empty() || words[0].empty()) return kExecFileNotFound;
   std::string program;
@@ -73,7 +72,30 @@ UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
     return ResultOfError(::GetLastError());
   }
   ::CloseHandle(started.hThread);
-  ::CloseHandle(started.hProcess);
+  if (waitFor) {
+    process = started.hProcess;
+  } else {
+    ::CloseHandle(started.hProcess);
+  }
+  return kExecStarted;
+}
+
+}  // namespace
+
+UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
+  ::HANDLE process = nullptr;
+  return Start(commandLine, false, process);
+}
+
+UINT RunAndWait(const char* commandLine, int& exitStatus) {
+  ::HANDLE process = nullptr;
+  const UINT outcome = Start(commandLine, true, process);
+  if (outcome != kExecStarted) return outcome;
+  ::WaitForSingleObject(process, INFINITE);
+  ::DWORD code = 1;
+  ::GetExitCodeProcess(process, &code);
+  ::CloseHandle(process);
+  exitStatus = static_cast<int>(code & 0xFF);
   return kExecStarted;
 }
 

@@ -230,6 +230,44 @@ TEST_P(ExtractEveryStubTest, WrongPasswordFromFileOrEnvironmentFailsOnce) {
   }
 }
 
+// An empty VARKSTONE_PASSWORD is no password: with no terminal to ask on, the run says
+// there is none rather than trying the empty one. Quiet, a check says only its problem.
+TEST_P(ExtractEveryStubTest, AnEmptyPasswordVariableIsNone) {
+  const ProgramRun run = Extract({"--target", Host(Out())}, {"VARKSTONE_PASSWORD="});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("no password"), std::string::npos) << run.err;
+  const ProgramRun check = Extract({"--check", "--quiet"}, {"VARKSTONE_PASSWORD=kex"});
+  EXPECT_EQ(check.exitCode, 86);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.ErrLines(), 1) << check.err;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+// --exec waits for the command and ends with its status: a command that fails is named
+// with its status, one that succeeds ends as the extraction does. The commands are the
+// host's own shell (cmd under Wine), so that each stub runs them alike.
+TEST_P(ExtractEveryStubTest, ExecWaitsAndEndsWithTheCommandsStatus) {
+  const std::string shell = runner().IsWindows() ? "cmd.exe /c " : "/bin/sh -c ";
+  const struct {
+    std::string command;
+    int status;
+  } cases[] = {{shell + "\"exit 3\"", 3}, {shell + "\"exit 0\"", 0}, {shell + "\"exit 200\"", 200}};
+  for (const auto& c : cases) {
+    Build({"--run-command", "--command", c.command, scratch.File("setup.exe")});
+    fs::remove_all(Out());
+    const ProgramRun run = ExtractWithPassword({"--exec", "--yes", "--target", Host(Out())});
+    EXPECT_EQ(run.exitCode, c.status) << c.command << "\n" << run.err;
+    EXPECT_EQ(ReadFileBytes(Out("setup.exe")), content) << "the file stays";
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_NE(run.out.find("The file(s) have been decrypted."), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.ErrLines(), 1) << run.err;
+      EXPECT_NE(run.err.find("exited with status " + std::to_string(c.status)), std::string::npos) << run.err;
+    }
+  }
+}
+
 VARKSTONE_RUN_BY_EVERY_STUB(ExtractEveryStubTest);
 
 TEST_F(ExtractCommandLineTest, WithoutPasswordOrTerminalSaysSo) {
@@ -517,7 +555,7 @@ VARKSTONE_FOR_EVERY_STUB(
                       UsageCase{"yes and no overwrite", {"--extract", "--yes", "--no-overwrite"}, "--yes and --no-overwrite"},
                       UsageCase{"exec and noexec", {"--extract", "--noexec", "--exec"}, "--exec and --noexec"},
                       UsageCase{"yes without extracting", {"--check", "--yes"}, "go with --target or --extract"},
-                      UsageCase{"info quietly", {"--info", "--quiet", "ARCHIVE"}, "go with --target or --extract"},
+                      UsageCase{"info quietly", {"--info", "--quiet", "ARCHIVE"}, "--quiet goes with --check, --list"},
                       UsageCase{"list with noexec", {"--noexec", "--list"}, "go with --target or --extract"},
                       UsageCase{"list with a password", {"--list", "--password-file", "OUT"}, "--password-file goes with"},
                       UsageCase{"check and extract", {"--check", "--extract"}, "only one of"},

@@ -114,11 +114,11 @@ const char kCorrupted[] = "The archive file is corrupted or has an error.";
 VARKSTONE_FOR_EVERY_STUB(
     StrongCommandLineTest,
     ::testing::Values(
-        StrongCase{"list one file", false, {"--list"}, nullptr, 0, "content.bin\t2441.4 Kb\n", "", false},
+        StrongCase{"list one file", false, {"--list"}, nullptr, 0, "content.bin\t2.4 MiB\n", "", false},
         StrongCase{"list a tree", true, {"--list", "ARCHIVE"}, nullptr, 0,
-                   "docs/\ndocs/content.bin\t2441.4 Kb\nreadme\t0.0 Kb\n", "", false},
+                   "docs/\ndocs/content.bin\t2.4 MiB\nreadme\t5 B\n", "", false},
         StrongCase{"check one file", false, {"--check", "--password-file", "PASSWORD"}, nullptr, 0,
-                   "1 files: OK, 2500000 bytes intact\n", "", false},
+                   "1 file: OK, 2500000 bytes intact\n", "", false},
         StrongCase{"check a tree", true, {"--check", "--password-file", "PASSWORD"}, nullptr, 0,
                    "2 files: OK, 2500005 bytes intact\n", "", false},
         StrongCase{"extract one file", false, {"--target", "OUT", "--password-file", "PASSWORD"}, nullptr, 0,

@@ -92,9 +92,11 @@ TEST_P(StubCommandTest, SaysWhatItHoldsAndExtractsIt) {
 VARKSTONE_FOR_EVERY_STUB(
     StubCommandTest,
     ::testing::Values(
-        CommandCase{"list", {"--list"}, "setup.exe\t959.5 Kb\n", false},
-        CommandCase{"list a named archive", {"--list", "ARCHIVE"}, "setup.exe\t959.5 Kb\n", false},
+        CommandCase{"list", {"--list"}, "setup.exe\t959.5 KiB\n", false},
+        CommandCase{"list a named archive", {"--list", "ARCHIVE"}, "setup.exe\t959.5 KiB\n", false},
         CommandCase{"check", {"--check", "--password-file", "PASSWORD"}, "setup.exe: OK, 982578 bytes intact\n", false},
+        CommandCase{"list quietly", {"--list", "--quiet"}, "", false},
+        CommandCase{"check quietly", {"--check", "--quiet", "--password-file", "PASSWORD"}, "", false},
         CommandCase{"extract", {"--target", "OUT", "--password-file", "PASSWORD"},
                     "setup.exe extracted into INTO\nThe file(s) have been decrypted.\n", true}),
     kRowName);
@@ -266,7 +268,7 @@ TEST_F(StubCommandLineTest, AKeyIsToldApartFromAPassword) {
 TEST_F(StubCommandLineTest, TheStubListsANamedArchive) {
   const ProgramRun run = Stub({"--list", Archive()});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "setup.exe\t959.5 Kb\n");
+  EXPECT_EQ(run.out, "setup.exe\t959.5 KiB\n");
 }
 
 TEST_F(StubCommandLineTest, PasswordBeyondThirtyOneBytesIsCutAsThePasswordBoxCutsIt) {

@@ -445,7 +445,7 @@ TEST(DeepTreeTest, RunningOutOfDescriptorsIsToldAndLeavesNothing) {
 
   const ProgramRun run = ExtractIntoNewDirectory(session, 24);
   EXPECT_EQ(run.exitCode, 127) << Transcript(run);
-  EXPECT_NE(run.err.find("0 of 1 files extracted; stopped at top/d/d/"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("0 of 1 file extracted; stopped at top/d/d/"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("(Too many open files)"), std::string::npos) << run.err;
   EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
 

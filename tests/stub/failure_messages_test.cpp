@@ -152,7 +152,7 @@ VARKSTONE_FOR_EVERY_STUB(
         MessageCase{"a directory where the file goes, strong", {"--strong"}, DirectoryAtTheName, "ARCHIVE", 9,
                     "setup.exe: a directory stands at that name", "",
                     {"--target", "OUT", "--yes", "--password-file", "PASSWORD"}, {},
-                    "0 of 1 files extracted; stopped at setup.exe (a directory stands at that name)"},
+                    "0 of 1 file extracted; stopped at setup.exe (a directory stands at that name)"},
         MessageCase{"a configuration that is not the archive's", {"--strong", "--title", "Title made by the builder"}, nullptr,
                     "ARCHIVE", 8,
                     "the stub's configuration (its command, flags, title or message) is not the one the archive was "

@@ -89,7 +89,7 @@ TEST_P(ConfigRoundTripTest, InfoShowsWhatTheBuilderStored) {
   const ProgramRun named = RunProgram(Stub(), {"--info", Out()});
   EXPECT_EQ(named.out, info.out) << "the stub reads a named archive the same way";
   const ProgramRun list = RunProgram(Out(), {"--list"});
-  EXPECT_EQ(list.out, "content.txt\t4.8 Kb\n") << "the archive itself is intact";
+  EXPECT_EQ(list.out, "content.txt\t4.9 KiB\n") << "the archive itself is intact";
 }
 
 INSTANTIATE_TEST_SUITE_P(

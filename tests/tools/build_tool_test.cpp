@@ -67,7 +67,7 @@ TEST_P(GoodBuildTest, MakesExecutableArchiveThatListsAndChecks) {
 
   const ProgramRun list = Stub(scratch.File("out.exe"), {"--list"});
   EXPECT_EQ(list.exitCode, 0) << list.err;
-  EXPECT_EQ(list.out, std::string(GetParam().listed) + "\t48.8 Kb\n");
+  EXPECT_EQ(list.out, std::string(GetParam().listed) + "\t48.8 KiB\n");
   const ProgramRun check = Stub(scratch.File("out.exe"), {"--check", "--password-file", scratch.File("password")});
   EXPECT_EQ(check.exitCode, 0) << check.err;
   const ProgramRun info = Stub(scratch.File("out.exe"), {"--info"});
@@ -254,6 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot read"},
         BadBuild{"a name for several paths", {"--name", "x", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT", "DIR"},
                  "--name goes with one FILE"},
+        BadBuild{"a name for a directory", {"--name", "x", "--password-file", "PASSWORD", "-o", "OUT", "DIR"},
+                 "is a directory, whose entries are named after their paths"},
         BadBuild{"missing stub", {"--stub", "missing", "--password-file", "PASSWORD", "-o", "OUT", "CONTENT"},
                  "cannot read the stub"},
         BadBuild{"output in missing directory",

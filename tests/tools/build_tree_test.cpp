@@ -147,9 +147,9 @@ TEST_P(BuildTreeStubTest, EveryFrontLineNamesEveryEntry) {
   BuildTree({"--no-encrypt"});
   const ProgramRun list = Archive({"--list"});
   EXPECT_EQ(list.out,
-            "docs/\ndocs/a.txt\t0.0 Kb\ndocs/deep/\ndocs/deep/er/\ndocs/deep/er/big.bin\t292.9 Kb\n"
-            "docs/deep/read-only\t0.0 Kb\ndocs/empty/\ndocs/empty-file\t0.0 Kb\n"
-            "docs/na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt\t0.0 Kb\nsetup.sh\t0.0 Kb\n");
+            "docs/\ndocs/a.txt\t5 B\ndocs/deep/\ndocs/deep/er/\ndocs/deep/er/big.bin\t293.0 KiB\n"
+            "docs/deep/read-only\t2 B\ndocs/empty/\ndocs/empty-file\t0 B\n"
+            "docs/na\xC3\xAFve \xE6\x97\xA5\xE6\x9C\xAC.txt\t3 B\nsetup.sh\t5 B\n");
   const ProgramRun longList = Archive({"--list", "--long"});
   EXPECT_NE(longList.out.find("    300000 -rw-r--r-- "), std::string::npos) << longList.out;
   EXPECT_NE(longList.out.find("         2 -r--r--r-- "), std::string::npos) << longList.out;
@@ -417,7 +417,7 @@ TEST_P(BuildTreeStubTest, NamesAndPatternsTakeSomeEntries) {
   EXPECT_NE(run.out.find("4 files extracted into "), std::string::npos) << run.out;
   const ProgramRun list = Archive({"--list", "*.sh"});
   EXPECT_EQ(list.exitCode, 0) << list.err;
-  EXPECT_EQ(list.out, "setup.sh\t0.0 Kb\n");
+  EXPECT_EQ(list.out, "setup.sh\t5 B\n");
 }
 
 // The overwrite question in every front, over two files that stand there already

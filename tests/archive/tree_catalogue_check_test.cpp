@@ -16,7 +16,7 @@
 
 namespace {
 
-struct SpecEntry {
+struct PlannedEntry {
   std::string name;
   bool directory = false;
   Bytes payload;  // written as it is, whatever the flags say
@@ -30,11 +30,11 @@ struct TreeImage {
   std::vector<std::size_t> records;  // where each record begins in bytes
 };
 
-TreeImage BuildTree(const std::vector<SpecEntry>& entries, std::uint8_t cipherKind = 0) {
+TreeImage BuildTree(const std::vector<PlannedEntry>& entries, std::uint8_t cipherKind = 0) {
   TreeImage image;
   image.bytes = FixtureStub(64);
   CatalogueWriter writer(cipherKind, 40);
-  for (const SpecEntry& entry : entries) {
+  for (const PlannedEntry& entry : entries) {
     if (entry.directory) {
       writer.AddDirectory(entry.name, 0755, {1700000000, 5});
       continue;
@@ -47,7 +47,7 @@ TreeImage BuildTree(const std::vector<SpecEntry>& entries, std::uint8_t cipherKi
   const Bytes tail = writer.Finish(image.catalogueStart);
   image.bytes.insert(image.bytes.end(), tail.begin(), tail.end());
   std::size_t at = image.catalogueStart + kCatalogueHeaderSize;
-  for (const SpecEntry& entry : entries) {
+  for (const PlannedEntry& entry : entries) {
     image.records.push_back(at);
     at += kTreeEntryRecordSize + entry.name.size();
   }
@@ -121,7 +121,7 @@ Checked CheckTail(const Bytes& tail, std::uint64_t fileLength) {
 
 Checked CheckImage(const TreeImage& image) { return CheckTail(image.bytes, image.bytes.size()); }
 
-std::vector<SpecEntry> GoodTree() {
+std::vector<PlannedEntry> GoodTree() {
   return {{"docs", true, {}},
           {"docs/a.txt", false, Bytes{'h', 'e', 'l', 'l', 'o'}},
           {"docs/empty", true, {}},
@@ -166,7 +166,7 @@ TEST(TreeCatalogueCheckTest, PositionsBeyondFourGibibytes) {
 
 struct HostileCase {
   std::string what;
-  std::vector<SpecEntry> entries;
+  std::vector<PlannedEntry> entries;
   std::function<void(TreeImage&)> spoil;  // after the image is built; may be empty
   StatusCode status;
   std::string reason;  // a part of the problem's text
@@ -297,7 +297,7 @@ TEST(TreeCatalogueCheckTest, ForgedNameWithRightCrcIsRefusedAsUncreatable) {
 }
 
 // Version 2: links, hard links, files with holes and of 4 GiB or more.
-struct LinkSpec {
+struct PlannedLinkEntry {
   std::string name;
   char kind = 'f';  // f a file, d a directory, l a symbolic link, h a hard link
   Bytes payload{};  // a file's, stored as it is
@@ -307,11 +307,11 @@ struct LinkSpec {
   std::uint64_t fileSize = 0;     // a sparse file's
 };
 
-TreeImage BuildLinkTree(const std::vector<LinkSpec>& entries) {
+TreeImage BuildLinkTree(const std::vector<PlannedLinkEntry>& entries) {
   TreeImage image;
   image.bytes = FixtureStub(64);
   CatalogueWriter writer(0, 0);
-  for (const LinkSpec& entry : entries) {
+  for (const PlannedLinkEntry& entry : entries) {
     switch (entry.kind) {
       case 'd': writer.AddDirectory(entry.name, 0755, {1700000000, 5}); break;
       case 'l': writer.AddSymbolicLink(entry.name, entry.target, {1700000000, 7}); break;
@@ -329,7 +329,7 @@ TreeImage BuildLinkTree(const std::vector<LinkSpec>& entries) {
   const Bytes tail = writer.Finish(image.catalogueStart);
   image.bytes.insert(image.bytes.end(), tail.begin(), tail.end());
   std::size_t at = image.catalogueStart + kCatalogueHeaderSize;
-  for (const LinkSpec& entry : entries) {
+  for (const PlannedLinkEntry& entry : entries) {
     image.records.push_back(at);
     const std::size_t extra = entry.kind == 'l' ? entry.target.size() : entry.ranges.size() * kDataMapPairSize;
     at += kTreeEntryRecordSizeV2 + entry.name.size() + extra;
@@ -345,7 +345,7 @@ void EditLinkRecord(TreeImage& image, std::size_t index, const std::function<voi
   Reseal(image);
 }
 
-std::vector<LinkSpec> GoodLinkTree() {
+std::vector<PlannedLinkEntry> GoodLinkTree() {
   constexpr std::uint64_t kFiveGiB = 5ull << 30;
   return {{"d", 'd'},
           {"d/a", 'f', kFive},
@@ -386,7 +386,7 @@ TEST(TreeLinksCatalogueTest, AForeignOwnerMakesVersion2) {
 
 struct HostileLinkCase {
   std::string what;
-  std::vector<LinkSpec> entries;
+  std::vector<PlannedLinkEntry> entries;
   std::function<void(TreeImage&)> spoil;
   StatusCode status;
   std::string reason;

@@ -5,6 +5,45 @@
 
 #include "archive/fields.h"
 
+namespace {
+
+// Both versions of an entry record begin with these fields: magic, kind, flags, mode and
+// the name's length; then a word of their own (version 1: the file's size, 2: the extra
+// bytes' length), then the time and the payload's place, which ReadRecordPlace reads.
+void ReadRecordHead(LittleEndianReader& in, TreeEntry& entry) {
+  entry.magic = in.U32();
+  entry.kind = in.U16();
+  entry.flags = in.U16();
+  entry.mode = in.U16();
+  entry.nameLength = in.U16();
+}
+
+void ReadRecordPlace(LittleEndianReader& in, TreeEntry& entry) {
+  entry.modifiedSeconds = in.I64();
+  entry.modifiedNanoseconds = in.U32();
+  entry.pieceIndexSize = in.U32();
+  entry.payloadDistance = in.U64();
+  entry.payloadSize = in.U64();
+}
+
+void WriteRecordHead(LittleEndianWriter& out, const TreeEntry& entry) {
+  out.U32(entry.magic);
+  out.U16(entry.kind);
+  out.U16(entry.flags);
+  out.U16(entry.mode);
+  out.U16(entry.nameLength);
+}
+
+void WriteRecordPlace(LittleEndianWriter& out, const TreeEntry& entry) {
+  out.I64(entry.modifiedSeconds);
+  out.U32(entry.modifiedNanoseconds);
+  out.U32(entry.pieceIndexSize);
+  out.U64(entry.payloadDistance);
+  out.U64(entry.payloadSize);
+}
+
+}  // namespace
+
 TreeTrailer DecodeTreeTrailer(const std::uint8_t bytes[kTreeTrailerSize]) {
   LittleEndianReader in(bytes);
   TreeTrailer trailer;
@@ -35,17 +74,9 @@ TreeEntry DecodeTreeEntry(const std::uint8_t* bytes, std::uint16_t version) {
   if (version != kTreeLinksVersion) return DecodeTreeEntry(bytes);
   LittleEndianReader in(bytes);
   TreeEntry entry;
-  entry.magic = in.U32();
-  entry.kind = in.U16();
-  entry.flags = in.U16();
-  entry.mode = in.U16();
-  entry.nameLength = in.U16();
+  ReadRecordHead(in, entry);
   entry.extraLength = in.U32();
-  entry.modifiedSeconds = in.I64();
-  entry.modifiedNanoseconds = in.U32();
-  entry.pieceIndexSize = in.U32();
-  entry.payloadDistance = in.U64();
-  entry.payloadSize = in.U64();
+  ReadRecordPlace(in, entry);
   entry.fileSize = in.U64();
   entry.linkedEntry = in.U32();
   entry.userId = in.U32();
@@ -57,17 +88,9 @@ TreeEntry DecodeTreeEntry(const std::uint8_t* bytes, std::uint16_t version) {
 TreeEntry DecodeTreeEntry(const std::uint8_t bytes[kTreeEntryRecordSize]) {
   LittleEndianReader in(bytes);
   TreeEntry entry;
-  entry.magic = in.U32();
-  entry.kind = in.U16();
-  entry.flags = in.U16();
-  entry.mode = in.U16();
-  entry.nameLength = in.U16();
+  ReadRecordHead(in, entry);
   entry.fileSize = in.U32();
-  entry.modifiedSeconds = in.I64();
-  entry.modifiedNanoseconds = in.U32();
-  entry.pieceIndexSize = in.U32();
-  entry.payloadDistance = in.U64();
-  entry.payloadSize = in.U64();
+  ReadRecordPlace(in, entry);
   return entry;
 }
 
@@ -96,17 +119,9 @@ void EncodeCatalogueHeader(const CatalogueHeader& header, std::uint8_t bytes[kCa
 void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t* bytes, std::uint16_t version) {
   if (version != kTreeLinksVersion) return EncodeTreeEntry(entry, bytes);
   LittleEndianWriter out(bytes);
-  out.U32(entry.magic);
-  out.U16(entry.kind);
-  out.U16(entry.flags);
-  out.U16(entry.mode);
-  out.U16(entry.nameLength);
+  WriteRecordHead(out, entry);
   out.U32(entry.extraLength);
-  out.I64(entry.modifiedSeconds);
-  out.U32(entry.modifiedNanoseconds);
-  out.U32(entry.pieceIndexSize);
-  out.U64(entry.payloadDistance);
-  out.U64(entry.payloadSize);
+  WriteRecordPlace(out, entry);
   out.U64(entry.fileSize);
   out.U32(entry.linkedEntry);
   out.U32(entry.userId);
@@ -130,17 +145,9 @@ void EncodeDataRange(const DataRange& range, std::uint8_t bytes[kDataMapPairSize
 
 void EncodeTreeEntry(const TreeEntry& entry, std::uint8_t bytes[kTreeEntryRecordSize]) {
   LittleEndianWriter out(bytes);
-  out.U32(entry.magic);
-  out.U16(entry.kind);
-  out.U16(entry.flags);
-  out.U16(entry.mode);
-  out.U16(entry.nameLength);
+  WriteRecordHead(out, entry);
   out.U32(static_cast<std::uint32_t>(entry.fileSize));
-  out.I64(entry.modifiedSeconds);
-  out.U32(entry.modifiedNanoseconds);
-  out.U32(entry.pieceIndexSize);
-  out.U64(entry.payloadDistance);
-  out.U64(entry.payloadSize);
+  WriteRecordPlace(out, entry);
 }
 
 bool IsTreeTrailer(const std::uint8_t bytes[kTreeTrailerSize]) { return DecodeTreeTrailer(bytes).magic == kTreeMagic; }

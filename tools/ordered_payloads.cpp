@@ -160,8 +160,8 @@ void OrderedPayloads::Hand() {
   if (toMake) work_.notify_one();
 }
 
-std::string OrderedPayloads::AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take,
-                                     const SealingKeys* keys) {
+std::unique_ptr<OrderedPayloads::Item> OrderedPayloads::FileItem(std::uint32_t fileSize, PayloadTaker take,
+                                                                const SealingKeys* keys) {
   auto item = std::make_unique<Item>();
   item->isFile = true;
   if (keys != nullptr) {
@@ -169,24 +169,22 @@ std::string OrderedPayloads::AddFile(std::vector<std::uint8_t> content, std::uin
     std::memcpy(item->payloadKey, keys->payload, kArchiveKeySize);
     std::memcpy(item->indexKey, keys->index, kArchiveKeySize);
   }
-  item->content = std::move(content);
   item->fileSize = fileSize;
   item->take = std::move(take);
+  return item;
+}
+
+std::string OrderedPayloads::AddFile(std::vector<std::uint8_t> content, std::uint32_t fileSize, PayloadTaker take,
+                                     const SealingKeys* keys) {
+  auto item = FileItem(fileSize, std::move(take), keys);
+  item->content = std::move(content);
   return Add(std::move(item));
 }
 
 std::string OrderedPayloads::AddFetchedFile(Fetch fetch, std::uint32_t fileSize, PayloadTaker take,
                                             const SealingKeys* keys) {
-  auto item = std::make_unique<Item>();
-  item->isFile = true;
-  if (keys != nullptr) {
-    item->sealed = true;
-    std::memcpy(item->payloadKey, keys->payload, kArchiveKeySize);
-    std::memcpy(item->indexKey, keys->index, kArchiveKeySize);
-  }
+  auto item = FileItem(fileSize, std::move(take), keys);
   item->fetch = std::move(fetch);
-  item->fileSize = fileSize;
-  item->take = std::move(take);
   return Add(std::move(item));
 }
 

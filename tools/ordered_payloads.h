@@ -78,6 +78,8 @@ class OrderedPayloads {
 
  private:
   struct Item;
+  // A file's item, its content still to be given: sealed under keys when there are some.
+  static std::unique_ptr<Item> FileItem(std::uint32_t fileSize, PayloadTaker take, const SealingKeys* keys);
   struct Job;
   std::string Add(std::unique_ptr<Item> item);
   void Hand();

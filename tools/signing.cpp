@@ -87,29 +87,10 @@ SignatureRecord SignedRecord(const SigningSecretKey& key, const std::string& com
   return record;
 }
 
-// BLAKE2b-512 of the descriptor's bytes outside [skip, skip + skipSize).
+// BLAKE2b-512 of the descriptor's bytes outside [skip, skip + skipSize), read as the stub
+// reads the archive it checks (the kernel's file handles are the host's descriptors).
 bool PrehashDescriptor(int descriptor, std::uint64_t skip, std::uint64_t skipSize, std::uint8_t digest[kPrehashSize]) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return false;
-  const auto length = static_cast<std::uint64_t>(status.st_size);
-  std::vector<std::uint8_t> block(1 << 16);
-  PrehashStream stream;
-  std::uint64_t position = 0;
-  while (position < length) {
-    if (position == skip && skipSize > 0) {
-      position += skipSize;
-      continue;
-    }
-    const std::uint64_t until = position < skip ? skip : length;
-    const std::size_t want = until - position < block.size() ? static_cast<std::size_t>(until - position) : block.size();
-    const ssize_t got = ::pread(descriptor, block.data(), want, static_cast<off_t>(position));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    stream.Add(block.data(), static_cast<std::size_t>(got));
-    position += static_cast<std::uint64_t>(got);
-  }
-  stream.Finish(digest);
-  return true;
+  return PrehashFileExcept(descriptor, skip, skipSize, digest) == Ok;
 }
 
 }  // namespace

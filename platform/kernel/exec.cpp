@@ -121,52 +121,64 @@ UINT ReadOutcome(int channel) {
   return got == sizeof error ? ResultOfErrno(error) : kExecBadFormat;
 }
 
-UINT Start(const std::string& program, std::vector<std::string>& words) {
+// A fork whose child reports a failure to start through a close-on-exec pipe: the child
+// runs inChild on the pipe's write end (it never returns); the parent is given the
+// child's id and the read end. False, with nothing left open, when no process can be had.
+template <typename InChild>
+bool ForkWithChannel(pid_t& child, int& readEnd, InChild inChild) {
+  int channel[2];
+  if (faults::ShouldFail(faults::Call::Start) || ::pipe2(channel, O_CLOEXEC) != 0) return false;
+  child = ::fork();
+  if (child < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return false;
+  }
+  if (child == 0) {
+    ::close(channel[0]);
+    inChild(channel[1]);
+  }
+  ::close(channel[1]);
+  readEnd = channel[0];
+  return true;
+}
+
+// What the pipe says, the read end closed.
+UINT OutcomeOf(int readEnd) {
+  const UINT outcome = ReadOutcome(readEnd);
+  ::close(readEnd);
+  return outcome;
+}
+
+std::vector<char*> ArgumentsOf(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  return argv;
+}
 
-  int channel[2];
-  if (faults::ShouldFail(faults::Call::Start) || ::pipe2(channel, O_CLOEXEC) != 0) return kExecOutOfMemory;
-  const pid_t starter = ::fork();
-  if (starter < 0) {
-    ::close(channel[0]);
-    ::close(channel[1]);
+UINT Start(const std::string& program, std::vector<std::string>& words) {
+  std::vector<char*> argv = ArgumentsOf(words);
+  pid_t starter = -1;
+  int readEnd = -1;
+  if (!ForkWithChannel(starter, readEnd, [&](int writeEnd) { RunStarter(writeEnd, program.c_str(), argv.data()); })) {
     return kExecOutOfMemory;
   }
-  if (starter == 0) {
-    ::close(channel[0]);
-    RunStarter(channel[1], program.c_str(), argv.data());
-  }
-  ::close(channel[1]);
   ReapStarter(starter);
-  const UINT outcome = ReadOutcome(channel[0]);
-  ::close(channel[0]);
-  return outcome;
+  return OutcomeOf(readEnd);
 }
 
 // The program as our own child, waited for: its status once the pipe says it runs.
 UINT StartAndWait(const std::string& program, std::vector<std::string>& words, int& exitStatus) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  int channel[2];
-  if (faults::ShouldFail(faults::Call::Start) || ::pipe2(channel, O_CLOEXEC) != 0) return kExecOutOfMemory;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(channel[0]);
-    ::close(channel[1]);
-    return kExecOutOfMemory;
-  }
-  if (child == 0) {
-    ::close(channel[0]);
+  std::vector<char*> argv = ArgumentsOf(words);
+  pid_t child = -1;
+  int readEnd = -1;
+  const bool forked = ForkWithChannel(child, readEnd, [&](int writeEnd) {
     ::execve(program.c_str(), argv.data(), environ);
-    ReportAndExit(channel[1], errno, 127);
-  }
-  ::close(channel[1]);
-  const UINT outcome = ReadOutcome(channel[0]);
-  ::close(channel[0]);
+    ReportAndExit(writeEnd, errno, 127);
+  });
+  if (!forked) return kExecOutOfMemory;
+  const UINT outcome = OutcomeOf(readEnd);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -180,24 +192,29 @@ UINT StartAndWait(const std::string& program, std::vector<std::string>& words, i
   return outcome;
 }
 
+// The command line's words, its program found as a person's shell would find it: 0, or
+// why it cannot be started.
+UINT ResolveCommand(const char* commandLine, std::vector<std::string>& words) {
+  words = SplitCommandLine(commandLine);
+  if (words.empty() || words[0].empty()) return kExecFileNotFound;
+  std::string program;
+  if (const UINT problem = FindProgram(words[0], program)) return problem;
+  words[0] = program;
+  return 0;
+}
+
 }  // namespace
 
 UINT RunAndWait(const char* commandLine, int& exitStatus) {
-  std::vector<std::string> words = SplitCommandLine(commandLine);
-  if (words.empty() || words[0].empty()) return kExecFileNotFound;
-  std::string program;
-  if (const UINT problem = FindProgram(words[0], program)) return problem;
-  words[0] = program;
-  return StartAndWait(program, words, exitStatus);
+  std::vector<std::string> words;
+  if (const UINT problem = ResolveCommand(commandLine, words)) return problem;
+  return StartAndWait(words[0], words, exitStatus);
 }
 
 UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
-  std::vector<std::string> words = SplitCommandLine(commandLine);
-  if (words.empty() || words[0].empty()) return kExecFileNotFound;
-  std::string program;
-  if (const UINT problem = FindProgram(words[0], program)) return problem;
-  words[0] = program;
-  return Start(program, words);
+  std::vector<std::string> words;
+  if (const UINT problem = ResolveCommand(commandLine, words)) return problem;
+  return Start(words[0], words);
 }
 
 }  // namespace win

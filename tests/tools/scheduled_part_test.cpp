@@ -61,7 +61,8 @@ TEST_F(ScheduledPartTest, IndexedJobsPartsCombineToTheKey) {
     printed += run.out;
   }
   ASSERT_EQ(printed.size(), 17u) << printed;
-  const ProgramRun check = RunProgram(ProgramDirectory() + "/varkstone-stub", {"--check", "--key", printed.substr(0, 16), archive});
+  const ProgramRun check =
+      RunProgram(ProgramDirectory() + "/varkstone-stub", {"--check", "--key", printed.substr(0, 16), archive});
   EXPECT_EQ(check.exitCode, 0) << check.err;
 }
 
@@ -104,8 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EnvironmentTest,
     ::testing::Values(
         // Kubernetes numbers its pods from 0; the count is ours to give.
-        Environment{"indexed pod", IndexedPod("1", "4"), {}, 2, 4, "part 2/4 from JOB_COMPLETION_INDEX=1 of VARKSTONE_RECOVER_PARTS=4"},
-        Environment{"indexed pod, leading zero", IndexedPod("02", "4"), {}, 3, 4, "part 3/4 from JOB_COMPLETION_INDEX=2"},
+        Environment{"indexed pod", IndexedPod("1", "4"), {}, 2, 4,
+                    "part 2/4 from JOB_COMPLETION_INDEX=1 of VARKSTONE_RECOVER_PARTS=4"},
+        Environment{"indexed pod, leading zero", IndexedPod("02", "4"), {}, 3, 4,
+                    "part 3/4 from JOB_COMPLETION_INDEX=2"},
         Environment{"one pod of one", IndexedPod("0", "1"), {}, 1, 1, "part 1/1 from JOB_COMPLETION_INDEX=0"},
         Environment{"index without count", {"JOB_COMPLETION_INDEX=1"}, {}, 0, 0,
                     "JOB_COMPLETION_INDEX is set without VARKSTONE_RECOVER_PARTS"},
@@ -134,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "part 3/4 from SLURM_ARRAY_TASK_ID=2 of the array 0-3: indices "},
         Environment{"Slurm 4-7, task 5", SlurmTask("5", "4", "7", "1", "4"), {}, 2, 4,
                     "part 2/4 from SLURM_ARRAY_TASK_ID=5 of the array 4-7"},
-        Environment{"Slurm 4-7, task 6", SlurmTask("6", "4", "7", "1", "4"), {}, 3, 4, "part 3/4 from SLURM_ARRAY_TASK_ID=6"},
+        Environment{"Slurm 4-7, task 6", SlurmTask("6", "4", "7", "1", "4"), {}, 3, 4,
+                    "part 3/4 from SLURM_ARRAY_TASK_ID=6"},
         Environment{"Slurm 0-12:4, task 8", SlurmTask("8", "0", "12", "4", "4"), {}, 3, 4,
                     "part 3/4 from SLURM_ARRAY_TASK_ID=8 of the array 0-12:4"},
         Environment{"Slurm list 1,3,7", SlurmTask("3", "1", "7", "1", "3"), {}, 0, 0,

@@ -4,9 +4,12 @@
 // the tasks' outputs together give the key. Skips, saying why, where it cannot run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,6 +62,33 @@ std::string Slurp(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Moves this test program, and so every daemon and client it starts, into a network of
+// its own with nothing but its loopback, where the machine allows it: the cluster is then
+// reachable from nowhere else and meets no other program's ports. Elsewhere it listens on
+// the machine's ports that FreePort finds. Empty, or why the network it took cannot serve.
+std::string TakeANetworkOfOurOwn() {
+  if (::unshare(CLONE_NEWNET) != 0) return "";
+  const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq loopback{};
+  std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = socket >= 0 && ::ioctl(socket, SIOCGIFFLAGS, &loopback) == 0;
+  loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+  up = up && ::ioctl(socket, SIOCSIFFLAGS, &loopback) == 0;
+  // Slurm resolves even 127.0.0.1 asking for IPv4 only where the host has an IPv4
+  // address (AI_ADDRCONFIG), and the loopback's does not count: one of the range kept
+  // for documentation, on the loopback too, does.
+  ifreq second{};
+  std::strncpy(second.ifr_name, "lo:0", IFNAMSIZ - 1);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(0xc0000201);  // 192.0.2.1
+  std::memcpy(&second.ifr_addr, &address, sizeof address);
+  up = up && ::ioctl(socket, SIOCSIFADDR, &second) == 0;
+  const int error = errno;
+  if (socket >= 0) ::close(socket);
+  return up ? "" : std::string("cannot set up the loopback of the test's own network: ") + std::strerror(error);
 }
 
 // A localhost port free now, for a daemon to take a moment later.
@@ -137,7 +168,8 @@ class LocalSlurm {
     if (::geteuid() != 0) return "it starts munged, slurmctld and slurmd as root, and this is not root";
     for (const char* program : {kMunged, kSlurmctld, kSlurmd, kSbatch, kSinfo, kSqueue, kScancel}) {
       if (::access(program, X_OK) != 0) {
-        return std::string(program) + " is missing: Debian's slurm-wlm and munge are not installed (scripts/setup.sh installs them)";
+        return std::string(program) +
+               " is missing: Debian's slurm-wlm and munge are not installed (scripts/setup.sh installs them)";
       }
     }
     return "";
@@ -183,7 +215,7 @@ class LocalSlurm {
                                    << "MpiDefault=none\nReturnToService=2\n"
                                    << "SlurmdParameters=config_overrides\n"
                                    << "NodeName=" << kNode
-                                   << " NodeAddr=127.0.0.1 NodeHostname=localhost CPUs=4 RealMemory=1000 State=UNKNOWN\n"
+                                   << " NodeAddr=127.0.0.1 NodeHostname=localhost CPUs=4 RealMemory=1000\n"
                                    << "PartitionName=main Nodes=" << kNode << " Default=YES MaxTime=10 State=UP\n";
 
     if (!munged_.Start({kMunged, "-F", "--force", "--key-file=" + d + "/munge.key", "--socket=" + d + "/munge.socket",
@@ -268,7 +300,9 @@ std::vector<std::string> ProcessesIn(const std::string& directory) {
     const std::string cwd = fs::read_symlink(entry.path() / "cwd", missing).string();
     std::string command = Slurp(entry.path() / "cmdline");
     for (char& c : command) c = c == '\0' ? ' ' : c;
-    if (cwd.rfind(directory, 0) == 0 || command.find(directory) != std::string::npos) found.push_back(pid + ": " + command);
+    if (cwd.rfind(directory, 0) == 0 || command.find(directory) != std::string::npos) {
+      found.push_back(pid + ": " + command);
+    }
   }
   return found;
 }
@@ -280,7 +314,9 @@ class SlurmTest : public ::testing::Test {
     // The test's own cluster for every client, whatever cluster this machine's user has;
     // and the job script finds the program under test first.
     SaveAndSet("SLURM_CONF", slurm.Configuration());
-    SaveAndSet("PATH", ProgramDirectory() + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const char* path = std::getenv("PATH");
+    SaveAndSet("PATH", ProgramDirectory() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    ASSERT_EQ(TakeANetworkOfOurOwn(), "");
     const std::string problem = slurm.Start();
     ASSERT_EQ(problem, "");
   }
@@ -315,7 +351,8 @@ TEST_F(SlurmTest, ArrayJobsPartsCombineToTheKey) {
   std::ofstream(scratch.File("recover.sh")) << kJobScript;
 
   const ProgramRun submitted =
-      RunProgram("/usr/bin/env", {"-C", scratch.path(), "/usr/bin/timeout", "60", kSbatch, "--array=0-3", "--wait", "recover.sh"});
+      RunProgram("/usr/bin/env", {"-C", scratch.path(), "/usr/bin/timeout", "60",  // in the job's directory
+                                  kSbatch, "--array=0-3", "--wait", "recover.sh"});
   EXPECT_EQ(submitted.exitCode, 1) << submitted.out << submitted.err;
 
   std::string printed;  // cat part-*.out
@@ -332,7 +369,8 @@ TEST_F(SlurmTest, ArrayJobsPartsCombineToTheKey) {
   }
   ASSERT_EQ(printed.size(), 17u) << printed;
   const ProgramRun check =
-      RunProgram(ProgramDirectory() + "/varkstone-stub", {"--check", "--key", printed.substr(0, 16), scratch.File("setup.exe")});
+      RunProgram(ProgramDirectory() + "/varkstone-stub",
+                 {"--check", "--key", printed.substr(0, 16), scratch.File("setup.exe")});
   EXPECT_EQ(check.exitCode, 0) << check.err;
   EXPECT_EQ(slurm.Client(kSqueue, {"-h"}).out, "");
 }

@@ -18,7 +18,6 @@ constexpr const char* kCompletionIndex = "JOB_COMPLETION_INDEX";
 // within 64 bits.
 constexpr std::uint64_t kMostTaskValue = 0xffffffff;
 
-
 // A variable's value, null when unset or empty.
 const char* ValueOf(const EnvironmentLookup& lookup, const char* name) {
   const char* value = lookup(name);
@@ -26,6 +25,24 @@ const char* ValueOf(const EnvironmentLookup& lookup, const char* name) {
 }
 
 std::string Setting(const char* name, std::uint64_t value) { return std::string(name) + '=' + std::to_string(value); }
+
+// A value as the messages show it: whatever set it, its control bytes reach no terminal
+// (\xHH in their place), and a long one is cut.
+std::string Shown(const char* text) {
+  constexpr std::size_t kMostShown = 64;
+  std::string shown;
+  for (std::size_t i = 0; text[i] != '\0'; ++i) {
+    if (i == kMostShown) return shown + "...";
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f) {
+      const char* const kDigits = "0123456789abcdef";
+      shown += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
 
 // Reads variable name as a whole number in decimal digits from least to most; empty, or
 // why not.
@@ -35,10 +52,10 @@ std::string ReadNumber(const EnvironmentLookup& lookup, const char* name, std::u
   const char* end = text + std::strlen(text);
   const auto [stop, error] = std::from_chars(text, end, value);
   if (error != std::errc() || stop != end) {
-    return "bad " + std::string(name) + '=' + text + " (a whole number is needed)";
+    return "bad " + std::string(name) + '=' + Shown(text) + " (a whole number is needed)";
   }
   if (value < least || value > most) {
-    return "bad " + std::string(name) + '=' + text + " (from " + std::to_string(least) + " to " +
+    return "bad " + std::string(name) + '=' + Shown(text) + " (from " + std::to_string(least) + " to " +
            std::to_string(most) + ')';
   }
   return "";

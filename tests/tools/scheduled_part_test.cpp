@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         Environment{"count past the key space", IndexedPod("0", "1099511627777"), {}, 0, 0,
                     "bad VARKSTONE_RECOVER_PARTS=1099511627777"},
         Environment{"count in words", IndexedPod("0", "four"), {}, 0, 0, "bad VARKSTONE_RECOVER_PARTS=four"},
+        Environment{"count with a control byte", IndexedPod("0", "4\x1b[2J"), {}, 0, 0,
+                    "bad VARKSTONE_RECOVER_PARTS=4\\x1b[2J (a whole number is needed)"},
         // Empty is unset, as for VARKSTONE_PASSWORD: the whole range, and no part said.
         Environment{"empty index", {"JOB_COMPLETION_INDEX="}, {}, 1, 1, kSearchedWhole},
         Environment{"no scheduler", {}, {}, 1, 1, kSearchedWhole},

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libsodium-dev libgcrypt20-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
 # minisign checks the detached signatures and makes keys in the tests of signed archives.
 packages+=(minisign)
+# Slurm's controller, node daemon and clients, and munge, its authentication: the test of
+# varkstone-recover's array job starts a single-node cluster of this machine with them.
+packages+=(slurm-wlm munge)
 # The 64-bit ARM stub: Debian's cross compiler, the arm64 static archives it links, and
 # qemu-user to run it in the tests.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libdeflate-dev:arm64 libsodium-dev:arm64 libncurses-dev:arm64 libxcb1-dev:arm64

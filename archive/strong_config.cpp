@@ -24,6 +24,12 @@ void DigestConfiguration(const ConfigurationFields& fields, std::uint8_t digest[
   AddText(stream, fields.title);
   AddText(stream, fields.message);
   AddText(stream, fields.command);
+  // Only an installer's configuration has the word, so every other digest stays as it was.
+  if (fields.installer != 0) {
+    std::uint8_t installer[2];
+    LittleEndianWriter(installer).U16(fields.installer);
+    stream.Add(installer, sizeof installer);
+  }
   stream.Finish(digest);
 }
 
@@ -34,7 +40,7 @@ StatusCode CheckConfigurationInUse(const KeyRecord& record, std::string& problem
     return BadArchive;
   }
   if (!SameSecretBytes(inUse, record.configDigest, kBlake2bSize)) {
-    problem = "the stub's configuration (its command, flags, title or message) is not the one the archive was "
+    problem = "the stub's configuration (its command, flags, title, message or installer) is not the one the archive was "
               "made with: someone put another in front of it";
     return BadArchive;
   }

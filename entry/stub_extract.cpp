@@ -186,13 +186,14 @@ class InstallerDirectoryFinish {
  public:
   InstallerDirectoryFinish(InstallerFlags installer, bool quiet) : installer_(installer), quiet_(quiet) {}
   ~InstallerDirectoryFinish() {
-    const InstallerDirectoryEnd end = FinishInstallerDirectory(installer_);
+    const InstallerDirectoryEnd end = FinishInstallerDirectory(installer_, extracted);
     if (end.kept && !quiet_) std::printf("%s\n", TerminalText(DescribeInstallerEnd(end), false).c_str());
     if (!end.kept && !end.problem.empty()) {
       std::fprintf(stderr, "%s: %s\n", ProgramName(), TerminalText(DescribeInstallerEnd(end), false).c_str());
     }
   }
   InstallerDirectoryFinish(const InstallerDirectoryFinish&) = delete;
+  bool extracted = false;  // only what was extracted is kept
   InstallerDirectoryFinish& operator=(const InstallerDirectoryFinish&) = delete;
 
  private:
@@ -290,7 +291,7 @@ int Extract(const Options& options) {
   if (options.keep) AskToKeepInstallerDirectory();
   // Nothing was run with --noexec: the private directory stays for the person to use.
   if (options.exec == Choice::No) AskToKeepInstallerDirectory();
-  const InstallerDirectoryFinish finish(config.installer, options.quiet);
+  InstallerDirectoryFinish finish(config.installer, options.quiet);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   std::string password;
@@ -306,6 +307,7 @@ int Extract(const Options& options) {
   StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report, selection);
   PopProgress();
   EndProgressLine();
+  finish.extracted = status == Ok;
   if (entry.summary.tree && status == CreateFailed && report.reason.empty() && !report.entry.empty()) {
     report.reason = WhatStandsAt(report.entry);
   }

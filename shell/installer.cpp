@@ -67,12 +67,12 @@ StatusCode RunInstallerCommand(const char* command, int& exitStatus, void (*anno
   return win::RunAndWaitPassingSignals(command, exitStatus) == win::kExecStarted ? Ok : ExecFailed;
 }
 
-InstallerDirectoryEnd FinishInstallerDirectory(InstallerFlags installer) {
+InstallerDirectoryEnd FinishInstallerDirectory(InstallerFlags installer, bool extracted) {
   InstallerDirectoryEnd end;
   if (theDirectory.empty()) return end;
   end.made = true;
   end.path = theDirectory;
-  end.kept = theKeepAsked || (installer & KeepByDefault) != 0;
+  end.kept = extracted && (theKeepAsked || (installer & KeepByDefault) != 0);
   theDirectory.clear();
   if (!end.kept) win::RemoveDirectoryTree(end.path.c_str(), end.problem);
   return end;

@@ -41,9 +41,11 @@ struct InstallerDirectoryEnd {
   std::string problem;   // what could not be removed, and why; empty when all went
 };
 
-// Ends the run's private directory: removes it and all it holds unless the installer's
-// word (KeepByDefault) or --keep keeps it. Once: a later call finds none made.
-InstallerDirectoryEnd FinishInstallerDirectory(InstallerFlags installer);
+// Ends the run's private directory: removes it and all it holds unless the extraction
+// succeeded and the installer's word (KeepByDefault) or --keep keeps it; a run that
+// extracted nothing, or was refused, takes back what it made. Once: a later call finds
+// none made.
+InstallerDirectoryEnd FinishInstallerDirectory(InstallerFlags installer, bool extracted);
 
 // The lines that say what became of the directory: where it stays, or what could not be removed.
 std::string DescribeInstallerEnd(const InstallerDirectoryEnd& end);

@@ -277,14 +277,14 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     ForgetPassword(password);
     // An installer's directory goes before the final message, which says what stays.
     if (IsInstaller(*LoadedConfig) && status != BadPassword) {
-      AddLine(attempt.reason, DescribeInstallerEnd(FinishInstallerDirectory(LoadedConfig->installer)));
+      AddLine(attempt.reason, DescribeInstallerEnd(FinishInstallerDirectory(LoadedConfig->installer, extracted)));
     }
     answer = ShowOutcome(dialog, status, needsPassword, attempt);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;
   EndDestinationRun(extracted);
-  FinishInstallerDirectory(LoadedConfig->installer);  // after a Cancel at the password
+  FinishInstallerDirectory(LoadedConfig->installer, false);  // after a Cancel at the password
   // Once an installer's command has run, the program ends with its status.
   return static_cast<std::uint16_t>(commandStatus >= 0 ? commandStatus : answer);
 }

@@ -40,7 +40,7 @@ StatusCode CheckConfigurationInUse(const KeyRecord& record, std::string& problem
     return BadArchive;
   }
   if (!SameSecretBytes(inUse, record.configDigest, kBlake2bSize)) {
-    problem = "the stub's configuration (its command, flags, title, message or installer) is not the one the archive was "
+    problem = "the stub's configuration (its command, flags, title or message) is not the one the archive was "
               "made with: someone put another in front of it";
     return BadArchive;
   }

@@ -14,10 +14,11 @@ namespace {
 bool theKeepAsked = false;
 std::string theDirectory;  // host path of the run's private directory; empty when none is made
 
-// The place the directory goes under, and the name it is known by in messages.
+// The place the directory goes under, and how messages name it: "TEMP names X", or the
+// Windows directory's stand-in when TEMP is not set.
 std::string TempPlace(char (&path)[kPathSize]) {
   GetTempOrWindowsDirectory(path);
-  return TempVariableSet() ? "TEMP" : "the temporary directory";
+  return TempVariableSet() ? std::string("TEMP names ") + path + "," : std::string("the temporary directory ") + path + ",";
 }
 
 }  // namespace
@@ -26,14 +27,14 @@ void AskToKeepInstallerDirectory() { theKeepAsked = true; }
 
 std::string TempDirectoryProblem() {
   char path[kPathSize];
-  const std::string variable = TempPlace(path);
-  if (path[0] == '\0') return variable + " is longer than " + std::to_string(kPathSize - 1) + " characters";
+  const std::string place = TempPlace(path);
+  if (path[0] == '\0') return "TEMP is longer than " + std::to_string(kPathSize - 1) + " characters";
   std::uint16_t attributes = 0;
   if (!GetPathAttributes(path, attributes)) {
     const std::string reason = host::LastSystemReason();
-    return variable + " names " + path + ", a directory that does not exist (" + reason + ")";
+    return place + " a directory that does not exist (" + reason + ")";
   }
-  if ((attributes & win::kAttributeDirectory) == 0) return variable + " names " + path + ", which is not a directory";
+  if ((attributes & win::kAttributeDirectory) == 0) return place + " which is not a directory";
   return "";
 }
 

@@ -8,6 +8,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/private_directory.h"
+#include "platform/user/driver.h"
 
 namespace {
 
@@ -65,7 +66,10 @@ const std::string& InstallerDirectory() { return theDirectory; }
 StatusCode RunInstallerCommand(const char* command, int& exitStatus, void (*announce)(const char* command)) {
   if (!EnterHeldDestination()) return ExecFailed;
   if (announce != nullptr) announce(command);
-  return win::RunAndWaitPassingSignals(command, exitStatus) == win::kExecStarted ? Ok : ExecFailed;
+  win::driver::LendTerminal(true);
+  const win::UINT started = win::RunAndWaitPassingSignals(command, exitStatus);
+  win::driver::LendTerminal(false);
+  return started == win::kExecStarted ? Ok : ExecFailed;
 }
 
 InstallerDirectoryEnd FinishInstallerDirectory(InstallerFlags installer, bool extracted) {

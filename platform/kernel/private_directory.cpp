@@ -35,8 +35,8 @@ struct Level {
 struct Leftovers {
   std::string first;
   std::size_t count = 0;
-  void Note(const std::string& path, int error) {
-    if (count++ == 0) first = path + " (" + Reason(error) + ")";
+  void Note(const std::string& path, const std::string& why) {
+    if (count++ == 0) first = path + " (" + why + ")";
   }
 };
 
@@ -67,32 +67,48 @@ bool ReadLevel(int directory, Level& level) {
   return true;
 }
 
+constexpr char kReplaced[] = "replaced while it was being removed";
+
 // The subdirectory name of directory, opened without following a link and checked to be
-// the one fstatat saw; -1 when it is not.
-int EnterSubdirectory(int directory, const char* name, const struct stat& seen) {
+// the one fstatat saw; -1 when it is not, with why.
+int EnterSubdirectory(int directory, const char* name, const struct stat& seen, std::string& why) {
   // An unreadable directory can be read once its owner allows it; a link is left alone.
   if ((seen.st_mode & S_IRWXU) != S_IRWXU) ::fchmodat(directory, name, S_IRWXU, AT_SYMLINK_NOFOLLOW);
   const int entered = ::openat(directory, name, kDirectoryOpen);
-  if (entered < 0) return -1;
+  if (entered < 0) {
+    why = Reason(errno);
+    return -1;
+  }
   struct stat status {};
   if (::fstat(entered, &status) != 0 || !SameAs(status, seen.st_dev, seen.st_ino)) {
     ::close(entered);
-    errno = EXDEV;
+    why = kReplaced;
     return -1;
   }
   return entered;
 }
 
-std::string PathOf(const std::string& root, const std::vector<Level>& levels, const std::string& name) {
+// The path of name in the directory that the first depth levels lead to from root.
+std::string PathOf(const std::string& root, const std::vector<Level>& levels, std::size_t depth, const std::string& name) {
   std::string path = root;
-  for (const Level& level : levels) path += "/" + level.names[level.next - 1];
+  for (std::size_t i = 0; i < depth; ++i) path += "/" + levels[i].names[levels[i].next - 1];
   return path + "/" + name;
 }
 
 }  // namespace
 
 bool MakePrivateDirectory(const char* parent, std::string& made, std::string& reason) {
-  std::string pattern = std::string(parent);
+  // Named from the root, so that it is the same place once it is the current directory.
+  std::string pattern;
+  if (parent[0] != '/') {
+    char current[4096];
+    if (::getcwd(current, sizeof current) == nullptr) {
+      reason = Reason(errno);
+      return false;
+    }
+    pattern = std::string(current) + "/";
+  }
+  pattern += parent;
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   pattern += (pattern == "/" ? "" : "/");
   pattern += "varkstone-XXXXXX";
@@ -121,13 +137,15 @@ bool RemoveDirectoryTree(const char* path, std::string& problem) {
       struct stat status {};
       if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone already
       if (!S_ISDIR(status.st_mode)) {
-        if (::unlinkat(directory, name.c_str(), 0) != 0) left.Note(PathOf(path, {levels.begin(), levels.end() - 1}, name), errno);
+        if (::unlinkat(directory, name.c_str(), 0) != 0) left.Note(PathOf(path, levels, levels.size() - 1, name), Reason(errno));
         continue;
       }
-      const int entered = EnterSubdirectory(directory, name.c_str(), status);
+      std::string why;
+      const int entered = EnterSubdirectory(directory, name.c_str(), status, why);
       Level below;
-      if (entered < 0 || !ReadLevel(entered, below)) {
-        left.Note(PathOf(path, {levels.begin(), levels.end() - 1}, name), errno);
+      if (entered >= 0 && !ReadLevel(entered, below)) why = Reason(errno);
+      if (!why.empty()) {
+        left.Note(PathOf(path, levels, levels.size() - 1, name), why);
         if (entered >= 0) ::close(entered);
         continue;
       }
@@ -146,8 +164,8 @@ bool RemoveDirectoryTree(const char* path, std::string& problem) {
       ::close(directory);
       levels.pop_back();
       const std::string& name = levels.back().names[levels.back().next - 1];
-      left.Note(PathOf(path, {levels.begin(), levels.end() - 1}, name), EXDEV);
-      problem = left.first + ": the directory was moved while it was being removed";
+      left.Note(PathOf(path, levels, levels.size() - 1, name), "moved while it was being removed");
+      problem = left.first;
       return false;
     }
     ::close(directory);
@@ -156,11 +174,11 @@ bool RemoveDirectoryTree(const char* path, std::string& problem) {
     const Level& back = levels.back();
     const std::string& name = back.names[back.next - 1];
     if (::unlinkat(directory, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-      left.Note(PathOf(path, {levels.begin(), levels.end() - 1}, name), errno);
+      left.Note(PathOf(path, levels, levels.size() - 1, name), Reason(errno));
     }
   }
   ::close(directory);
-  if (left.count == 0 && ::rmdir(path) != 0) left.Note(path, errno);
+  if (left.count == 0 && ::rmdir(path) != 0) left.Note(path, Reason(errno));
   if (left.count == 0) return true;
   problem = left.first + (left.count > 1 ? " and " + std::to_string(left.count - 1) + " more" : "");
   return false;

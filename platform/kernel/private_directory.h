@@ -11,7 +11,8 @@ namespace win {
 
 // Makes a new directory in the directory at the host path parent, named "varkstone-"
 // and six random characters, mode 0700, as mkdtemp makes one: created by this call,
-// never one that stood there, no link followed at its name. made is its host path.
+// never one that stood there, no link followed at its name. made is its host path,
+// from the root even for a relative parent.
 // False, with the system's reason, when none can be made.
 bool MakePrivateDirectory(const char* parent, std::string& made, std::string& reason);
 

@@ -37,6 +37,20 @@ TEST(MakePrivateDirectoryTest, MakesANewPrivateOneEachTime) {
   }
 }
 
+// A relative parent gives a path from the root: the directory is entered next, and a
+// name relative to where the program was would then lead elsewhere.
+TEST(MakePrivateDirectoryTest, ARelativeParentGivesAPathFromTheRoot) {
+  ScratchDirectory scratch;
+  fs::create_directory(scratch.File("temp"));
+  const fs::path before = fs::current_path();
+  fs::current_path(scratch.File(""));
+  std::string made, reason;
+  const bool ok = win::MakePrivateDirectory("temp", made, reason);
+  fs::current_path(before);
+  ASSERT_TRUE(ok) << reason;
+  EXPECT_EQ(fs::path(made).parent_path(), fs::canonical(scratch.File("temp"))) << made;
+}
+
 TEST(MakePrivateDirectoryTest, SaysWhyWhenTheParentIsMissing) {
   ScratchDirectory scratch;
   std::string made, reason;

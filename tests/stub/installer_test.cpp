@@ -249,6 +249,22 @@ TEST_F(InstallerTest, AMissingTempIsSaidAsSuch) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// --info says what the archive will do when it is run: an installer, and whether its
+// directory stays; the command with its words as stored.
+TEST_F(InstallerTest, InfoSaysItIsAnInstaller) {
+  for (const bool keep : {false, true}) {
+    ASSERT_TRUE(BuildInstaller(kBusySetup, keep ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}));
+    const ProgramRun info = RunProgram(session.Archive(), {"--info"});
+    EXPECT_EQ(info.exitCode, 0) << Transcript(info);
+    EXPECT_NE(info.out.find(std::string("Installer: runs the command in a new private directory under TEMP, then ") +
+                            (keep ? "keeps" : "removes") + " it\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Command: ./setup.sh one two\n"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("RunCommand"), std::string::npos) << "a reader that knows no installer starts nothing";
+  }
+}
+
 // The builder makes installers for the stubs that can run them, and says what does not go.
 TEST(InstallerBuilderTest, RefusesWhatDoesNotGoWithAnInstaller) {
   ScratchDirectory scratch;

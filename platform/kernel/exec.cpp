@@ -170,13 +170,22 @@ UINT Start(const std::string& program, std::vector<std::string>& words) {
   return OutcomeOf(readEnd);
 }
 
-// The signals an installer's command is sent in its stead, and the child they go to.
+// The signals an installer's command is sent in its stead, the child they go to, and
+// one that came before the child was known (to a thread that did not hold it back).
 constexpr int kPassedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t thePassedTo = 0;
+volatile sig_atomic_t thePending = 0;
 
-void PassOn(int signal) {
+// Only what a process sent is passed on: what the terminal sends (Ctrl-C, a hangup) goes
+// to its whole foreground group, the program included, and would otherwise come twice.
+void PassOn(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code > 0) return;
   const int saved = errno;
-  if (const pid_t child = thePassedTo; child > 0) ::kill(child, signal);
+  if (const pid_t child = thePassedTo; child > 0) {
+    ::kill(child, signal);
+  } else {
+    thePending = signal;
+  }
   errno = saved;
 }
 
@@ -192,8 +201,8 @@ class SignalsPassed {
     for (const int signal : kPassedSignals) sigaddset(&passed, signal);
     ::sigprocmask(SIG_BLOCK, &passed, &before_);
     struct sigaction action = {};
-    action.sa_handler = PassOn;
-    action.sa_flags = SA_RESTART;
+    action.sa_sigaction = PassOn;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kPassedSignals); ++i) {
       ::sigaction(kPassedSignals[i], nullptr, &previous_[i]);
@@ -205,6 +214,7 @@ class SignalsPassed {
     if (!active_) return;
     for (std::size_t i = 0; i < std::size(kPassedSignals); ++i) ::sigaction(kPassedSignals[i], &previous_[i], nullptr);
     thePassedTo = 0;
+    thePending = 0;
     ::sigprocmask(SIG_SETMASK, &before_, nullptr);
   }
   SignalsPassed(const SignalsPassed&) = delete;
@@ -226,6 +236,7 @@ class SignalsPassed {
   void PassTo(pid_t child) {
     if (!active_) return;
     thePassedTo = child;
+    if (const int pending = thePending; pending != 0) ::kill(child, pending);
     sigset_t passed;
     sigemptyset(&passed);
     for (const int signal : kPassedSignals) sigaddset(&passed, signal);

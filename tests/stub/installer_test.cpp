@@ -107,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(Installer, InstallerFrontTest,
                            return FrontName(std::get<0>(info.param)) + "Status" + std::to_string(std::get<1>(info.param));
                          });
 
+// A strong archive authenticates the installer's word with the rest of its configuration:
+// the builder's digest and the stub's agree on it.
+TEST_F(InstallerTest, AStrongInstallerRuns) {
+  ASSERT_TRUE(BuildInstaller(kBusySetup, {"--strong"}));
+  const ProgramRun run = Run(Front::CommandLine, Environment(3));
+  EXPECT_EQ(run.exitCode, 3) << Transcript(run);
+  EXPECT_EQ(Seen().rfind(Temp() + "/varkstone-", 0), 0u) << Seen();
+  EXPECT_TRUE(EntriesOf(Temp()).empty());
+}
+
 // The dialogs say the command's status below the final message.
 TEST_F(InstallerTest, TheDialogsSayTheCommandsStatus) {
   ASSERT_TRUE(BuildInstaller(kBusySetup));

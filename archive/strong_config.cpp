@@ -24,6 +24,12 @@ void DigestConfiguration(const ConfigurationFields& fields, std::uint8_t digest[
   AddText(stream, fields.title);
   AddText(stream, fields.message);
   AddText(stream, fields.command);
+  // Only an installer's configuration has the word, so every other digest stays as it was.
+  if (fields.installer != 0) {
+    std::uint8_t installer[2];
+    LittleEndianWriter(installer).U16(fields.installer);
+    stream.Add(installer, sizeof installer);
+  }
   stream.Finish(digest);
 }
 

@@ -25,10 +25,12 @@ struct ConfigurationFields {
   std::string_view title;
   std::string_view message;
   std::string_view command;
+  std::uint16_t installer = 0;  // the installer's word (shell/stub_config.h), 0 for none
 };
 
 // BLAKE2b-256 of the flags word (2 bytes, little-endian), then of the title, the message
-// and the command, each as its length (4 bytes, little-endian) and its bytes.
+// and the command, each as its length (4 bytes, little-endian) and its bytes, then, for
+// an installer only, its word (2 bytes, little-endian).
 void DigestConfiguration(const ConfigurationFields& fields, std::uint8_t digest[kBlake2bSize]);
 
 // Once the catalogue's tag has held: 0 when the front's configuration (extraction_client.h)

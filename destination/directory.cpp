@@ -68,6 +68,8 @@ void GetTempOrWindowsDirectory(char path[kPathSize]) {
   win::GetWindowsDirectory(path, kPathSize);
 }
 
+bool TempVariableSet() { return FindTemp(EnvironmentBlock()) != nullptr; }
+
 bool ExpandHomeDirectory(char path[kPathSize]) {
   if (path[0] != '~' || (path[1] != '\0' && path[1] != '/' && path[1] != '\\')) return true;
   const char* home = FindVariable(EnvironmentBlock(), "HOME=");

@@ -31,6 +31,9 @@ bool GetCurrentDirectoryFullPath(char* path, std::size_t size);
 // characters, since cut short it would name another directory.
 void GetTempOrWindowsDirectory(char path[kPathSize]);
 
+// Whether the environment names TEMP, so that GetTempOrWindowsDirectory gave its value.
+bool TempVariableSet();
+
 // A leading "~" alone or before a separator ("~/x", "~\x") becomes the home directory
 // (HOME, else USERPROFILE), as a shell would have it; a path without one, or with no home
 // to name, stays as it is. False when the whole would not fit: cut short, it would name

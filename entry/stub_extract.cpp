@@ -27,6 +27,7 @@
 #include "resources/ids.h"
 #include "shell/command_start.h"
 #include "shell/failure_reason.h"
+#include "shell/installer.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 #include "shell/stub_config.h"
@@ -85,8 +86,19 @@ OverwriteAnswer DecideOverwrite(const char* name, bool forMany) {
 // for a path is refused whole, never cut to a shorter one.
 // shown is where the files go as the success line names it: DIR of --target as given,
 // the temporary directory when the archive defaults to it, else the current directory.
-bool EnterDestination(const Options& options, StubFlags flags, std::string& shown) {
+bool EnterDestination(const Options& options, const StubConfig& config, std::string& shown) {
+  const StubFlags flags = config.flags;
   char path[kPathSize];
+  // An installer without --target unpacks into a new directory of its own under TEMP.
+  if (options.target == nullptr && IsInstaller(config)) {
+    std::string why;
+    if (EnterInstallerDirectory(why)) {
+      shown = InstallerDirectory();
+      return true;
+    }
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), why.c_str());
+    return false;
+  }
   if (options.target != nullptr) {
     if (std::strlen(options.target) >= kPathSize) {
       ReportFailureAt(CreateFailed, "the directory's name is longer than " + std::to_string(kPathSize - 1) +
@@ -110,8 +122,13 @@ bool EnterDestination(const Options& options, StubFlags flags, std::string& show
   if (found && (attributes & win::kAttributeDirectory) != 0 && ChangeToDirectory(path) && HoldDestination()) return true;
   const std::string reason = host::LastSystemReason();
   EndDestinationRun(false);
-  // Only a file in the directory's place is what the program's own message says.
+  // A TEMP that names no directory is the environment's fault, and said as such.
   const bool fromTemp = options.target == nullptr && (flags & DefaultToTemp);
+  if (fromTemp && (!found || (attributes & win::kAttributeDirectory) == 0)) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), TempDirectoryProblem().c_str());
+    return false;
+  }
+  // Only a file in the directory's place is what the program's own message says.
   const std::string where = std::string(path) + (fromTemp ? " (TEMP)" : "");
   if (!found) {
     std::fprintf(stderr, "%s: %s: the directory does not exist\n", ProgramName(), where.c_str());
@@ -155,10 +172,34 @@ const ExtractionClient kCommandLineExtraction = {DecideOverwrite, ShowDecrypting
                                                  OpenDestinationDirectory, ShowCheckingPasswordWatched,
                                                  DigestRunConfig, SameOwner};
 
-bool ShouldStartCommand(const Options& options, StubFlags flags) {
-  if (options.exec == Choice::No || !(flags & RunCommand)) return false;
+bool ShouldStartCommand(const Options& options, const StubConfig& config) {
+  if (options.exec == Choice::No) return false;
+  // An installer's command is what the archive is for: it runs wherever a person runs it.
+  if (IsInstaller(config)) return true;
+  if (!(config.flags & RunCommand)) return false;
   return options.exec == Choice::Yes || theTerminalAttached;
 }
+
+// At the end of an installer's run, however it ends: its private directory removed, or
+// kept and named; what could not be removed said, and the status left as it was.
+class InstallerDirectoryFinish {
+ public:
+  InstallerDirectoryFinish(InstallerFlags installer, bool quiet) : installer_(installer), quiet_(quiet) {}
+  ~InstallerDirectoryFinish() {
+    const InstallerDirectoryEnd end = FinishInstallerDirectory(installer_, extracted);
+    if (end.kept && !quiet_) std::printf("%s\n", TerminalText(DescribeInstallerEnd(end), false).c_str());
+    if (!end.kept && !end.problem.empty()) {
+      std::fprintf(stderr, "%s: %s\n", ProgramName(), TerminalText(DescribeInstallerEnd(end), false).c_str());
+    }
+  }
+  InstallerDirectoryFinish(const InstallerDirectoryFinish&) = delete;
+  bool extracted = false;  // only what was extracted is kept
+  InstallerDirectoryFinish& operator=(const InstallerDirectoryFinish&) = delete;
+
+ private:
+  InstallerFlags installer_;
+  bool quiet_;
+};
 
 // Says what runs before its own output.
 void AnnounceCommand(const char* command) {
@@ -247,12 +288,16 @@ int Extract(const Options& options) {
   }
   const StubConfig& config = entry.config.config;
   ReadyForExtraction(options, config);
+  if (options.keep) AskToKeepInstallerDirectory();
+  // Nothing was run with --noexec: the private directory stays for the person to use.
+  if (options.exec == Choice::No) AskToKeepInstallerDirectory();
+  InstallerDirectoryFinish finish(config.installer, options.quiet);
   // A password file named relative to where the program was started is read before
   // the destination becomes the current directory.
   std::string password;
   if (!TakePassword(options, entry.summary, password)) return host::InterruptArrived() ? Cancelled & 0xFF : kNoPassword;
   std::string destination;
-  if (!EnterDestination(options, config.flags, destination)) {
+  if (!EnterDestination(options, config, destination)) {
     win::WipeSecret(password);
     return CreateFailed & 0xFF;
   }
@@ -262,6 +307,7 @@ int Extract(const Options& options) {
   StatusCode status = ExtractWithPassword(options, entry.summary, password, noPassword, report, selection);
   PopProgress();
   EndProgressLine();
+  finish.extracted = status == Ok;
   if (entry.summary.tree && status == CreateFailed && report.reason.empty() && !report.entry.empty()) {
     report.reason = WhatStandsAt(report.entry);
   }
@@ -277,12 +323,13 @@ int Extract(const Options& options) {
   if (noPassword) return kNoPassword;
   if (status == BadPassword && KeyGiven(options)) return ReportWrongKey();
   // --exec given waits for the command and ends with its status; started by default,
-  // the command is left to run on its own.
+  // the command is left to run on its own. An installer always waits for its command.
   int commandStatus = 0;
-  if (status == Ok && ShouldStartCommand(options, config.flags)) {
+  if (status == Ok && ShouldStartCommand(options, config)) {
     void (*announce)(const char*) = options.quiet ? nullptr : AnnounceCommand;
-    status = options.exec == Choice::Yes ? RunCommandToEnd(config.command, commandStatus, announce)
-                                         : StartCommand(config.command, announce);
+    status = IsInstaller(config)          ? RunInstallerCommand(config.command, commandStatus, announce)
+             : options.exec == Choice::Yes ? RunCommandToEnd(config.command, commandStatus, announce)
+                                           : StartCommand(config.command, announce);
   }
   EndDestinationRun(true);
   if (status != Ok) return ReportFailureWhy(status, why, encrypted);

@@ -13,6 +13,7 @@
 #include "platform/kernel/drives.h"
 #include "platform/kernel/version.h"
 #include "platform/kernel/unfinished_files.h"
+#include "shell/installer.h"
 #include "shell/startup.h"
 #include "shell/terminal_text.h"
 
@@ -91,9 +92,12 @@ int main(int argc, char** argv) {
   host::AdoptPasswordVariable();
   theProgram = command_line::InvokedName(argc > 0 ? argv[0] : nullptr);
   if (!SettingsUsable()) return kUnusableSetting;
-  // Without arguments the program is the dialogs. With no driver to show them, the
-  // command line says that no display is available.
-  if (argc == 1) {
+  // Without arguments the program is the dialogs, and with --keep alone too (an
+  // installer's directory then stays). With no driver to show them, the command line
+  // says that no display is available, or runs the installer that --keep asks for.
+  const bool keepAlone = argc == 2 && std::strcmp(argv[1], "--keep") == 0;
+  if (keepAlone) AskToKeepInstallerDirectory();
+  if (argc == 1 || keepAlone) {
     const char* forced = std::getenv("VARKSTONE_DRIVER");
     if (forced != nullptr && forced[0] != '\0') {
       InstallForcedDriver(forced);

@@ -19,7 +19,7 @@ void PrintUsage(std::FILE* to) {
                "       %s --verify [--key KEY.pub] ARCHIVE\n"
                "       %s --target DIR | --extract [--password-file PATH | --key HEX | --key-file PATH]\n"
                "                      [--require-encryption] [--yes | --no-overwrite] [--exec | --noexec]\n"
-               "                      [--quiet] [--same-owner] [ARCHIVE] [NAME...]\n",
+               "                      [--quiet] [--same-owner] [--keep] [ARCHIVE] [NAME...]\n",
                ProgramName(), ProgramName(), ProgramName(), ProgramName(), ProgramName());
 }
 
@@ -73,6 +73,8 @@ int ParseExtractOption(int argc, char** argv, int& i, Options& options) {
     good = SetChoice(options.exec, Choice::No, "only one of --exec and --noexec: ", argument);
   } else if (std::strcmp(argument, "--quiet") == 0) {
     options.quiet = true;
+  } else if (std::strcmp(argument, "--keep") == 0) {
+    options.keep = true;
   } else if (std::strcmp(argument, "--same-owner") == 0) {
     options.sameOwner = true;
   } else {
@@ -102,6 +104,9 @@ bool CheckCombination(const Options& options) {
   }
   if (options.quiet && options.mode != Mode::Extract && options.mode != Mode::Check && options.mode != Mode::List) {
     return UsageError("--quiet goes with --check, --list, --target or --extract", "");
+  }
+  if (options.keep && (options.mode != Mode::Extract || options.target != nullptr)) {
+    return UsageError("--keep goes with --extract (an installer's own directory; DIR of --target always stays)", "");
   }
   if (options.sameOwner && options.mode != Mode::Extract) {
     return UsageError("--same-owner goes with --target or --extract", "");
@@ -184,6 +189,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.names.push_back(argument);
     }
   }
+  // --keep alone runs an installer as the dialogs would, keeping its directory.
+  if (options.keep && options.mode == Mode::None) options.mode = Mode::Extract;
   // With --verify, --key names the signer's public key, not a key that varkstone-recover found.
   if (options.mode == Mode::Verify && options.key != nullptr) {
     if (options.requireSignature && options.signerKey != nullptr) return UsageError("one public key at a time: ", options.key);
@@ -232,7 +239,12 @@ void PrintHelp() {
       "  --target DIR           extract into DIR, creating it and its parents (also\n"
       "                         --target=DIR)\n"
       "  --extract              extract into the configured destination: the current\n"
-      "                         directory, or TEMP when the archive says so\n"
+      "                         directory, or TEMP when the archive says so; an\n"
+      "                         installer extracts into a new private directory under\n"
+      "                         TEMP, runs its command there, waits for it, exits with\n"
+      "                         its status and removes the directory\n"
+      "  --keep                 an installer's directory stays afterwards, and is named\n"
+      "                         (alone: the dialogs, or --extract --keep without them)\n"
       "  --password-file PATH   the password is the first line of PATH (a regular file;\n"
       "                         also --password-file=PATH); otherwise it comes from\n"
       "                         VARKSTONE_PASSWORD or a prompt on the terminal (a wrong\n"

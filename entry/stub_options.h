@@ -21,6 +21,7 @@ struct Options {
   Choice overwrite = Choice::Default;  // --yes, --no-overwrite
   Choice exec = Choice::Default;       // --exec, --noexec
   bool quiet = false;
+  bool keep = false;  // --keep: an installer's private directory stays afterwards
   bool sameOwner = false;  // --same-owner: a tree's entries get the owners it records, when run as root
   bool requireEncryption = false;  // --require-encryption: an archive that is not encrypted is refused
   bool longListing = false;  // --long with --list

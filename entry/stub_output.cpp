@@ -188,6 +188,10 @@ void PrintEncryption(const ArchiveSummary& summary) {
 
 void PrintConfiguration(const StubConfig& config) {
   PrintFlags(config.storedFlags);
+  if (config.installer & RunAsInstaller) {
+    std::printf("Installer: runs the command in a new private directory under TEMP, then %s it\n",
+                (config.installer & KeepByDefault) ? "keeps" : "removes");
+  }
   std::printf("Title:   ");
   PrintText(config.title);
   std::printf("\nCommand: ");

@@ -48,6 +48,7 @@ inline constexpr int kExtractingString = 18;          // the label, likewise
 inline constexpr int kFilesKeptString = 19;           // a tree stopped early: how many files stay
 inline constexpr int kNoFilesKeptString = 20;         // a tree stopped before its first file
 inline constexpr int kFilesLeftAsTheyWereString = 21;  // a tree's files the person kept as they stood
+inline constexpr int kTempUnusableString = 22;  // TEMP names no directory, or an installer's cannot be made there
 
 // Message box styles: buttons and icon as one value.
 inline constexpr std::uint16_t kStyleYesNoQuestion = 0x24;

@@ -6,7 +6,7 @@
 namespace resources {
 namespace {
 
-constexpr std::array<const char*, 22> kStrings = {
+constexpr std::array<const char*, 23> kStrings = {
     nullptr,
     /* 1 */ "Decrypting %s...",
     /* 2 */ "The directory does not exist.  Should it be created?",
@@ -37,6 +37,8 @@ constexpr std::array<const char*, 22> kStrings = {
     /* 20 */ "None of the %s files has been extracted.",
     // Ours: a tree's run in which the person kept files that stood there already.
     /* 21 */ "%s of the files already in the destination directory were kept as they were.",
+    // Ours: TEMP is the environment's, not a destination the person chose to make.
+    /* 22 */ "The temporary directory cannot be used.  Set TEMP to a directory that exists, and try again.",
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 #include "resources/ids.h"
+#include "shell/installer.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 
@@ -25,6 +26,16 @@ bool Refuse(win::HWND mainDialog, const std::string& reason = {}) {
   EndDestinationRun(false);
   ShowMessageWithReason(mainDialog, kUnusableDirectoryString, kStyleOkExclamation, reason);
   return false;
+}
+
+// Whether path is still the field's first text for an archive that starts at TEMP, which
+// the person did not choose: a TEMP that names no directory is then the environment's
+// fault, not a place to offer to make.
+bool IsTempAsGiven(const char* path) {
+  if (!(ActiveFlags & DefaultToTemp)) return false;
+  char temp[kPathSize];
+  GetTempOrWindowsDirectory(temp);
+  return temp[0] != '\0' && std::strcmp(temp, path) == 0;
 }
 
 std::string TooLong() { return "the directory's name is longer than " + std::to_string(kPathSize - 1) + " characters"; }
@@ -70,6 +81,10 @@ bool ValidateDestination(win::HWND mainDialog) {
   if (!ReadDestinationField(mainDialog, path) || !ExpandHomeDirectory(path)) return Refuse(mainDialog, TooLong());
   std::uint16_t attributes = 0;
   if (!GetPathAttributes(path, attributes)) {
+    if (IsTempAsGiven(path)) {
+      ShowMessageWithReason(mainDialog, kTempUnusableString, kStyleOkExclamation, TempDirectoryProblem());
+      return false;
+    }
     if (ShowMessage(mainDialog, kCreateQuestionString, kStyleYesNoQuestion) != win::IDYES) return false;
     if (!MakeDestinationDirectories(path)) return Refuse(mainDialog, std::string(path) + ": " + WhyDirectoriesWereNotMade());
   } else if (!(attributes & win::kAttributeDirectory)) {
@@ -77,4 +92,11 @@ bool ValidateDestination(win::HWND mainDialog) {
   }
   if (ChangeToDirectory(path) && HoldDestination()) return true;
   return Refuse(mainDialog, std::string(path) + " cannot be entered: " + host::LastSystemReason());
+}
+
+bool EnterInstallerDestination(win::HWND mainDialog) {
+  std::string why;
+  if (EnterInstallerDirectory(why)) return true;
+  ShowMessageWithReason(mainDialog, kTempUnusableString, kStyleOkExclamation, why);
+  return false;
 }

@@ -16,3 +16,8 @@ void BrowseForDestination(win::HWND mainDialog);
 // EndDestinationRun. False once the user has been told why not (a text too long to be
 // a path among the reasons), or has declined to create it; nothing made is left then.
 bool ValidateDestination(win::HWND mainDialog);
+
+// For an installer, instead: makes its private directory under TEMP and holds it as the
+// run's destination (installer.h). False once the user has been told why not: TEMP
+// names no directory, or none can be made there.
+bool EnterInstallerDestination(win::HWND mainDialog);

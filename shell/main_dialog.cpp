@@ -28,6 +28,7 @@
 #include "shell/default_button.h"
 #include "shell/dialog_extraction.h"
 #include "shell/failure_reason.h"
+#include "shell/installer.h"
 #include "resources/ids.h"
 #include "shell/messages.h"
 #include "shell/password_dialog.h"
@@ -61,7 +62,7 @@ void Cancel(win::HWND dialog, int value) {
 void Start(win::HWND dialog) {
   // One extraction at a time: the pipeline, the progress stack and the password buffer exist once.
   if (BusyCount != 0) return;
-  if (!ValidateDestination(dialog)) return;
+  if (!(IsInstaller(*LoadedConfig) ? EnterInstallerDestination(dialog) : ValidateDestination(dialog))) return;
   ++BusyCount;
   const std::uint16_t result = RunExtraction(dialog);
   --BusyCount;
@@ -103,7 +104,12 @@ struct Attempt {
   std::string reason;  // which path, and why, where the status alone cannot say
   bool tree = false;
   TreeRunReport report;
+  int commandStatus = -1;  // an installer's command's status, once it has run
 };
+
+void AddLine(std::string& text, const std::string& line) {
+  if (!line.empty()) text += (text.empty() ? "" : "\n") + line;
+}
 
 // A tree's run that stopped early: how many of its files were extracted, and that they stay.
 std::string FilesKept(const Attempt& attempt) {
@@ -176,8 +182,16 @@ StatusCode ExtractWithPassword(win::HWND dialog, Attempt& attempt) {
   return status;
 }
 
-// The command, when the archive has one, once its file is extracted.
-StatusCode StartConfiguredCommand(StatusCode status) {
+// The command, when the archive has one, once its file is extracted: an installer's is
+// waited for, and its status is the program's.
+StatusCode StartConfiguredCommand(StatusCode status, Attempt& attempt) {
+  if (status == Ok && IsInstaller(*LoadedConfig)) {
+    int exitStatus = 0;
+    status = RunInstallerCommand(LoadedConfig->command, exitStatus);
+    if (status == Ok) attempt.commandStatus = exitStatus;
+    if (status == Ok && exitStatus != 0) attempt.reason = "The command ended with status " + std::to_string(exitStatus) + ".";
+    return status;
+  }
   if (status != Ok || !(ActiveFlags & RunCommand)) return status;
   return StartCommand(LoadedConfig->command);
 }
@@ -207,13 +221,15 @@ void InitMainDialog(win::HWND dialog) {
 
   char path[kPathSize];
   GetCurrentDirectoryPath(path);
-  if (ActiveFlags & DefaultToTemp) GetTempOrWindowsDirectory(path);
+  if ((ActiveFlags & DefaultToTemp) || IsInstaller(*LoadedConfig)) GetTempOrWindowsDirectory(path);
   SetDestinationField(dialog, path);
 
-  if (ActiveFlags & FixedDestination) {
+  // An installer's destination is made at Start: there is nothing to choose.
+  if ((ActiveFlags & FixedDestination) || IsInstaller(*LoadedConfig)) {
     win::SendDlgItemMessage(dialog, kDestinationField, win::EM_SETREADONLY, 1, 0);
     ShowControl(dialog, kBrowseButton, win::SW_HIDE);
   }
+  if (IsInstaller(*LoadedConfig)) ShowControl(dialog, kDestinationField, win::SW_HIDE);
   if (!(ActiveFlags & ShowContents)) ShowControl(dialog, kContentsButton, win::SW_HIDE);
   if (ActiveFlags & AutoStart) {
     // The dialog would only appear once its initialisation is over, and the extraction
@@ -243,6 +259,7 @@ std::uint16_t RunExtraction(win::HWND dialog) {
   const bool needsPassword = ArchiveNeedsPassword();
   int answer = win::IDRETRY;
   bool extracted = false;
+  int commandStatus = -1;
   while (answer == win::IDRETRY) {
     StatusCode status = Ok;
     Attempt attempt;
@@ -253,14 +270,21 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     if (status == Ok) {
       status = ExtractWithPassword(dialog, attempt);
       extracted = status == Ok;
-      status = StartConfiguredCommand(status);
+      status = StartConfiguredCommand(status, attempt);
+      commandStatus = attempt.commandStatus;
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
+    // An installer's directory goes before the final message, which says what stays.
+    if (IsInstaller(*LoadedConfig) && status != BadPassword) {
+      AddLine(attempt.reason, DescribeInstallerEnd(FinishInstallerDirectory(LoadedConfig->installer, extracted)));
+    }
     answer = ShowOutcome(dialog, status, needsPassword, attempt);
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;
   EndDestinationRun(extracted);
-  return static_cast<std::uint16_t>(answer);
+  FinishInstallerDirectory(LoadedConfig->installer, false);  // after a Cancel at the password
+  // Once an installer's command has run, the program ends with its status.
+  return static_cast<std::uint16_t>(commandStatus >= 0 ? commandStatus : answer);
 }

@@ -39,6 +39,16 @@ const char* TextAt(const std::uint8_t* resource, std::size_t size, std::size_t o
   return reinterpret_cast<const char*>(resource + offset);
 }
 
+// The installer's word from the extension just after the command's zero byte, when the
+// extension lies whole inside the resource and starts with its magic; else 0.
+InstallerFlags InstallerWordAfter(const std::uint8_t* resource, std::size_t size, const char* command) {
+  const std::size_t at = static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(command) - resource) +
+                         std::strlen(command) + 1;
+  if (size - at < kInstallerExtensionSize) return 0;
+  if (std::memcmp(resource + at, kInstallerMagic, sizeof kInstallerMagic) != 0) return 0;
+  return U16At(resource + at + sizeof kInstallerMagic);
+}
+
 bool HoldsZeroByte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 std::size_t PutText(std::uint8_t* out, std::size_t at, std::string_view text) {
@@ -61,16 +71,17 @@ StatusCode DecodeStubConfig(const std::uint8_t* resource, std::size_t size, Stub
   config.title = title;
   config.message = message;
   config.command = command;
+  config.installer = InstallerWordAfter(resource, size, command);
   return Ok;
 }
 
 void DigestStubConfig(const StubConfig& config, std::uint8_t digest[32]) {
-  DigestConfiguration({config.storedFlags, config.title, config.message, config.command}, digest);
+  DigestConfiguration({config.storedFlags, config.title, config.message, config.command, config.installer}, digest);
 }
 
 std::size_t EncodedStubConfigSize(const StubConfigContent& content) {
   return kStubConfigHeaderSize + content.title.size() + 1 + content.message.size() + 1 + content.command.size() + 1 +
-         kStubConfigPadding;
+         (content.installer != 0 ? kInstallerExtensionSize : 0) + kStubConfigPadding;
 }
 
 StatusCode EncodeStubConfig(const StubConfigContent& content, std::uint8_t* out, std::size_t capacity,
@@ -79,7 +90,8 @@ StatusCode EncodeStubConfig(const StubConfigContent& content, std::uint8_t* out,
     return BadArchive;
   }
   const std::size_t needed = EncodedStubConfigSize(content);
-  const std::size_t commandOffset = needed - kStubConfigPadding - content.command.size() - 1;
+  const std::size_t extension = content.installer != 0 ? kInstallerExtensionSize : 0;
+  const std::size_t commandOffset = needed - kStubConfigPadding - extension - content.command.size() - 1;
   if (needed > capacity || commandOffset > kMaxOffset) return BadArchive;
 
   const std::size_t titleOffset = kStubConfigHeaderSize;
@@ -91,7 +103,13 @@ StatusCode EncodeStubConfig(const StubConfigContent& content, std::uint8_t* out,
   PutU16(out + kCommandOffsetAt, commandOffset);
   PutText(out, titleOffset, content.title);
   PutText(out, messageOffset, content.message);
-  const std::size_t end = PutText(out, commandOffset, content.command);
+  std::size_t end = PutText(out, commandOffset, content.command);
+  if (content.installer != 0) {
+    std::memcpy(out + end, kInstallerMagic, sizeof kInstallerMagic);
+    PutU16(out + end + 4, content.installer);
+    PutU16(out + end + 6, 0);
+    end += kInstallerExtensionSize;
+  }
   std::memset(out + end, 0, kStubConfigPadding);
   size = needed;
   return Ok;

@@ -7,6 +7,14 @@
 //    6  2  offset of the message      (the main dialog's text; may hold CR LF line breaks)
 //    8  2  offset of the command line (started when RunCommand is set)
 //   10     the three texts, each with its zero byte, then zero padding
+//
+// An installer's configuration has an extension right after the command's zero byte,
+// where other configurations have their padding and nothing is ever read:
+//    0  4  magic "vins"
+//    4  2  the installer's word (InstallerFlags)
+//    6  2  reserved, 0
+// A configuration without it, or whose flags word has bits nobody defined, is no
+// installer, and a reader that knows nothing of it extracts as the flags say.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +38,14 @@ inline constexpr StubFlags AutoStart = 0x0020;          // the main dialog press
 // Only these bits mean anything; every other bit of the stored word is ignored.
 inline constexpr StubFlags kMeaningfulStubFlags = 0x003F;
 
+using InstallerFlags = std::uint16_t;
+
+inline constexpr InstallerFlags RunAsInstaller = 0x0001;  // extract into a new private directory, run the command there, remove it
+inline constexpr InstallerFlags KeepByDefault = 0x0002;   // the private directory stays afterwards, as the stub's --keep asks
+
+inline constexpr std::size_t kInstallerExtensionSize = 8;
+inline constexpr std::uint8_t kInstallerMagic[4] = {'v', 'i', 'n', 's'};
+
 struct StubFlagName {
   StubFlags bit;
   const char* name;
@@ -50,6 +66,7 @@ struct StubConfig {
   const char* title = "";
   const char* message = "";
   const char* command = "";
+  InstallerFlags installer = 0;  // the extension's word, 0 without one
 };
 
 // Reads size bytes of resource without ever touching a byte past them. 126
@@ -67,9 +84,11 @@ struct StubConfigContent {
   std::string_view title;
   std::string_view message;
   std::string_view command;
+  InstallerFlags installer = 0;  // 0: no extension
 };
 
-// The bytes that content takes: header, three texts with their zero bytes, padding.
+// The bytes that content takes: header, three texts with their zero bytes, the
+// installer's extension when it has a word, padding.
 std::size_t EncodedStubConfigSize(const StubConfigContent& content);
 
 // Writes content into out: 0, with size set, or 126 (BadArchive) when it would make a

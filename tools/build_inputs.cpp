@@ -11,6 +11,7 @@
 #include "archive/entry_name.h"
 #include "platform/host/password_input.h"
 #include "resources/config_slot.h"
+#include "shell/stub_config.h"
 #include "tools/build_output.h"
 #include "tools/build_tree.h"
 #include "tools/build_stubs.h"
@@ -108,6 +109,12 @@ bool PrepareStub(Options& options, Bytes& stub) {
   if (!ReadWhole("the stub", path.c_str(), SIZE_MAX - 1, stub, problem)) return Fail(problem);
   if (!IsProgramImage(stub)) {
     return Fail("the stub " + path + " is not a program (no ELF or PE header); is it a varkstone-stub?");
+  }
+  // The Windows stub makes no private directory and passes no signals: an installer
+  // there would unpack into TEMP itself and leave it behind.
+  if (IsWindowsImage(stub) && (options.config.setInstaller & RunAsInstaller)) {
+    return Fail("--installer makes an archive for Linux; the Windows stub " + path +
+                " cannot run an installer (make it with a Linux stub, or use --command)");
   }
   WarnOfWindowsName(options, stub);
   // An archive given as the stub would carry its old entry inside the new archive, and

@@ -86,6 +86,16 @@ std::optional<Parsed> ParseConfigOption(int argc, char** argv, int& i, Options& 
                                      : option == "--message" ? &options.config.message
                                      : option == "--command" ? &options.config.command
                                                              : nullptr;
+  if (option == "--keep") {
+    options.config.setInstaller |= KeepByDefault;
+    return Parsed::Run;
+  }
+  if (option == "--installer") {
+    const char* command = ValueOf(argc, argv, i);
+    if (command == nullptr) return Parsed::Error;
+    options.installer = command;
+    return Parsed::Run;
+  }
   if (text == nullptr && option != "--message-file" && option != "--flags") return std::nullopt;
   const char* value = ValueOf(argc, argv, i);
   if (value == nullptr) return Parsed::Error;
@@ -104,6 +114,23 @@ std::optional<Parsed> ParseConfigOption(int argc, char** argv, int& i, Options& 
   return Parsed::Run;
 }
 
+// What --installer and --keep do not go with; an empty text when nothing. The installer
+// runs its own command, in its own directory: none other is started.
+template <typename Asked>
+std::string InstallerConflict(const Options& options, const Asked& given) {
+  if ((options.config.setInstaller & KeepByDefault) && options.installer == nullptr) return "--keep goes with --installer";
+  if (options.installer == nullptr) return "";
+  if (options.installer[0] == '\0') return "--installer needs a command";
+  if (options.config.command) return "--installer names the command; it does not go with --command";
+  for (const char* other : {"--run-command", "--no-run-command", "--default-to-temp", "--fixed-destination"}) {
+    if (given(other)) return std::string("--installer runs its command in a directory of its own; it does not go with ") + other;
+  }
+  if (options.config.flags && (*options.config.flags & RunCommand)) {
+    return "--installer runs its command itself; the --flags word must not have RunCommand (0x0010)";
+  }
+  return "";
+}
+
 // Options that contradict each other; an empty text when there are none.
 std::string ConfigConflict(const Options& options) {
   const auto given = [&](const char* option) {
@@ -115,7 +142,7 @@ std::string ConfigConflict(const Options& options) {
   if (given("--show-contents") && given("--hide-contents")) return "--show-contents and --hide-contents contradict";
   if (given("--run-command") && given("--no-run-command")) return "--run-command and --no-run-command contradict";
   if (options.config.message && options.messageFile != nullptr) return "--message and --message-file do not go together";
-  return "";
+  return InstallerConflict(options, given);
 }
 
 // An archive starts a command only when its maker asks for one. Without --command,
@@ -327,7 +354,15 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     UsageError(conflict);
     return Parsed::Error;
   }
-  ChooseCommand(options.config);
+  if (options.installer != nullptr) {
+    // Stored with RunCommand clear: a reader that knows nothing of installers then only
+    // extracts, and starts nothing in a place it did not make.
+    options.config.command = options.installer;
+    options.config.setInstaller |= RunAsInstaller;
+    options.config.clearFlags |= RunCommand;
+  } else {
+    ChooseCommand(options.config);
+  }
   return Parsed::Run;
 }
 

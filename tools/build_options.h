@@ -29,6 +29,7 @@ struct Options {
   bool strong = false;
   Argon2idLimits kdfLimits = kInteractiveArgon2idLimits;
   ConfigChanges config;
+  const char* installer = nullptr;       // --installer COMMAND
   std::vector<std::string> flagOptions;  // the individual flag options given, to find conflicts
   bool quiet = false;                    // no summary line, no progress, no note of the legacy encryption
   SigningOptions signing;                // --new-key, --sign and what goes with them

@@ -57,8 +57,12 @@ std::string ConfigureStub(std::vector<std::uint8_t>& stub, const ConfigChanges& 
 
   // Stored flags keep their meaningless bits too: the builder changes only what it is told.
   const StubConfigContent content = {ChangedFlags(current.storedFlags, changes), Chosen(changes.title, current.title),
-                                     Chosen(changes.message, current.message), Chosen(changes.command, current.command)};
+                                     Chosen(changes.message, current.message), Chosen(changes.command, current.command),
+                                   static_cast<InstallerFlags>((current.installer | changes.setInstaller) & ~changes.clearInstaller)};
   if (std::string problem = ZeroByteProblem(content); !problem.empty()) return problem;
+  if ((content.installer & RunAsInstaller) && content.command.empty()) {
+    return "the installer runs a command, but it has none; give --installer COMMAND";
+  }
   if ((content.flags & RunCommand) && content.command.empty()) {
     return "the archive would start a command after extracting, but it has none; give --command";
   }
@@ -85,6 +89,6 @@ bool DigestStubConfiguration(const std::vector<std::uint8_t>& stub, std::uint8_t
       DecodeStubConfig(resource, size, config) != Ok) {
     return false;
   }
-  DigestConfiguration({config.storedFlags, config.title, config.message, config.command}, digest);
+  DigestStubConfig(config, digest);
   return true;
 }

@@ -18,6 +18,8 @@ struct ConfigChanges {
   std::optional<std::string> title;
   std::optional<std::string> message;
   std::optional<std::string> command;
+  std::uint16_t setInstaller = 0;    // bits of the installer's word to set (--installer, --keep),
+  std::uint16_t clearInstaller = 0;  // and to clear
 };
 
 // Rewrites the configuration slot in stub. Returns an empty text on success,

@@ -10,12 +10,14 @@
 #include "platform/kernel/exec.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,16 +170,98 @@ UINT Start(const std::string& program, std::vector<std::string>& words) {
   return OutcomeOf(readEnd);
 }
 
+// The signals an installer's command is sent in its stead, the child they go to, and
+// one that came before the child was known (to a thread that did not hold it back).
+constexpr int kPassedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t thePassedTo = 0;
+volatile sig_atomic_t thePending = 0;
+
+// Only what a process sent is passed on: what the terminal sends (Ctrl-C, a hangup) goes
+// to its whole foreground group, the program included, and would otherwise come twice.
+void PassOn(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code > 0) return;
+  const int saved = errno;
+  if (const pid_t child = thePassedTo; child > 0) {
+    ::kill(child, signal);
+  } else {
+    thePending = signal;
+  }
+  errno = saved;
+}
+
+// While it lives, the three signals are passed to the child named in thePassedTo. They
+// are held back from the fork until the child's id is known, so that none that came in
+// between is lost: the child is given the defaults back before it runs the program.
+class SignalsPassed {
+ public:
+  explicit SignalsPassed(bool active) : active_(active) {
+    if (!active_) return;
+    sigset_t passed;
+    sigemptyset(&passed);
+    for (const int signal : kPassedSignals) sigaddset(&passed, signal);
+    ::sigprocmask(SIG_BLOCK, &passed, &before_);
+    struct sigaction action = {};
+    action.sa_sigaction = PassOn;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kPassedSignals); ++i) {
+      ::sigaction(kPassedSignals[i], nullptr, &previous_[i]);
+      // A signal the parent told us to ignore is ignored by the program too, as it inherits.
+      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kPassedSignals[i], &action, nullptr);
+    }
+  }
+  ~SignalsPassed() {
+    if (!active_) return;
+    for (std::size_t i = 0; i < std::size(kPassedSignals); ++i) ::sigaction(kPassedSignals[i], &previous_[i], nullptr);
+    thePassedTo = 0;
+    thePending = 0;
+    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  SignalsPassed(const SignalsPassed&) = delete;
+  SignalsPassed& operator=(const SignalsPassed&) = delete;
+
+  // In the child, before exec: the defaults and the mask it had. Async-signal-safe.
+  void RestoreInChild() const {
+    if (!active_) return;
+    for (std::size_t i = 0; i < std::size(kPassedSignals); ++i) {
+      if (previous_[i].sa_handler == SIG_IGN) continue;
+      struct sigaction fallback = {};
+      fallback.sa_handler = SIG_DFL;
+      ::sigaction(kPassedSignals[i], &fallback, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+
+  // In the parent, once the child is known: what was held back goes to it now.
+  void PassTo(pid_t child) {
+    if (!active_) return;
+    thePassedTo = child;
+    if (const int pending = thePending; pending != 0) ::kill(child, pending);
+    sigset_t passed;
+    sigemptyset(&passed);
+    for (const int signal : kPassedSignals) sigaddset(&passed, signal);
+    ::sigprocmask(SIG_UNBLOCK, &passed, nullptr);
+  }
+
+ private:
+  bool active_;
+  sigset_t before_{};
+  struct sigaction previous_[std::size(kPassedSignals)] = {};
+};
+
 // The program as our own child, waited for: its status once the pipe says it runs.
-UINT StartAndWait(const std::string& program, std::vector<std::string>& words, int& exitStatus) {
+UINT StartAndWait(const std::string& program, std::vector<std::string>& words, int& exitStatus, bool passSignals) {
   std::vector<char*> argv = ArgumentsOf(words);
   pid_t child = -1;
   int readEnd = -1;
+  SignalsPassed signals(passSignals);
   const bool forked = ForkWithChannel(child, readEnd, [&](int writeEnd) {
+    signals.RestoreInChild();
     ::execve(program.c_str(), argv.data(), environ);
     ReportAndExit(writeEnd, errno, 127);
   });
   if (!forked) return kExecOutOfMemory;
+  signals.PassTo(child);
   const UINT outcome = OutcomeOf(readEnd);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
@@ -208,7 +292,13 @@ UINT ResolveCommand(const char* commandLine, std::vector<std::string>& words) {
 UINT RunAndWait(const char* commandLine, int& exitStatus) {
   std::vector<std::string> words;
   if (const UINT problem = ResolveCommand(commandLine, words)) return problem;
-  return StartAndWait(words[0], words, exitStatus);
+  return StartAndWait(words[0], words, exitStatus, false);
+}
+
+UINT RunAndWaitPassingSignals(const char* commandLine, int& exitStatus) {
+  std::vector<std::string> words;
+  if (const UINT problem = ResolveCommand(commandLine, words)) return problem;
+  return StartAndWait(words[0], words, exitStatus, true);
 }
 
 UINT WinExec(const char* commandLine, UINT /*showCommand*/) {

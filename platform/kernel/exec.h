@@ -36,4 +36,10 @@ UINT WinExec(const char* commandLine, UINT showCommand);
 // status (128 and the signal's number for one that a signal ended).
 UINT RunAndWait(const char* commandLine, int& exitStatus);
 
+// RunAndWait for a program this process stands in front of, as an installer does its
+// command: SIGINT, SIGTERM and SIGHUP that reach this process while the program runs
+// are passed on to it and do not end this one, which waits on until the program ends
+// and then has its own handlers back. (On Windows the console's Ctrl-C reaches both.)
+UINT RunAndWaitPassingSignals(const char* commandLine, int& exitStatus);
+
 }  // namespace win

@@ -99,4 +99,6 @@ UINT RunAndWait(const char* commandLine, int& exitStatus) {
   return kExecStarted;
 }
 
+UINT RunAndWaitPassingSignals(const char* commandLine, int& exitStatus) { return RunAndWait(commandLine, exitStatus); }
+
 }  // namespace win

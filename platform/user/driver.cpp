@@ -14,6 +14,10 @@ Driver* installed = nullptr;
 void Install(Driver* driver) { installed = driver; }
 Driver* Installed() { return installed; }
 
+void LendTerminal(bool lent) {
+  if (installed != nullptr) installed->LendTerminal(lent);
+}
+
 }  // namespace driver
 
 namespace user {

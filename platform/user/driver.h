@@ -101,12 +101,19 @@ class Driver {
   // Shows what has changed at once rather than at the next redraw that input or a wait
   // brings: the program is about to compute for a while without looking for input.
   virtual void ShowNow() {}
+  // The program runs another in the foreground and waits for it (lent), or that one has
+  // ended (given back): a driver on the terminal leaves it to that program meanwhile,
+  // its screen and its output, and draws everything again once it is back.
+  virtual void LendTerminal(bool lent) { (void)lent; }
 };
 
 // The driver from now on (null: none). The window system does not own it. Without a
 // driver, GetMessage on an empty queue returns 0 and the screen is 640 x 480.
 void Install(Driver* driver);
 Driver* Installed();
+
+// Tells the installed driver, if any, that the terminal is lent or given back (above).
+void LendTerminal(bool lent);
 
 // Queues one input event; the window system turns it into messages when the program
 // fetches them, addressed to the focus (keys) or to the event's window.

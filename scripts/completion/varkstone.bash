@@ -45,13 +45,13 @@ _varkstone_build() {
     --new-key | --sign | --key-password-file | --verify | --key) _varkstone_paths -f; return ;;
     --level) _varkstone_options "0 1 2 3 4 5 6 7 8 9"; return ;;
     --for) _varkstone_options "linux-x86_64 linux-aarch64 windows-x86_64"; return ;;
-    --name | --title | --message | --command | --cipher-kind | --key-bits | --flags | --threads) COMPREPLY=(); return ;;
+    --name | --title | --message | --command | --installer | --cipher-kind | --key-bits | --flags | --threads) COMPREPLY=(); return ;;
     --kdf-memory | --kdf-passes) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
     _varkstone_options "-o --output --stub --for --name --follow-links --password-file --no-compress --no-encrypt --cipher-kind
       --key-bits --level --threads --quiet -q --title --message --message-file --command --default-to-temp --no-overwrite-prompt
-      --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags
+      --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags --installer --keep
       --strong --legacy --kdf-memory --kdf-passes
       --new-key --no-key-password --sign --detached --key-password-file --verify --key
       -h --help --version"
@@ -84,7 +84,7 @@ _varkstone_archive() {
   esac
   if [[ $_varkstone_cur == -* ]]; then
     _varkstone_options "--list --long --check --info --verify --target --extract --password-file --key --key-file
-      --require-encryption --require-signature --yes --no-overwrite --exec --noexec --quiet --same-owner -h --help --version"
+      --require-encryption --require-signature --yes --no-overwrite --exec --noexec --quiet --same-owner --keep -h --help --version"
   else
     _varkstone_paths -f
   fi

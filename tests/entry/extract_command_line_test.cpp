@@ -559,6 +559,8 @@ VARKSTONE_FOR_EVERY_STUB(
                       UsageCase{"list with noexec", {"--noexec", "--list"}, "go with --target or --extract"},
                       UsageCase{"list with a password", {"--list", "--password-file", "OUT"}, "--password-file goes with"},
                       UsageCase{"check and extract", {"--check", "--extract"}, "only one of"},
+                      UsageCase{"keep with a target", {"--keep", "--target", "OUT"}, "--keep goes with --extract"},
+                      UsageCase{"keep with list", {"--list", "--keep"}, "--keep goes with --extract"},
                       UsageCase{"unknown option", {"--extract", "--overwrite"}, "unknown option"}),
     kRowName);
 

@@ -37,7 +37,9 @@ expect "--threads" _varkstone_build varkstone-build --thr
 expect "--legacy --level" _varkstone_build varkstone-build --le
 expect "--threads" _varkstone_recover varkstone-recover archive.run --thr
 expect "avx2 avx512" _varkstone_recover varkstone-recover --engine av
-expect "--key --key-file" _varkstone_archive ./archive.run --k
+expect "--keep --key --key-file" _varkstone_archive ./archive.run --k
+expect "--installer" _varkstone_build varkstone-build --ins
+expect "" _varkstone_build varkstone-build --installer ""
 expect "outdir" _varkstone_archive ./archive.run --target ou
 expect "outdir" _varkstone_archive ./archive.run --target = ou
 expect "pass.txt" _varkstone_archive ./archive.run --check --password-file pa

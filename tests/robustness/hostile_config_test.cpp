@@ -186,4 +186,66 @@ TEST_F(ForgedConfigTest, InfoSaysWhetherTheConfigurationIsTheArchivesOwn) {
       << genuineInfo.out;
 }
 
+// An installer's word put in front of a strong archive, or taken away, or changed, is
+// another configuration: refused before anything is made under TEMP or started.
+struct ForgedInstallerCase {
+  const char* what;
+  std::vector<std::string> built;  // the builder's options for the genuine archive
+  ConfigChanges forged;            // what the forger changes in front of it
+};
+
+void PrintTo(const ForgedInstallerCase& c, std::ostream* out) { *out << c.what; }
+
+ConfigChanges InstallerChange(std::uint16_t set, std::uint16_t clear, StubFlags setFlags = 0) {
+  ConfigChanges changes;
+  changes.setInstaller = set;
+  changes.clearInstaller = clear;
+  changes.setFlags = setFlags;
+  return changes;
+}
+
+class ForgedInstallerTest : public ::testing::TestWithParam<ForgedInstallerCase> {
+ protected:
+  ScratchDirectory scratch;
+};
+
+TEST_P(ForgedInstallerTest, IsRefusedBeforeAnythingIsMadeOrRun) {
+  const ForgedInstallerCase& c = GetParam();
+  const std::string marker = scratch.File("started");
+  WriteFileBytes(scratch.File("setup.sh"), stub::StubSession::AsBytes("#!/bin/sh\ntouch " + marker + "\n"));
+  fs::permissions(scratch.File("setup.sh"), fs::perms::owner_all);
+  WriteFileBytes(scratch.File("password"), Bytes{'p', 'w', '\n'});
+  std::vector<std::string> args = {"--strong", "--password-file", scratch.File("password"), "-o", scratch.File("a.run")};
+  args.insert(args.end(), c.built.begin(), c.built.end());
+  args.push_back(scratch.File("setup.sh"));
+  const ProgramRun built = RunBuilder(args);
+  ASSERT_EQ(built.exitCode, 0) << built.err;
+
+  Bytes archive = ReadFileBytes(scratch.File("a.run"));
+  ConfigChanges forged = c.forged;
+  if (!forged.command) forged.command = "./setup.sh";
+  ASSERT_EQ(ConfigureStub(archive, forged), "");
+  WriteFileBytes(scratch.File("forged.run"), archive);
+  fs::permissions(scratch.File("forged.run"), fs::perms::owner_all);
+  fs::create_directory(scratch.File("tmp"));
+
+  const ProgramRun run = RunProgram(scratch.File("forged.run"),
+                                    {"--extract", "--password-file", scratch.File("password")},
+                                    {"TEMP=" + scratch.File("tmp")}, Descendants::Awaited);
+  EXPECT_EQ(run.exitCode, 126) << run.out << run.err;
+  EXPECT_NE(run.err.find("not the one the archive was made with"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(scratch.File("tmp"))) << "made under TEMP before the configuration was refused";
+  EXPECT_FALSE(fs::exists(marker)) << "the forged command ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installer, ForgedInstallerTest,
+    ::testing::Values(
+        ForgedInstallerCase{"an installer put in front of a plain archive", {}, InstallerChange(RunAsInstaller, 0)},
+        ForgedInstallerCase{"an installer made to keep its directory", {"--installer", "./setup.sh"},
+                            InstallerChange(KeepByDefault, 0)},
+        ForgedInstallerCase{"an installer made a plain archive that starts its command",
+                            {"--installer", "./setup.sh"}, InstallerChange(0, 0xFFFF, RunCommand)}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 }  // namespace

@@ -58,11 +58,11 @@ TEST(StringTableTest, LoadsTextsAndCutsToBuffer) {
   EXPECT_STREQ(text, "The archive file is corrupted or has an error.");
   EXPECT_EQ(win::LoadString(win::ProgramInstance(), 4, text, 4), 3);
   EXPECT_STREQ(text, "Var");
-  for (unsigned id : {0u, 22u, 999u}) {
+  for (unsigned id : {0u, 23u, 999u}) {
     EXPECT_EQ(win::LoadString(win::ProgramInstance(), static_cast<win::UINT>(id), text, sizeof text), 0) << id;
     EXPECT_STREQ(text, "");
   }
-  for (unsigned id = 1; id <= 21; ++id) {
+  for (unsigned id = 1; id <= 22; ++id) {
     EXPECT_GT(win::LoadString(win::ProgramInstance(), static_cast<win::UINT>(id), text, sizeof text), 0) << id;
   }
 }

@@ -127,6 +127,64 @@ INSTANTIATE_TEST_SUITE_P(Flags, StoredFlagsTest,
                                            FlagsCase{0x0020, AutoStart}, FlagsCase{0x0001, DefaultToTemp}),
                          [](const auto& info) { return std::to_string(info.param.stored); });
 
+// The installer's extension, right after the command's zero byte: read only when it lies
+// whole inside the resource behind its magic, so that no other configuration (whatever
+// its flags word holds) becomes an installer.
+struct InstallerCase {
+  const char* what;
+  std::uint16_t flags;
+  std::string after;  // the bytes after the command's zero byte
+  InstallerFlags installer;
+};
+
+void PrintTo(const InstallerCase& c, std::ostream* out) { *out << c.what; }
+
+class InstallerExtensionTest : public ::testing::TestWithParam<InstallerCase> {};
+
+TEST_P(InstallerExtensionTest, IsReadOnlyWholeAndBehindItsMagic) {
+  const InstallerCase& c = GetParam();
+  const GuardedBytes resource(Resource(c.flags, 10, 16, 24, kTexts + c.after));
+  StubConfig config;
+  ASSERT_EQ(DecodeStubConfig(resource.data(), resource.size(), config), Ok);
+  EXPECT_EQ(config.installer, c.installer);
+  EXPECT_STREQ(config.command, "cmd");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installer, InstallerExtensionTest,
+    ::testing::Values(InstallerCase{"padding only", 0, std::string(4, '\0'), 0},
+                      InstallerCase{"every undefined flag and no extension", 0xFFC0, std::string(4, '\0'), 0},
+                      InstallerCase{"an installer", 0, "vins\x01\0\0\0\0\0\0\0"s, RunAsInstaller},
+                      InstallerCase{"an installer that keeps its directory", 0, "vins\x03\0\0\0"s,
+                                    RunAsInstaller | KeepByDefault},
+                      InstallerCase{"the extension cut by the resource's end", 0, "vins\x01\0\0"s, 0},
+                      InstallerCase{"another magic", 0, "vinz\x01\0\0\0"s, 0}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
+TEST(EncodeStubConfigTest, AnInstallerRoundTripsAndIsDigestedApart) {
+  StubConfigContent content = {ShowContents, "Setup", "Welcome", "./setup.sh --fast", RunAsInstaller};
+  Bytes out(100);
+  std::size_t size = 0;
+  ASSERT_EQ(EncodeStubConfig(content, out.data(), out.size(), size), Ok);
+  EXPECT_EQ(size, EncodedStubConfigSize(content));
+  const GuardedBytes resource(Bytes(out.begin(), out.begin() + static_cast<long>(size)));
+  StubConfig config;
+  ASSERT_EQ(DecodeStubConfig(resource.data(), resource.size(), config), Ok);
+  EXPECT_EQ(config.installer, RunAsInstaller);
+  EXPECT_EQ(config.flags, ShowContents);
+  EXPECT_STREQ(config.command, "./setup.sh --fast");
+
+  // Each word digests apart, and none as the same configuration without the extension.
+  std::uint8_t digests[3][32];
+  for (const InstallerFlags word : {0, 1, 3}) {
+    config.installer = word;
+    DigestStubConfig(config, digests[word == 3 ? 2 : word]);
+  }
+  EXPECT_NE(std::memcmp(digests[0], digests[1], 32), 0);
+  EXPECT_NE(std::memcmp(digests[1], digests[2], 32), 0);
+  EXPECT_NE(std::memcmp(digests[0], digests[2], 32), 0);
+}
+
 TEST(EncodeStubConfigTest, ShippedContentGivesTheShippedBytes) {
   StubConfig shipped;
   ASSERT_EQ(DecodeStubConfig(resources::ConfigResource(), resources::ConfigResourceSize(), shipped), Ok);

@@ -176,7 +176,7 @@ VARKSTONE_FOR_EVERY_STUB(
                     "Cancel"},
         MessageCase{"TEMP naming a missing directory", {"--default-to-temp"}, nullptr, nullptr, 0, nullptr, nullptr,
                     {"--extract", "--password-file", "PASSWORD"}, {"TEMP=TEMPDIR"},
-                    "TEMPDIR (TEMP): the directory does not exist"}),
+                    "TEMP names TEMPDIR, a directory that does not exist (No such file or directory)"}),
     kRowName);
 
 }  // namespace

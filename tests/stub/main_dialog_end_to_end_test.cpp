@@ -210,11 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                    125,
                    ""},
         // The question comes while the dialog initialises; No leaves it idle.
+        // TEMP is the environment's: one that names nothing is said, not offered to be made.
         DialogCase{"auto start into a missing destination",
                    {"--auto-start", "--default-to-temp"},
                    {"TEMP={dest}/missing"},
                    {},
-                   "wait message 2\nanswer no\n" + kIdleAgain + kQuit,
+                   "wait message 22\nanswer ok\n" + kIdleAgain + kQuit,
                    0,
                    ""},
         DialogCase{"default to TEMP",

@@ -165,9 +165,11 @@ class StubSession {
     for (const std::string& variable : environment) variables.push_back(Expand(variable));
     const EnvironmentChange change(removed);
     const WorkingDirectory directory(Work());
-    return std::make_unique<StartedProgram>(Archive(), std::vector<std::string>{}, variables, Descendants::Awaited,
-                                            begin);
+    return std::make_unique<StartedProgram>(Archive(), arguments, variables, Descendants::Awaited, begin);
   }
+
+  // The arguments Run and Start give the archive: none, for the dialogs, unless set.
+  std::vector<std::string> arguments;
 
   static Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

@@ -237,6 +237,23 @@ void CloseScreen() {
   session.screen = nullptr;  // curses' memory is left for the process's end
 }
 
+void SuspendScreen() {
+  Session& session = TheSession();
+  if (session.screen == nullptr) return;
+  mousemask(0, nullptr);
+  ClearAlternateScreen(session);
+  endwin();
+  std::fflush(session.output);
+}
+
+void ResumeScreen() {
+  if (TheSession().screen == nullptr) return;
+  // The first refresh after endwin puts the terminal back in curses' modes.
+  refresh();
+  SetUpInput();
+  clearok(stdscr, TRUE);
+}
+
 void CloseScreenFromSignal() {
   Session& session = TheSession();
   if (session.screen == nullptr) return;

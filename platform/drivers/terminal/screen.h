@@ -17,6 +17,10 @@ bool TerminalTypeUsable(int terminalOutput, std::string& reason);
 bool OpenScreen(int terminalOutput);
 // Leaves curses: the terminal as it was before OpenScreen. Does nothing when closed.
 void CloseScreen();
+// Leaves curses for a while, as CloseScreen does, and comes back to it with everything
+// to be drawn again. Each does nothing when the screen is closed.
+void SuspendScreen();
+void ResumeScreen();
 // From a signal handler: the same, with only async-signal-safe calls.
 void CloseScreenFromSignal();
 bool ScreenOpen();

@@ -61,6 +61,20 @@ class TerminalDriver final : public driver::Driver {
     if (stale_) Redraw();
   }
 
+  // The program run meanwhile writes and reads on the terminal itself, not into the
+  // held pipe, which nobody would drain while we wait for it.
+  void LendTerminal(bool lent) override {
+    if (lent) {
+      SuspendScreen();
+      ReleaseOutput();
+      return;
+    }
+    HoldOutput();
+    ResumeScreen();
+    stale_ = true;
+    Redraw();
+  }
+
  private:
   // Posts the input; true when there was some. While the terminal is too small
   // nothing is shown, so keys and clicks are not taken either.

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/platform/terminal/terminal_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kBlue = 4;
 constexpr int kCyan = 6;
@@ -108,6 +111,31 @@ TEST_F(TerminalStubTest, ExtractsWhatAPersonTypesAndShowsTheLastMessage) {
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
   terminal->Keys({"Enter"});
   ExpectRestored(1);  // the main dialog's result for a finished extraction
+}
+
+// An installer's command has the terminal while it runs: more output than a pipe holds,
+// and a question the person answers there; then the dialogs come back for the last message.
+TEST_F(TerminalStubTest, AnInstallersCommandHasTheTerminalWhileItRuns) {
+  const std::string answer = scratch.File("answer");
+  const std::string setup = "#!/bin/sh\nhead -c 200000 /dev/zero | tr '\\0' x\necho\nprintf 'Name? '\nread name\necho \"$name\" > " +
+                            answer + "\n";
+  fs::create_directory(scratch.File("tmp"));
+  Open(BuildArchive(Bytes(setup.begin(), setup.end()), {"--installer", "/bin/sh setup.sh"}, "setup.sh"), 100, 30,
+       "TEMP=" + scratch.File("tmp"));
+  terminal->Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Password:")) << screen.Text();
+  terminal->Type("secret");
+  terminal->Keys({"Enter"});
+  ASSERT_TRUE(terminal->WaitFor("Name?", screen)) << screen.Text();
+  terminal->Type("Ann");
+  terminal->Keys({"Enter"});
+  ASSERT_TRUE(terminal->WaitUntil([](const Screen& s) { return s.Shows("have been decrypted") && s.Shows("[>OK<]"); },
+                                  screen))
+      << screen.Text();
+  terminal->Keys({"Enter"});
+  ExpectRestored(0);
+  EXPECT_EQ(ReadFileBytes(answer), (Bytes{'A', 'n', 'n', '\n'}));
+  EXPECT_TRUE(fs::is_empty(scratch.File("tmp")));
 }
 
 TEST_F(TerminalStubTest, EscapeCancelsAndGivesTheTerminalBack) {

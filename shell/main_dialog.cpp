@@ -45,27 +45,28 @@ void FollowDestinationLength(win::HWND dialog) {
   SetDefaultButton(dialog, length != 0 ? kStartButton : kCancelButton);
 }
 
-// Ends the dialog with value when idle; during an extraction asks first, and a
-// confirmed Cancel unwinds the extraction at its next progress report.
-void Cancel(win::HWND dialog, int value) {
+// Cancel and Close end the dialog with 125 when idle; during an extraction they ask
+// first, and a confirmed Cancel unwinds the extraction at its next progress report.
+void Cancel(win::HWND dialog) {
   if (BusyCount == 0) {
-    win::EndDialog(dialog, value);
+    win::EndDialog(dialog, Cancelled);
     return;
   }
   const int answer = ShowMessage(dialog, kCancelQuestionString, kStyleYesNoQuestion);
   if (answer == win::IDNO) return;
   ++CancelRequested;
-  win::EndDialog(dialog, answer);
+  win::EndDialog(dialog, Cancelled);
 }
 
+// The dialog ends with the extraction's status, the program's exit code.
 void Start(win::HWND dialog) {
   // One extraction at a time: the pipeline, the progress stack and the password buffer exist once.
   if (BusyCount != 0) return;
   if (!ValidateDestination(dialog)) return;
   ++BusyCount;
-  const std::uint16_t result = RunExtraction(dialog);
+  const StatusCode status = RunExtraction(dialog);
   --BusyCount;
-  Cancel(dialog, result);
+  win::EndDialog(dialog, status);
 }
 
 win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
@@ -83,7 +84,7 @@ win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
       Start(dialog);
       return 1;
     case kCancelButton:
-      Cancel(dialog, 0);
+      Cancel(dialog);
       return 1;
     default:
       return 0;
@@ -131,7 +132,8 @@ std::string FilesLeftAsTheyWere(std::uint32_t kept) {
   return text;
 }
 
-// The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
+// The final message of an attempt (for a tree's run cancelled, what it kept); the button
+// that answered it.
 int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
   // A tree of one file has nothing to count, nor one whose files are all in place
   // (its command could not be started).
@@ -140,9 +142,10 @@ int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& at
                            report.filesDone < report.files;
   if (stoppedTree && status == Cancelled) {
     char* caption = LoadStringCopy(kCaptionString);
-    win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);
+    const int answer =
+        win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);
     win::LocalFree(caption);
-    return Cancelled;
+    return answer;
   }
   if (stoppedTree) attempt.reason += (attempt.reason.empty() ? "" : "\n") + FilesKept(attempt);
   if (attempt.tree && report.filesKept != 0) {
@@ -233,7 +236,7 @@ void CentreWindow(win::HWND window) {
   win::SetWindowPos(window, nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOACTIVATE);
 }
 
-std::uint16_t RunExtraction(win::HWND dialog) {
+StatusCode RunExtraction(win::HWND dialog) {
   ShowControl(dialog, kDestinationField, win::SW_HIDE);
   win::EnableWindow(win::GetDlgItem(dialog, kStartButton), 0);
   char password[kPasswordBufferSize] = {};
@@ -241,13 +244,13 @@ std::uint16_t RunExtraction(win::HWND dialog) {
 
   // An archive of plain entries has no password to ask for.
   const bool needsPassword = ArchiveNeedsPassword();
-  int answer = win::IDRETRY;
+  StatusCode status = Cancelled;
   bool extracted = false;
-  while (answer == win::IDRETRY) {
-    StatusCode status = Ok;
+  for (bool again = true; again;) {
     Attempt attempt;
+    status = Ok;
     if (needsPassword && !AskPassword(dialog, status)) {
-      answer = 0;
+      status = Cancelled;
       break;
     }
     if (status == Ok) {
@@ -257,10 +260,12 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     }
     // Nothing needs the password once the walk is over; a retry asks for it anew.
     ForgetPassword(password);
-    answer = ShowOutcome(dialog, status, needsPassword, attempt);
+    // Declining to try again leaves the wrong password's status, as the command line
+    // ends with it once its tries are over.
+    again = ShowOutcome(dialog, status, needsPassword, attempt) == win::IDRETRY;
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;
   EndDestinationRun(extracted);
-  return static_cast<std::uint16_t>(answer);
+  return status;
 }

@@ -157,7 +157,7 @@ TEST_P(VersionTest, ChoosesTheServicesAndTheProgressBar) {
         return true;
       },
   });
-  EXPECT_EQ(StartApplication(), win::IDOK);
+  EXPECT_EQ(StartApplication(), Ok);
   EXPECT_TRUE(person.Done());
   EXPECT_TRUE(ReadFileBytes(scratch.File("new/setup.exe")) == content);
   EXPECT_EQ(position, 100);
@@ -194,7 +194,7 @@ struct PasswordCase {
   const char* typed;
   const char* message;  // the final message
   int answer;           // the button that answers it
-  int result;
+  StatusCode result;
 };
 
 void PrintTo(const PasswordCase& c, std::ostream* out) { *out << c.what; }
@@ -231,11 +231,11 @@ TEST_P(PasswordLifetimeTest, IsClearedBeforeTheFinalMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PasswordLifetimeTest,
-    ::testing::Values(PasswordCase{"right password", "secret", "The file(s) have been decrypted.", win::IDOK, 1},
+    ::testing::Values(PasswordCase{"right password", "secret", "The file(s) have been decrypted.", win::IDOK, Ok},
                       PasswordCase{"wrong password", "Secret",
                                    "The password you typed is incorrect.  Please try again, or click on Cancel to "
                                    "quit.",
-                                   win::IDCANCEL, 2}),
+                                   win::IDCANCEL, BadPassword}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // --- A password dialog that cannot run ----------------------------------------------
@@ -261,7 +261,7 @@ TEST_F(StubDialogsTest, APasswordDialogWithoutAnswerEndsTheAttempt) {
         return true;
       },
   });
-  EXPECT_EQ(StartApplication(), win::IDOK);
+  EXPECT_EQ(StartApplication(), NoMemory);
   EXPECT_EQ(message,
             "There are not enough resources to perform the decryption.  Close some applications, and try again.");
   EXPECT_FALSE(std::filesystem::exists(scratch.File("setup.exe")));
@@ -293,7 +293,7 @@ TEST_F(StubDialogsTest, AFileThatCannotBeMadeIsNamedWithTheSystemsReason) {
         return true;
       },
   });
-  EXPECT_EQ(StartApplication(), win::IDOK);
+  EXPECT_EQ(StartApplication(), CreateFailed);
   win::faults::Reset();
   EXPECT_EQ(message, "The decrypted file could not be created.\n\n" + DriveForm(scratch.File("setup.exe")) + ": " +
                          std::strerror(ENOSPC));

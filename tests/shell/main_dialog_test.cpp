@@ -21,6 +21,7 @@
 #include "platform/kernel/faults.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
+#include "platform/kernel/task.h"
 #include "platform/user/dialog.h"
 #include "platform/user/driver.h"
 #include "platform/user/query.h"
@@ -266,6 +267,35 @@ TEST_F(StubDialogsTest, APasswordDialogWithoutAnswerEndsTheAttempt) {
             "There are not enough resources to perform the decryption.  Close some applications, and try again.");
   EXPECT_FALSE(std::filesystem::exists(scratch.File("setup.exe")));
 }
+
+// --- A task that cannot start -------------------------------------------------------
+
+struct TaskStartCase {
+  const char* what;
+  win::TaskStartScript script;
+};
+
+void PrintTo(const TaskStartCase& c, std::ostream* out) { *out << c.what; }
+
+class TaskStartTest : public StubDialogsTest, public ::testing::WithParamInterface<TaskStartCase> {};
+
+// Nothing can show a message before the task has started: it ends as a program that ran
+// out of memory does, never with the code of an extraction that completed.
+TEST_P(TaskStartTest, EndsWithTheStatusForNoMemory) {
+  EXPECT_EXIT(
+      {
+        win::SetTaskStartScript(GetParam().script);
+        ProgramEntry();
+      },
+      ::testing::ExitedWithCode(NoMemory), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TaskStartTest,
+    ::testing::Values(TaskStartCase{"the task is not made", {.initTaskFails = true}},
+                      TaskStartCase{"a stack too large to check", {.stackLimit = 0xFF80}},
+                      TaskStartCase{"the application's queue is not made", {.initAppFails = true}}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
 

@@ -268,6 +268,28 @@ TEST_F(StubDialogsTest, APasswordDialogWithoutAnswerEndsTheAttempt) {
   EXPECT_FALSE(std::filesystem::exists(scratch.File("setup.exe")));
 }
 
+// A main dialog that ends without an answer (it could not be made, or its input went
+// away) is no extraction that completed: the message for 8, and its status.
+TEST_F(StubDialogsTest, AMainDialogWithoutAnswerEndsWithTheStatusForNoMemory) {
+  UseArchive(FixtureOptions());
+  std::string message;
+  PersonDriver person({
+      [&](win::HWND active) {
+        EXPECT_EQ(TemplateOf(active), 101u);
+        return false;
+      },
+      [&](win::HWND active) {
+        message = MessageOf(active);
+        Press(active, win::IDOK);
+        return true;
+      },
+  });
+  EXPECT_EQ(StartApplication(), NoMemory);
+  EXPECT_TRUE(person.Done());
+  EXPECT_EQ(message,
+            "There are not enough resources to perform the decryption.  Close some applications, and try again.");
+}
+
 // --- A task that cannot start -------------------------------------------------------
 
 struct TaskStartCase {

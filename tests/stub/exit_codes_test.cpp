@@ -148,16 +148,13 @@ class ExitCodeTest : public ::testing::TestWithParam<StubRow<FrontRow>> {
     if (front == Front::CommandLine && outcome().commandLine.empty()) {
       GTEST_SKIP() << "the command line has no such outcome";
     }
-    if (front == Front::Terminal && !runner().IsNative()) {
-      GTEST_SKIP() << "the terminal is tried on this machine's stub";
-    }
+    if (front == Front::Terminal && runner().IsWindows()) GTEST_SKIP() << "the Windows stub has no terminal front";
     if (front == Front::Terminal && TmuxProgram().empty()) GTEST_SKIP() << "tmux is not installed";
     if (front == Front::Terminal && HasStep(Act::Close)) GTEST_SKIP() << "a terminal's dialogs have no Close";
-    if (front == Front::Window && !runner().IsNative() && !runner().IsWindows()) {
-      GTEST_SKIP() << "the window is tried on this machine's stub and the Windows one";
-    }
-    if ((front == Front::Window || front == Front::Terminal) && HasStep(Act::HoldCopy) && !runner().IsNative()) {
-      GTEST_SKIP() << "a copy is held under way only on this machine's stub";
+    // Traced under way, a Wine now and then ends by itself (status 1) before the Escape
+    // reaches it; its script meets the copy all the same.
+    if (front == Front::Window && HasStep(Act::HoldCopy) && runner().IsWindows()) {
+      GTEST_SKIP() << "a Wine held at a system call does not always run on";
     }
     fs::create_directory(Work());
     WriteFileBytes(scratch.File("password"), Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
@@ -256,7 +253,9 @@ int ExitCodeTest::Headless() {
 }
 
 int ExitCodeTest::Terminal() {
-  TmuxTerminal terminal(100, 30, Work(), "env -u VARKSTONE_SCRIPT TERM=xterm " + ShellQuoted(ArchivePath()));
+  std::string command = "env -u VARKSTONE_SCRIPT TERM=xterm";
+  for (const std::string& word : runner().CommandFor(ArchivePath(), {})) command += " " + ShellQuoted(word);
+  TmuxTerminal terminal(100, 30, Work(), command);
   Screen screen("");
   // A box is read once drawn whole: two reads alike.
   const auto waitFor = [&](const std::string& text) {
@@ -327,11 +326,10 @@ int ExitCodeTest::Window() {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     {
       const InDirectory in(Work());
-      stub = runner().IsWindows()
-                 ? std::make_unique<StartedProgram>(VARKSTONE_WINE, std::vector<std::string>{ArchivePath()},
-                                                    std::vector<std::string>{"VARKSTONE_SCRIPT="})
-                 : std::make_unique<StartedProgram>(ArchivePath(), std::vector<std::string>{},
-                                                    std::vector<std::string>{"VARKSTONE_SCRIPT="});
+      std::vector<std::string> command = runner().CommandFor(ArchivePath(), {});
+      const std::string program = command.front();
+      command.erase(command.begin());
+      stub = std::make_unique<StartedProgram>(program, command, std::vector<std::string>{"VARKSTONE_SCRIPT="});
     }
     if (!runner().IsWindows() || x.WaitForWindow(kMainCaption, std::chrono::seconds(20)) || attempt == 3) break;
     stub->Signal(SIGKILL);

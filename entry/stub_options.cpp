@@ -277,13 +277,14 @@ void PrintHelp() {
       "NAME takes only the entries of that name, or matching that shell-style pattern\n"
       "(*, ?, [...], none of them matching a /); a directory takes what is below it.\n"
       "ARCHIVE defaults to this program's own file, which takes an argument for a\n"
-      "NAME unless it names another archive. The exit code is 0 on success,\n"
-      "otherwise the status (86: wrong password, 126: no archive, 38: damaged, 127: a\n"
-      "file or a name that cannot be made, 124: the command could not start, 125: a\n"
-      "file kept or Ctrl-C), 1 without a password, 2 for a NAME that took no entry,\n"
-      "4 for an archive that --require-encryption refused, 64 for a usage error. An\n"
-      "archive that is not encrypted says so. Ctrl-C during the copy deletes what was\n"
-      "written so far.\n");
+      "NAME unless it names another archive. The exit code, here and after the\n"
+      "dialogs alike, is 0 only for an extraction that completed, otherwise the\n"
+      "status (86: wrong password, 126: no archive, 38: damaged, 127: a file or a\n"
+      "name that cannot be made, 124: the command could not start, 125: a file kept,\n"
+      "Ctrl-C, or Cancel or Close in the dialogs), 1 without a password, 2 for a NAME\n"
+      "that took no entry, 4 for an archive that --require-encryption refused, 64 for\n"
+      "a usage error. An archive that is not encrypted says so. Ctrl-C during the\n"
+      "copy deletes what was written so far.\n");
 }
 
 }  // namespace command_line

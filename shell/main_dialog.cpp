@@ -46,27 +46,28 @@ void FollowDestinationLength(win::HWND dialog) {
   SetDefaultButton(dialog, length != 0 ? kStartButton : kCancelButton);
 }
 
-// Ends the dialog with value when idle; during an extraction asks first, and a
-// confirmed Cancel unwinds the extraction at its next progress report.
-void Cancel(win::HWND dialog, int value) {
+// Cancel and Close end the dialog with 125 when idle; during an extraction they ask
+// first, and a confirmed Cancel unwinds the extraction at its next progress report.
+void Cancel(win::HWND dialog) {
   if (BusyCount == 0) {
-    win::EndDialog(dialog, value);
+    win::EndDialog(dialog, Cancelled);
     return;
   }
   const int answer = ShowMessage(dialog, kCancelQuestionString, kStyleYesNoQuestion);
   if (answer == win::IDNO) return;
   ++CancelRequested;
-  win::EndDialog(dialog, answer);
+  win::EndDialog(dialog, Cancelled);
 }
 
+// The dialog ends with the extraction's status, the program's exit code.
 void Start(win::HWND dialog) {
   // One extraction at a time: the pipeline, the progress stack and the password buffer exist once.
   if (BusyCount != 0) return;
   if (!(IsInstaller(*LoadedConfig) ? EnterInstallerDestination(dialog) : ValidateDestination(dialog))) return;
   ++BusyCount;
-  const std::uint16_t result = RunExtraction(dialog);
+  const StatusCode status = RunExtraction(dialog);
   --BusyCount;
-  Cancel(dialog, result);
+  win::EndDialog(dialog, status);
 }
 
 win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
@@ -84,7 +85,7 @@ win::BOOL OnCommand(win::HWND dialog, win::WPARAM wParam, win::LPARAM lParam) {
       Start(dialog);
       return 1;
     case kCancelButton:
-      Cancel(dialog, 0);
+      Cancel(dialog);
       return 1;
     default:
       return 0;
@@ -137,7 +138,8 @@ std::string FilesLeftAsTheyWere(std::uint32_t kept) {
   return text;
 }
 
-// The final message of an attempt; 125 for a Cancel, whose tree's run says what it kept.
+// The final message of an attempt (for a tree's run cancelled, what it kept); the button
+// that answered it.
 int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& attempt) {
   // A tree of one file has nothing to count, nor one whose files are all in place
   // (its command could not be started).
@@ -146,9 +148,10 @@ int ShowOutcome(win::HWND dialog, StatusCode status, bool encrypted, Attempt& at
                            report.filesDone < report.files;
   if (stoppedTree && status == Cancelled) {
     char* caption = LoadStringCopy(kCaptionString);
-    win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);
+    const int answer =
+        win::MessageBox(dialog, FilesKept(attempt).c_str(), caption != nullptr ? caption : "", kStyleOkInformation);
     win::LocalFree(caption);
-    return Cancelled;
+    return answer;
   }
   if (stoppedTree) attempt.reason += (attempt.reason.empty() ? "" : "\n") + FilesKept(attempt);
   if (attempt.tree && report.filesKept != 0) {
@@ -249,7 +252,7 @@ void CentreWindow(win::HWND window) {
   win::SetWindowPos(window, nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOACTIVATE);
 }
 
-std::uint16_t RunExtraction(win::HWND dialog) {
+StatusCode RunExtraction(win::HWND dialog) {
   ShowControl(dialog, kDestinationField, win::SW_HIDE);
   win::EnableWindow(win::GetDlgItem(dialog, kStartButton), 0);
   char password[kPasswordBufferSize] = {};
@@ -257,14 +260,14 @@ std::uint16_t RunExtraction(win::HWND dialog) {
 
   // An archive of plain entries has no password to ask for.
   const bool needsPassword = ArchiveNeedsPassword();
-  int answer = win::IDRETRY;
+  StatusCode status = Cancelled;
   bool extracted = false;
   int commandStatus = -1;
-  while (answer == win::IDRETRY) {
-    StatusCode status = Ok;
+  for (bool again = true; again;) {
     Attempt attempt;
+    status = Ok;
     if (needsPassword && !AskPassword(dialog, status)) {
-      answer = 0;
+      status = Cancelled;
       break;
     }
     if (status == Ok) {
@@ -279,12 +282,14 @@ std::uint16_t RunExtraction(win::HWND dialog) {
     if (IsInstaller(*LoadedConfig) && status != BadPassword) {
       AddLine(attempt.reason, DescribeInstallerEnd(FinishInstallerDirectory(LoadedConfig->installer, extracted)));
     }
-    answer = ShowOutcome(dialog, status, needsPassword, attempt);
+    // Declining to try again leaves the wrong password's status, as the command line
+    // ends with it once its tries are over.
+    again = ShowOutcome(dialog, status, needsPassword, attempt) == win::IDRETRY;
   }
   ForgetPassword(password);
   PasswordBuffer = nullptr;
   EndDestinationRun(extracted);
   FinishInstallerDirectory(LoadedConfig->installer, false);  // after a Cancel at the password
   // Once an installer's command has run, the program ends with its status.
-  return static_cast<std::uint16_t>(commandStatus >= 0 ? commandStatus : answer);
+  return commandStatus >= 0 ? static_cast<StatusCode>(commandStatus) : status;
 }

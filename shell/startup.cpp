@@ -21,19 +21,28 @@ constexpr unsigned kStackHeadroom = 256;
 
 StubConfig theLoadedConfig;
 
+// A start-up that fails says why in a message of its own; its status is the exit code.
+StatusCode FailAtStart(StatusCode status) {
+  ShowStatus(nullptr, status);
+  return status;
+}
+
 }  // namespace
 
 [[noreturn]] void ProgramEntry() {
+  // A task that cannot start has nothing to show a message with; it ends as a program
+  // that ran out of memory does, never with the code of an extraction that completed.
+  constexpr auto kNotStarted = static_cast<win::BYTE>(NoMemory);
   win::TaskStart start;
-  if (!win::InitTask(start)) win::dos::Exit(0);
+  if (!win::InitTask(start)) win::dos::Exit(kNotStarted);
   InstanceHandle = start.instance;
-  if (start.stackLimit + kStackHeadroom > 0xFFFF) win::dos::Exit(1);
+  if (start.stackLimit + kStackHeadroom > 0xFFFF) win::dos::Exit(kNotStarted);
   win::WaitEvent(0);
-  if (!win::InitApp(InstanceHandle)) win::dos::Exit(0);
+  if (!win::InitApp(InstanceHandle)) win::dos::Exit(kNotStarted);
   win::dos::Exit(static_cast<win::BYTE>(StartApplication() & 0xFF));
 }
 
-std::uint16_t StartApplication() {
+StatusCode StartApplication() {
   const auto reported = static_cast<win::WORD>(win::GetVersion());
   WindowsVersion = static_cast<std::uint16_t>((reported << 8) | (reported >> 8));
 
@@ -42,12 +51,16 @@ std::uint16_t StartApplication() {
   if (WindowsVersion >= kLongNameVersion) {
     win::WriteModuleWord(win::GetModuleHandle(InstanceHandle), win::kExpectedVersionOffset, kVersion4Application);
   } else if (RegisterProgressBarClass() == 0) {
-    return static_cast<std::uint16_t>(ShowStatus(nullptr, NoMemory));
+    return FailAtStart(NoMemory);
   }
 
   LoadedConfig = LoadStubConfig(kConfigResource);
-  if (LoadedConfig == nullptr) return static_cast<std::uint16_t>(ShowStatus(nullptr, BadArchive));
-  return static_cast<std::uint16_t>(win::DialogBox(InstanceHandle, kMainDialogTemplate, nullptr, MainDialogProc));
+  if (LoadedConfig == nullptr) return FailAtStart(BadArchive);
+  const int result = win::DialogBox(InstanceHandle, kMainDialogTemplate, nullptr, MainDialogProc);
+  // A main dialog that could not be made has shown nothing: the message for 8 says so,
+  // as for the password dialog.
+  if (result == -1) return FailAtStart(NoMemory);
+  return static_cast<StatusCode>(result);
 }
 
 const StubConfig* LoadStubConfig(unsigned number) {

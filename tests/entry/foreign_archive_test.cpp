@@ -114,7 +114,7 @@ TEST_P(ForeignArchiveTable, DialogsOfferRetryAfterAWrongPasswordAndExtractWithTh
   const std::string script = scratch.File("extract.script");
   WriteFileBytes(script, Bytes(steps.begin(), steps.end()));
   const ProgramRun run = runner().Run(Archive(), {}, {"VARKSTONE_SCRIPT=" + Host(script), "LANG=C.UTF-8"});
-  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;  // the final message's OK
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;  // extracted, the final message acknowledged
   EXPECT_TRUE(ReadFileBytes(Out() + "/setup.exe") == entry_.content);
 }
 

@@ -65,7 +65,7 @@ TEST_P(HostileConfigTest, IsTheDamagedArchiveMessageAnd126) {
   const std::string script = "wait message 8\nanswer ok\n";
   WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
   const ProgramRun dialogs = RunProgram(archive, {}, {"VARKSTONE_SCRIPT=" + scratch.File("script")});
-  EXPECT_EQ(dialogs.exitCode, 1) << "the message's OK, after no dialog: " << dialogs.err;
+  EXPECT_EQ(dialogs.exitCode, 126) << "the damaged-archive message, after no dialog: " << dialogs.err;
 
   const ProgramRun info = RunProgram(archive, {"--info"});
   EXPECT_EQ(info.exitCode, 126) << info.out << info.err;
@@ -165,7 +165,7 @@ TEST_F(ForgedConfigTest, TheDialogsMakeAndStartNothing) {
   WriteFileBytes(session.Dest() + "/d/a.txt", old);
   const ProgramRun dialogs = session.Run(stub::StartAt("{dest}") +
                                          "wait dialog 102\ntype 20 pw\nclick 1\nwait message 8\nanswer ok\n");
-  EXPECT_EQ(dialogs.exitCode, 1) << stub::Transcript(dialogs);
+  EXPECT_EQ(dialogs.exitCode, 126) << stub::Transcript(dialogs);
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/d/a.txt") == old) << "replaced under a forged NoOverwritePrompt";
   EXPECT_FALSE(fs::exists(scratch.File("started"))) << "the forged command ran";
 }

@@ -21,6 +21,7 @@
 #include "platform/kernel/faults.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resources.h"
+#include "platform/kernel/task.h"
 #include "platform/user/dialog.h"
 #include "platform/user/driver.h"
 #include "platform/user/query.h"
@@ -157,7 +158,7 @@ TEST_P(VersionTest, ChoosesTheServicesAndTheProgressBar) {
         return true;
       },
   });
-  EXPECT_EQ(StartApplication(), win::IDOK);
+  EXPECT_EQ(StartApplication(), Ok);
   EXPECT_TRUE(person.Done());
   EXPECT_TRUE(ReadFileBytes(scratch.File("new/setup.exe")) == content);
   EXPECT_EQ(position, 100);
@@ -194,7 +195,7 @@ struct PasswordCase {
   const char* typed;
   const char* message;  // the final message
   int answer;           // the button that answers it
-  int result;
+  StatusCode result;
 };
 
 void PrintTo(const PasswordCase& c, std::ostream* out) { *out << c.what; }
@@ -231,11 +232,11 @@ TEST_P(PasswordLifetimeTest, IsClearedBeforeTheFinalMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PasswordLifetimeTest,
-    ::testing::Values(PasswordCase{"right password", "secret", "The file(s) have been decrypted.", win::IDOK, 1},
+    ::testing::Values(PasswordCase{"right password", "secret", "The file(s) have been decrypted.", win::IDOK, Ok},
                       PasswordCase{"wrong password", "Secret",
                                    "The password you typed is incorrect.  Please try again, or click on Cancel to "
                                    "quit.",
-                                   win::IDCANCEL, 2}),
+                                   win::IDCANCEL, BadPassword}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // --- A password dialog that cannot run ----------------------------------------------
@@ -261,11 +262,62 @@ TEST_F(StubDialogsTest, APasswordDialogWithoutAnswerEndsTheAttempt) {
         return true;
       },
   });
-  EXPECT_EQ(StartApplication(), win::IDOK);
+  EXPECT_EQ(StartApplication(), NoMemory);
   EXPECT_EQ(message,
             "There are not enough resources to perform the decryption.  Close some applications, and try again.");
   EXPECT_FALSE(std::filesystem::exists(scratch.File("setup.exe")));
 }
+
+// A main dialog that ends without an answer (it could not be made, or its input went
+// away) is no extraction that completed: the message for 8, and its status.
+TEST_F(StubDialogsTest, AMainDialogWithoutAnswerEndsWithTheStatusForNoMemory) {
+  UseArchive(FixtureOptions());
+  std::string message;
+  PersonDriver person({
+      [&](win::HWND active) {
+        EXPECT_EQ(TemplateOf(active), 101u);
+        return false;
+      },
+      [&](win::HWND active) {
+        message = MessageOf(active);
+        Press(active, win::IDOK);
+        return true;
+      },
+  });
+  EXPECT_EQ(StartApplication(), NoMemory);
+  EXPECT_TRUE(person.Done());
+  EXPECT_EQ(message,
+            "There are not enough resources to perform the decryption.  Close some applications, and try again.");
+}
+
+// --- A task that cannot start -------------------------------------------------------
+
+struct TaskStartCase {
+  const char* what;
+  win::TaskStartScript script;
+};
+
+void PrintTo(const TaskStartCase& c, std::ostream* out) { *out << c.what; }
+
+class TaskStartTest : public StubDialogsTest, public ::testing::WithParamInterface<TaskStartCase> {};
+
+// Nothing can show a message before the task has started: it ends as a program that ran
+// out of memory does, never with the code of an extraction that completed.
+TEST_P(TaskStartTest, EndsWithTheStatusForNoMemory) {
+  EXPECT_EXIT(
+      {
+        win::SetTaskStartScript(GetParam().script);
+        ProgramEntry();
+      },
+      ::testing::ExitedWithCode(NoMemory), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TaskStartTest,
+    ::testing::Values(TaskStartCase{"the task is not made", {.initTaskFails = true}},
+                      TaskStartCase{"a stack too large to check", {.stackLimit = 0xFF80}},
+                      TaskStartCase{"the application's queue is not made", {.initAppFails = true}}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
 
@@ -293,7 +345,7 @@ TEST_F(StubDialogsTest, AFileThatCannotBeMadeIsNamedWithTheSystemsReason) {
         return true;
       },
   });
-  EXPECT_EQ(StartApplication(), win::IDOK);
+  EXPECT_EQ(StartApplication(), CreateFailed);
   win::faults::Reset();
   EXPECT_EQ(message, "The decrypted file could not be created.\n\n" + DriveForm(scratch.File("setup.exe")) + ": " +
                          std::strerror(ENOSPC));

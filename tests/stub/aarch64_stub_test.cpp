@@ -52,7 +52,7 @@ TEST_F(Aarch64ArchiveTest, AHeadlessScriptExtractsThroughTheDialogs) {
   WriteFileBytes(scratch.File("extract.script"), Bytes(steps.begin(), steps.end()));
   const ProgramRun run =
       StubRunner::Qemu().Run(Archive(), {}, {"VARKSTONE_SCRIPT=" + scratch.File("extract.script")});
-  EXPECT_EQ(run.exitCode, 1) << run.err;  // the final message's OK
+  EXPECT_EQ(run.exitCode, 0) << run.err;  // extracted, the final message acknowledged
   EXPECT_EQ(ReadFileBytes(out + "/setup.exe"), kContent);
 }
 

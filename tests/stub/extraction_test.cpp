@@ -130,87 +130,87 @@ INSTANTIATE_TEST_SUITE_P(
                            "expect text 41 Decrypting setup.exe...\nexpect shown 70\nexpect hidden 20\n"
                            "expect disabled 1\n" +
                            kAcknowledgeSuccess,
-                       1,
+                       0,
                        After::NewFile},
         // An archive that is not encrypted is extracted, not decrypted, and says so.
         ExtractionCase{"success without encryption",
                        {"--no-encrypt"},
                        Before::Nothing,
                        kStart + "expect text 41 Extracting setup.exe...\nexpect shown 70\nwait message 16\nanswer ok\n",
-                       1,
+                       0,
                        After::NewFile},
         // The name is not encrypted: it is judged before the password is asked.
         ExtractionCase{"a name that cannot be made, before the password", {}, Before::Nothing,
-                       kStart + "wait message 9\nanswer ok\n", 1, After::Nothing, PutColonInName},
+                       kStart + "wait message 9\nanswer ok\n", 127, After::Nothing, PutColonInName},
         ExtractionCase{"wrong password then retry with the right one",
                        {},
                        Before::Nothing,
                        kStart + kGiveWrongPassword + "wait message 5\nanswer retry\n" +
                            "wait dialog 102\nexpect disabled 1\n" + kGivePassword +
                            kAcknowledgeSuccess,
-                       1,
+                       0,
                        After::NewFile},
         ExtractionCase{"wrong password then cancel",
                        {},
                        Before::Nothing,
                        kStart + kGiveWrongPassword + "wait message 5\nanswer cancel\n",
-                       2,
+                       86,
                        After::Nothing},
         // The password is checked before the output is looked at: no overwrite question.
         ExtractionCase{"wrong password with a file in the way", {}, Before::OldFile,
-                       kStart + kGiveWrongPassword + "wait message 5\nanswer cancel\n", 2, After::OldFile},
+                       kStart + kGiveWrongPassword + "wait message 5\nanswer cancel\n", 86, After::OldFile},
         // Nothing follows the Cancel: a message box would wait for input after the
         // script's last step, which fails the run.
-        ExtractionCase{"password dialog cancelled", {}, Before::Nothing, kStart + "wait dialog 102\nclick 2\n", 0,
+        ExtractionCase{"password dialog cancelled", {}, Before::Nothing, kStart + "wait dialog 102\nclick 2\n", 125,
                        After::Nothing},
         ExtractionCase{"cancel during the copy answered no", {}, Before::Nothing,
-                       kStart + kGivePassword + kCancelDuringCopy + "answer no\n" + kAcknowledgeSuccess, 1,
+                       kStart + kGivePassword + kCancelDuringCopy + "answer no\n" + kAcknowledgeSuccess, 0,
                        After::NewFile},
         ExtractionCase{"cancel during the copy answered yes", {}, Before::Nothing,
                        kStart + kGivePassword + kCancelDuringCopy + "answer yes\n", 125, After::Nothing},
         ExtractionCase{"escape during the copy asks as cancel does", {}, Before::Nothing,
                        kStart + kGivePassword + "key escape\nwait message 14\nanswer yes\n", 125, After::Nothing},
         ExtractionCase{"escape during the copy answered no", {}, Before::Nothing,
-                       kStart + kGivePassword + "key escape\nwait message 14\nanswer no\n" + kAcknowledgeSuccess, 1,
+                       kStart + kGivePassword + "key escape\nwait message 14\nanswer no\n" + kAcknowledgeSuccess, 0,
                        After::NewFile},
         ExtractionCase{"close during the copy asks as cancel does", {}, Before::Nothing,
-                       kStart + kGivePassword + "close\nwait message 14\nanswer no\n" + kAcknowledgeSuccess, 1,
+                       kStart + kGivePassword + "close\nwait message 14\nanswer no\n" + kAcknowledgeSuccess, 0,
                        After::NewFile},
         // Browse fills the hidden field, which enables Start again: pressing it starts no
         // second extraction inside the first.
         ExtractionCase{"browse and start during the copy", {}, Before::Nothing,
                        kStart + kGivePassword + "click 30\nwait dialog 1536\nclick 1\nwait dialog 101\n"
-                       "expect enabled 1\nclick 1\n" + kAcknowledgeSuccess, 1, After::NewFile},
+                       "expect enabled 1\nclick 1\n" + kAcknowledgeSuccess, 0, After::NewFile},
         // The Contents dialog reads the archive anew beside the running extraction.
         ExtractionCase{"contents during the copy", {"--show-contents"}, Before::Nothing,
                        kStart + kGivePassword +
                            "click 31\nwait dialog 103\nexpect item 60 0 setup.exe\t292.9 Kb\nclick 1\n" +
                            kAcknowledgeSuccess,
-                       1, After::NewFile},
+                       0, After::NewFile},
         ExtractionCase{"cancel during the copy over an existing file", {}, Before::OldFile,
                        kStart + kGivePassword + kAnswerOverwrite + kCancelDuringCopy + "answer yes\n", 125,
                        After::OldFile},
         ExtractionCase{"overwrite answered yes", {}, Before::OldFile,
-                       kStart + kGivePassword + kAnswerOverwrite + kAcknowledgeSuccess, 1, After::NewFile},
+                       kStart + kGivePassword + kAnswerOverwrite + kAcknowledgeSuccess, 0, After::NewFile},
         ExtractionCase{"overwrite answered no", {}, Before::OldFile,
                        kStart + kGivePassword + "wait message 13\nanswer no\n", 125, After::OldFile},
         ExtractionCase{"no overwrite prompt", {"--no-overwrite-prompt"}, Before::OldFile,
-                       kStart + kGivePassword + kAcknowledgeSuccess, 1, After::NewFile},
+                       kStart + kGivePassword + kAcknowledgeSuccess, 0, After::NewFile},
         ExtractionCase{"a directory in the way", {}, Before::Directory,
-                       kStart + kGivePassword + "wait message 9\nanswer ok\n", 1, After::Directory},
+                       kStart + kGivePassword + "wait message 9\nanswer ok\n", 127, After::Directory},
         // The mended faults: a damaged or short entry never replaces what was there.
         ExtractionCase{"damaged payload over an existing file", {}, Before::OldFile,
-                       kStart + kGivePassword + kAnswerOverwrite + "wait message 11\nanswer ok\n", 1, After::OldFile,
+                       kStart + kGivePassword + kAnswerOverwrite + "wait message 11\nanswer ok\n", 253, After::OldFile,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 50000); }},
         // The last request asks for 100 bytes more than the stream has: a short last block.
         ExtractionCase{"data ending inside the last block", {"--no-overwrite-prompt"}, Before::OldFile,
-                       kStart + kGivePassword + "wait message 8\nanswer ok\n", 1, After::OldFile,
+                       kStart + kGivePassword + "wait message 8\nanswer ok\n", 38, After::OldFile,
                        [](const std::string& archive) { ChangeRecordedFileSize(archive, 100); }},
         ExtractionCase{"data ending inside the last block with no file before", {}, Before::Nothing,
-                       kStart + kGivePassword + "wait message 8\nanswer ok\n", 1, After::Nothing,
+                       kStart + kGivePassword + "wait message 8\nanswer ok\n", 38, After::Nothing,
                        [](const std::string& archive) { ChangeRecordedFileSize(archive, 100); }},
         ExtractionCase{"content beyond the recorded size", {"--no-overwrite-prompt"}, Before::OldFile,
-                       kStart + kGivePassword + "wait message 11\nanswer ok\n", 1, After::OldFile,
+                       kStart + kGivePassword + "wait message 11\nanswer ok\n", 253, After::OldFile,
                        [](const std::string& archive) { ChangeRecordedFileSize(archive, -100); }},
         // Unencrypted, so that the zlib stream's Adler-32 is the payload's last 4 bytes;
         // no password is asked. Stored blocks of 32759 bytes make a stream of 32770: its
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--no-encrypt", "--level", "0"},
                        Before::Nothing,
                        kStart + "wait message 11\nanswer ok\n",
-                       1,
+                       253,
                        After::Nothing,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
                        32759},
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--no-encrypt", "--level", "0", "--no-overwrite-prompt"},
                        Before::OldFile,
                        kStart + "wait message 11\nanswer ok\n",
-                       1,
+                       253,
                        After::OldFile,
                        [](const std::string& archive) { FlipByteBeforeRecords(archive, 1); },
                        32759}),
@@ -264,7 +264,7 @@ TEST(PasswordLengthTest, FortyTypedCharactersAreCutToThirtyOne) {
   const std::string script = kStart + "wait dialog 102\ntype 20 " + password + "567890123\nclick 1\n" +
                              kAcknowledgeSuccess;
   const ProgramRun run = session.Run(script);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe") == kContent);
 }
 
@@ -323,7 +323,7 @@ TEST_P(ReplaceTest, KeepsTheModeAndOwnerOfTheFileReplaced) {
 
   const ProgramRun run = session.Run(kStart + kGivePassword + kAnswerOverwrite + "wait message " +
                                      std::to_string(c.message) + "\nanswer ok\n");
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, c.message == 12 ? 0 : 127) << Transcript(run);
   EXPECT_EQ(EntriesOf(session.Dest()), std::vector<std::string>{"setup.exe"});
   EXPECT_TRUE(ReadFileBytes(target) == (c.message == 12 ? kContent : kOldContent));
   struct stat after;
@@ -377,7 +377,7 @@ TEST_P(EmptyFileTest, IsCheckedAndExtractedInTheDialogsAndOnTheCommandLine) {
   EXPECT_NE(run.out.find("setup.exe: OK, 0 bytes intact"), std::string::npos) << run.out;
 
   run = session.Run(kStart + kGivePassword + kAcknowledgeSuccess);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_EQ(EntriesOf(session.Dest()), std::vector<std::string>{"setup.exe"});
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe").empty());
 
@@ -400,7 +400,7 @@ TEST(FullDiskTest, IsToldInTheDialogsAndOnTheCommandLine) {
   WriteFileBytes(session.Path("script"),
                  StubSession::AsBytes(session.Expand(kStart + kGivePassword + "wait message 7\nanswer ok\n")));
   ProgramRun run = RunWithFileSizeLimit(session, {}, {"VARKSTONE_SCRIPT=" + session.Path("script")});
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 39) << Transcript(run);
   EXPECT_TRUE(EntriesOf(session.Dest()).empty()) << ::testing::PrintToString(EntriesOf(session.Dest()));
 
   run = RunWithFileSizeLimit(session, {"--target", session.Dest(), "--password-file", session.Path("password")});

@@ -122,7 +122,7 @@ TEST_P(FailureMessageTest, NamesThePathAndTheReason) {
   WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
   environment.push_back("VARKSTONE_SCRIPT=" + runner().HostPath(scratch.File("script")));
   const ProgramRun dialogs = runner().Run(Resolve(row().dialogProgram, false), {}, environment);
-  EXPECT_NE(dialogs.exitCode, 99) << dialogs.err;
+  EXPECT_EQ(dialogs.exitCode, line.exitCode) << "the same failure ends the dialogs with the same status\n" << dialogs.err;
 }
 
 void ReadOnlyFile(const std::string& out) {

@@ -244,7 +244,7 @@ TEST_F(InstallerTest, AMissingTempIsSaidAsSuch) {
   EXPECT_NE(commandLine.err.find(said), std::string::npos) << commandLine.err;
   const ProgramRun dialogs =
       session.Run("wait dialog 101\nclick 1\nwait message 22\nexpect reason " + said + "\nanswer ok\nclick 2\n", environment);
-  EXPECT_EQ(dialogs.exitCode, 0) << Transcript(dialogs);
+  EXPECT_EQ(dialogs.exitCode, 125) << Transcript(dialogs);  // the message leaves the dialog idle; then Cancel
   EXPECT_FALSE(fs::exists(session.Path("seen"))) << "the command ran";
   EXPECT_FALSE(fs::exists(missing));
 
@@ -255,7 +255,7 @@ TEST_F(InstallerTest, AMissingTempIsSaidAsSuch) {
   EXPECT_NE(extract.err.find(said), std::string::npos) << extract.err;
   const ProgramRun asked =
       session.Run("wait dialog 101\nclick 1\nwait message 22\nexpect reason " + said + "\nanswer ok\nclick 2\n", environment);
-  EXPECT_EQ(asked.exitCode, 0) << Transcript(asked);
+  EXPECT_EQ(asked.exitCode, 125) << Transcript(asked);
   EXPECT_FALSE(fs::exists(missing));
 }
 

@@ -99,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait dialog 101\nexpect text 20 {work-drive}\nexpect focused 20\nexpect text 41 &Destination "
                    "directory:\nclick 1\n" +
                        kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{work}"},
         DialogCase{"missing destination created",
                    {},
                    {},
                    {},
                    StartAt("{dest}/new") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{dest}/new"},
         DialogCase{"missing destination not created",
                    {},
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    StartAt("{dest}/new") + "wait message 2\nanswer no\n" + kIdleAgain + "expect text 20 {dest}/new\n" +
                        kQuit,
-                   0,
+                   125,
                    "",
                    nullptr},
         // A leading ~ is the home directory, as a shell would have it, not a directory named ~.
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"HOME={dest}"},
                    {"HOME"},
                    StartAt("~/new") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{dest}/new"},
         // Made as --target makes it: the missing parents too.
         DialogCase{"missing parents of the destination created",
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    StartAt("{dest}/a/b") + "wait message 2\nanswer yes\n" + kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{dest}/a/b"},
         DialogCase{"directories made for a failed run are taken back",
                    {},
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    StartAt("{dest}/a/b") + "wait message 2\nanswer yes\n" + kGiveWrongPassword +
                        "wait message 5\nanswer cancel\n",
-                   2,
+                   86,
                    "",
                    nullptr,
                    ExpectDestEmpty},
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    StartAt("{dest}/a/b/c") + "wait message 2\nanswer yes\nwait dialog 102\nclick 2\n",
-                   0,
+                   125,
                    "",
                    [](const StubSession& s) { std::filesystem::create_directory(s.Dest() + "/a"); },
                    [](const StubSession& s) { EXPECT_EQ(EntriesOf(s.Dest() + "/a"), std::vector<std::string>{}); }},
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    StartAt("{dest}/" + std::string(300, 'x')) + "wait message 3\nanswer ok\n" + kIdleAgain + kQuit,
-                   0,
+                   125,
                    "",
                    nullptr,
                    ExpectDestEmpty},
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    "wait dialog 101\nexpect text 20\nexpect disabled 1\n" + kQuit,
-                   0,
+                   125,
                    "",
                    StartTooDeep},
         DialogCase{"destination is a file",
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    StartAt("{dest}/file") + "wait message 3\nanswer ok\n" + kIdleAgain + kQuit,
-                   0,
+                   125,
                    "",
                    [](const StubSession& s) { WriteFileBytes(s.Dest() + "/file", Bytes{'x'}); }},
         DialogCase{"empty destination field disables Start",
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "expect default 2\ntype 20 x\nexpect enabled 1\nexpect default 1\nkey backspace\n"
                    "expect disabled 1\nexpect default 2\n" +
                        kQuit,
-                   0,
+                   125,
                    ""},
         // Typing into the read-only field changes nothing.
         DialogCase{"fixed destination",
@@ -197,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "wait dialog 101\nexpect hidden 30\nexpect text 20 {work-drive}\ntype 20 /elsewhere\n"
                    "expect text 20 {work-drive}\nclick 1\n" +
                        kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{work}"},
         DialogCase{"auto start into an existing destination", {"--auto-start"}, {}, {},
-                   kGivePassword + kAcknowledgeSuccess, 1, "{work}"},
+                   kGivePassword + kAcknowledgeSuccess, 0, "{work}"},
         // The dialog is there during the copy, with its bar and its Cancel button.
         DialogCase{"auto start cancelled during the copy",
                    {"--auto-start"},
@@ -209,21 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
                    kGivePassword + "expect shown 70\nclick 2\nwait message 14\nanswer yes\n",
                    125,
                    ""},
-        // The question comes while the dialog initialises; No leaves it idle.
-        // TEMP is the environment's: one that names nothing is said, not offered to be made.
+        // The message comes while the dialog initialises and leaves it idle: TEMP is the
+        // environment's, and one that names nothing is said, not offered to be made.
         DialogCase{"auto start into a missing destination",
                    {"--auto-start", "--default-to-temp"},
                    {"TEMP={dest}/missing"},
                    {},
                    "wait message 22\nanswer ok\n" + kIdleAgain + kQuit,
-                   0,
+                   125,
                    ""},
         DialogCase{"default to TEMP",
                    {"--default-to-temp"},
                    {"TEMP={dest}"},
                    {},
                    "wait dialog 101\nexpect text 20 {dest}\nclick 1\n" + kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{dest}"},
         // Without TEMP the Windows directory, which is the host's temporary directory.
         DialogCase{"default to the Windows directory without TEMP",
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"TMPDIR={dest}"},
                    {"TEMP"},
                    "wait dialog 101\nexpect text 20 {dest-drive}\nclick 1\n" + kGivePassword + kAcknowledgeSuccess,
-                   1,
+                   0,
                    "{dest}"},
         // OK, Escape and Close all close the Contents dialog: it only shows.
         DialogCase{"contents shown",
@@ -244,12 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "click 31\nwait dialog 103\nclose\nwait dialog 101\nclick 31\nwait dialog 103\nclick 1\n"
                    "wait dialog 101\n" +
                        kQuit,
-                   0,
+                   125,
                    ""},
         // An archive that is not encrypted asks for no password, and says so in Contents
         // and at the end: its files were extracted, not decrypted.
         DialogCase{"no password for plain files", {"--no-encrypt"}, {}, {},
-                   StartAt("{dest}") + "wait message 16\nanswer ok\n", 1,
+                   StartAt("{dest}") + "wait message 16\nanswer ok\n", 0,
                    "{dest}"},
         DialogCase{"contents of plain files",
                    {"--no-encrypt", "--show-contents"},
@@ -259,23 +259,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "expect text 65535 This archive contains the following files:\n"
                    "expect item 60 0 setup.exe\t4.8 Kb\nclick 1\nwait dialog 101\n" +
                        kQuit,
-                   0,
+                   125,
                    ""},
-        DialogCase{"contents hidden", {"--hide-contents"}, {}, {}, "wait dialog 101\nexpect hidden 31\n" + kQuit, 0, ""},
+        DialogCase{"contents hidden", {"--hide-contents"}, {}, {}, "wait dialog 101\nexpect hidden 31\n" + kQuit, 125, ""},
         DialogCase{"title and message from the configuration",
                    {"--title", "Our own title", "--message", "Our own message"},
                    {},
                    {},
                    "wait dialog 101\nexpect caption Our own title\nexpect text 40 Our own message\n" + kQuit,
-                   0,
+                   125,
                    ""},
         // Alt+D names the field beneath "&Destination directory:": it gets the focus, and
         // neither Browse nor (with a fixed destination) Start is pressed.
         DialogCase{"alt d reaches the destination field", {}, {}, {},
-                   "wait dialog 101\nkey tab\nexpect focused 30\nkey alt-d\nexpect focused 20\n" + kQuit, 0, ""},
+                   "wait dialog 101\nkey tab\nexpect focused 30\nkey alt-d\nexpect focused 20\n" + kQuit, 125, ""},
         DialogCase{"alt d reaches a fixed destination", {"--fixed-destination"}, {}, {},
-                   "wait dialog 101\nkey tab\nkey alt-d\nexpect focused 20\nexpect enabled 1\n" + kQuit, 0, ""},
-        DialogCase{"cancel while idle", {}, {}, {}, "wait dialog 101\nkey escape\n", 0, ""}),
+                   "wait dialog 101\nkey tab\nkey alt-d\nexpect focused 20\nexpect enabled 1\n" + kQuit, 125, ""},
+        DialogCase{"cancel while idle", {}, {}, {}, "wait dialog 101\nkey escape\n", 125, ""}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // As long a destination as the field holds: its text in drive form no longer fits a
@@ -289,7 +289,7 @@ TEST(LongDestinationTest, ReceivesTheFile) {
   ASSERT_EQ(destination.size(), 259u);
   std::filesystem::create_directories(destination);
   const ProgramRun run = session.Run(StartAt(destination) + kGivePassword + kAcknowledgeSuccess);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_TRUE(std::filesystem::exists(destination + "/varkstone-long-destination.bin"));
   if (std::filesystem::exists("/varkstone-long-destination.bin")) {
     std::filesystem::remove("/varkstone-long-destination.bin");
@@ -317,7 +317,7 @@ TEST(TreeContentsTest, ListsEveryEntryAndCountsThem) {
       "expect item 60 32 docs/sub/readme.txt\t0.5 Kb\n"
       "key escape\nwait dialog 101\n" +
       kQuit);
-  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 125) << Transcript(run);
 }
 
 }  // namespace
@@ -339,7 +339,7 @@ TEST(TreeStoppedEarlyTest, SaysHowManyFilesStay) {
                                "wait message 9\n"
                                "expect reason docs/b.txt: a directory stands at that name\\n1 of 3 files have been extracted; they stay in the "
                                "destination directory.\nanswer ok\n");
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 127) << Transcript(run);  // the file could not be made
   EXPECT_TRUE(std::filesystem::exists(session.Dest() + "/docs/a.txt"));
 
   // A Cancel during the first file's copy leaves none.

@@ -37,7 +37,7 @@ TEST_P(RunCommandTest, StartsTheCommandBeforeTheFinalMessage) {
   ASSERT_TRUE(session.Build(c.content, {"--run-command", "--command", c.command}));
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + "wait message " + std::to_string(c.message) +
                                      "\nanswer ok\n");
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, c.message == 12 ? 0 : 124) << Transcript(run);  // 124: the command could not start
 
   // The extracted file stays in place either way.
   const std::string extracted = session.Dest() + "/setup.exe";
@@ -61,7 +61,7 @@ TEST(RunCommandMarkerTest, TheStartedProgramRunsInTheDestination) {
   StubSession session;
   ASSERT_TRUE(session.Build(kMarkerProgram, {"--run-command", "--command", "setup.exe"}));
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_TRUE(Marked(session.Dest()));
   EXPECT_FALSE(Marked(session.Work()));
 }
@@ -72,7 +72,7 @@ TEST(RunCommandMarkerTest, AnExtractedProgramIsRunnable) {
   const Bytes program = ReadFileBytes(ProgramDirectory() + "/varkstone-stub");
   ASSERT_TRUE(session.Build(program, {"--run-command", "--command", "setup.exe --version"}));
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_NE(ModeOf(session.Dest() + "/setup.exe") & 0100, 0u);
 }
 
@@ -89,7 +89,7 @@ TEST(RunCommandMarkerTest, BrowseDuringTheCopyDoesNotMoveTheCommand) {
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword +
                                      "click 30\nwait dialog 1536\ntype 1121 .\nkey enter\nclick 1\n" +
                                      kAcknowledgeSuccess);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_TRUE(Marked(session.Dest()));
   EXPECT_FALSE(Marked(session.Path(""))) << "the decoy ran";
 }
@@ -102,7 +102,7 @@ TEST(RunCommandMarkerTest, TheStartedProgramDoesNotSeeThePassword) {
                             {"--command", "setup.exe"}));
   const ProgramRun run =
       session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess, {"VARKSTONE_PASSWORD=secret"});
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   ASSERT_TRUE(std::filesystem::exists(session.Dest() + "/env.txt")) << "the run waits for what it started";
   const Bytes seen = ReadFileBytes(session.Dest() + "/env.txt");
   const std::string environment(seen.begin(), seen.end());

@@ -34,7 +34,7 @@ TEST_P(TypedTextTest, TheDialogsTakeThemAsTyped) {
   const std::string script = StartAt(destination) + "wait message 2\nanswer yes\nwait dialog 102\ntype 20 " +
                              GetParam().typed + "\nclick 1\n" + kAcknowledgeSuccess;
   const ProgramRun run = session.Run(script);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   ExpectExtractedInto(destination);
 }
 

@@ -33,7 +33,7 @@ TEST_P(StartUpVersionTest, ExtractsWithAProgressBar) {
   ASSERT_TRUE(session.Build(kContent, {"--no-run-command"}));
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + "expect shown 70\n" + kAcknowledgeSuccess,
                                      GetParam().environment, GetParam().removed);
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 0) << Transcript(run);
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe") == kContent);
 }
 
@@ -49,7 +49,7 @@ TEST(NoArchiveTest, ShowsTheDamagedArchiveMessageAfterThePassword) {
   std::filesystem::copy_file(ProgramDirectory() + "/varkstone-stub", session.Archive());
   std::filesystem::permissions(session.Archive(), std::filesystem::perms::owner_all);
   const ProgramRun run = session.Run(StartAt("{dest}") + kGivePassword + "wait message 8\nanswer ok\n");
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 126) << Transcript(run);  // no archive
   EXPECT_TRUE(EntriesOf(session.Dest()).empty());
 }
 
@@ -83,7 +83,7 @@ TEST_P(BadConfigurationTest, ShowsTheDamagedArchiveMessageAndEnds) {
 
   // Nothing but the message: no dialog comes before it, and none after.
   const ProgramRun run = session.Run("wait message 8\nexpect caption Varkstone\nanswer ok\n");
-  EXPECT_EQ(run.exitCode, 1) << Transcript(run);
+  EXPECT_EQ(run.exitCode, 126) << Transcript(run);
   EXPECT_TRUE(EntriesOf(session.Work()).empty());
 }
 

@@ -86,7 +86,7 @@ TEST_F(EmptyRootTest, AHeadlessScriptExtractsThroughTheDialogs) {
       "wait dialog 102\ntype 20 secret\nclick 1\nwait message 12\nanswer ok\n";
   WriteFileBytes(root.Host("/extract.script"), Bytes(steps.begin(), steps.end()));
   const ProgramRun run = InRoot({}, {"VARKSTONE_SCRIPT=/extract.script"});
-  EXPECT_EQ(run.exitCode, 1) << run.err;  // the final message's OK
+  EXPECT_EQ(run.exitCode, 0) << run.err;  // extracted, the final message acknowledged
   EXPECT_EQ(ReadFileBytes(root.Host("/out/setup.exe")), kContent);
 }
 

@@ -71,7 +71,7 @@ TEST_P(StrongArchiveTest, EveryFrontExtractsItWhole) {
   ExpectExtracted(session.Path("out"));
 
   const ProgramRun dialogs = session.Run(StartAt("{dest}") + kGivePassword + kAcknowledgeSuccess);
-  EXPECT_EQ(dialogs.exitCode, 1) << Transcript(dialogs);
+  EXPECT_EQ(dialogs.exitCode, 0) << Transcript(dialogs);
   ExpectExtracted(session.Dest());
 }
 
@@ -110,7 +110,7 @@ TEST_F(StrongPasswordTest, AWrongOneCreatesNothingAndIsAskedAgain) {
   EXPECT_FALSE(fs::exists(session.Path("new"))) << "nothing made";
   const ProgramRun dialogs = session.Run(StartAt("{dest}") + kGiveWrongPassword + "wait message 5\nanswer retry\n" +
                                          kGivePassword + kAcknowledgeSuccess);
-  EXPECT_EQ(dialogs.exitCode, 1) << Transcript(dialogs);
+  EXPECT_EQ(dialogs.exitCode, 0) << Transcript(dialogs);
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe") == kContent);
 }
 
@@ -139,7 +139,7 @@ TEST_F(StrongPasswordTest, TwoHundredAndFiftyFiveBytesAreKeptWhole) {
   Build(password);
   const ProgramRun dialogs = session.Run(StartAt("{dest}") + "wait dialog 102\ntype 20 " + password + "\nclick 1\n" +
                                          kAcknowledgeSuccess);
-  EXPECT_EQ(dialogs.exitCode, 1) << Transcript(dialogs);
+  EXPECT_EQ(dialogs.exitCode, 0) << Transcript(dialogs);
   EXPECT_TRUE(ReadFileBytes(session.Dest() + "/setup.exe") == kContent);
   WriteFileBytes(session.Path("shorter"), StubSession::AsBytes(password.substr(1)));
   EXPECT_EQ(Archive({"--check", "--password-file", session.Path("shorter")}).exitCode, 86);

@@ -164,7 +164,7 @@ TEST_P(WindowsScriptTest, AHeadlessScriptExtractsThroughTheDialogs) {
   const std::string script = scratch.File(std::string(GetParam().folder) + "/extract.script");
   WriteFileBytes(script, Bytes(steps.begin(), steps.end()));
   const ProgramRun run = UnderWine({}, {"VARKSTONE_SCRIPT=" + OnDriveZ(script), "LANG=C.UTF-8"});
-  EXPECT_EQ(run.exitCode, 1) << run.err;  // the final message's OK
+  EXPECT_EQ(run.exitCode, 0) << run.err;  // extracted, the final message acknowledged
   EXPECT_EQ(ReadFileBytes(out + "/setup.exe"), kContent);
 }
 

@@ -110,6 +110,16 @@ std::string StubRunner::HostPath(const std::string& path) const {
   return drive;
 }
 
+std::vector<std::string> StubRunner::CommandFor(const std::string& program,
+                                                const std::vector<std::string>& args) const {
+  std::vector<std::string> command;
+  if (kind_ == Kind::Wine) command.push_back(VARKSTONE_WINE);
+  if (kind_ == Kind::Qemu) command.push_back(QemuProgram());
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 ProgramRun StubRunner::Run(const std::string& program, const std::vector<std::string>& args,
                            const std::vector<std::string>& environment, Descendants descendants) const {
   if (kind_ == Kind::Native) return RunProgram(program, args, environment, descendants);

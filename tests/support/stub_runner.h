@@ -32,6 +32,10 @@ class StubRunner {
   // A path of this machine as the stub names it: Z:\... under Wine, Wine's drive for the root.
   std::string HostPath(const std::string& path) const;
 
+  // The command line that starts program (the stub or an archive) with args on this
+  // runner: the program itself, or Wine or qemu-user with it.
+  std::vector<std::string> CommandFor(const std::string& program, const std::vector<std::string>& args) const;
+
   // Runs program (the stub or an archive) with args, as RunProgram does.
   ProgramRun Run(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& environment = {},

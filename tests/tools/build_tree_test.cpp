@@ -472,7 +472,8 @@ TEST_P(OverwriteAnswersTest, EachAnswerReplacesOrKeepsAndTheRunGoesOn) {
     WriteFileBytes(scratch.File("script"), Bytes(script.begin(), script.end()));
     run = runner().Run(scratch.File("a.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("script")});
   }
-  EXPECT_EQ(run.exitCode, row.front == Front::Dialogs ? 1 : 0) << run.out << run.err;
+  // Files kept as the person answered are no failure, in any front.
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(ReadFileBytes(scratch.File("out/docs/a.txt")) != old, row.aReplaced) << run.out << run.err;
   EXPECT_EQ(ReadFileBytes(scratch.File("out/setup.sh")) != old, row.setupReplaced) << run.out << run.err;
   EXPECT_TRUE(FileExists(scratch.File("out/docs/deep/er/big.bin"))) << "the files after a kept one are extracted";

@@ -543,9 +543,9 @@ TEST_F(SigningTest, TheContentsDialogSaysTheClaimIsUnchecked) {
   const std::string plainScript = open + "This archive contains the following files:" + close;
   WriteFileBytes(scratch.File("plain.script"), Bytes(plainScript.begin(), plainScript.end()));
   const ProgramRun run = RunProgram(scratch.File("a.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("signed.script")});
-  EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+  EXPECT_EQ(run.exitCode, 125) << run.err << run.out;  // the main dialog's Cancel
   const ProgramRun plain = RunProgram(scratch.File("plain.run"), {}, {"VARKSTONE_SCRIPT=" + scratch.File("plain.script")});
-  EXPECT_EQ(plain.exitCode, 0) << plain.err << plain.out;
+  EXPECT_EQ(plain.exitCode, 125) << plain.err << plain.out;
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(TerminalStubTest, BrowseIsUsableWithKeysAlone) {
   EXPECT_TRUE(WaitFor(AsShown(scratch.File("alpha")))) << "the destination field shows the chosen directory\n"
                                                         << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 TEST_F(TerminalStubTest, EscapeInTheChooserLeavesTheDestinationAsItWas) {
@@ -131,7 +131,7 @@ TEST_F(TerminalStubTest, EditingKeysWhateverTheTerminalSendsForThem) {
     ASSERT_TRUE(screen.Shows(kMainCaption)) << c.name << " was taken for Escape\n" << screen.Text();
   }
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 TEST_F(TerminalStubTest, ContentsDialogAnswersToKeys) {
@@ -225,7 +225,7 @@ TEST_F(TerminalStubTest, CancelAnsweredNoLetsTheCopyFinish) {
   ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();
   EXPECT_EQ(ReadFileBytes(scratch.File("setup.exe")), content);
   terminal->Keys({"Enter"});
-  ExpectRestored(1);
+  ExpectRestored(0);
 }
 
 // The smallest terminal the dialogs are laid out for, grown and shrunk while they are up.
@@ -263,7 +263,7 @@ TEST_F(TerminalStubTest, WholeWayAtEightyByTwentyFourWithResizes) {
   ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
   terminal->Keys({"Enter"});
-  ExpectRestored(1);
+  ExpectRestored(0);
 }
 
 TEST_F(TerminalStubTest, FixedDestinationIsShownReadOnlyAndCannotBeChanged) {
@@ -284,7 +284,7 @@ TEST_F(TerminalStubTest, FixedDestinationIsShownReadOnlyAndCannotBeChanged) {
                                    screen, std::chrono::milliseconds(500)))
       << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 TEST_F(TerminalStubTest, WithoutColoursLooksStandOutByVideoAttributes) {
@@ -305,7 +305,7 @@ TEST_F(TerminalStubTest, WithoutColoursLooksStandOutByVideoAttributes) {
       << "the focused button\n" << screen.Text();
   EXPECT_TRUE(screen.CellOf(shown).underline) << "the field without the focus\n" << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(TerminalStubTest, ClickOnDirectoryListItemSelectsIt) {
   ASSERT_TRUE(terminal->WaitUntil([](const Screen& s) { return !s.Shows("Select Directory"); }, screen))
       << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(TerminalStubTest, StartedProgramsOutputFollowsOnceTheLastMessageIsGone) {
   EXPECT_FALSE(screen.Shows("started-program-says-hello")) << "written over the dialogs\n" << screen.Text();
   EXPECT_TRUE(screen.Shows("have been decrypted")) << screen.Text();
   terminal->Keys({"Enter"});
-  ExpectRestored(1);
+  ExpectRestored(0);
   EXPECT_TRUE(screen.Shows("started-program-says-hello")) << screen.Text();
 }
 
@@ -98,7 +98,7 @@ TEST_F(TerminalStubTest, LeavingAfterAResizeLeavesNoFrameLines) {
                                   screen))
       << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
   // The frame's corners and sides are line-drawing characters or their ASCII stand-ins;
   // the dialog's own texts are on the same lines.
   const std::string left = terminal->CaptureWithHistory().Text();
@@ -119,7 +119,7 @@ TEST_F(TerminalStubTest, TooSmallTerminalAsksForMoreAndCarriesOnWhenItGrows) {
   terminal->Resize(100, 30);
   ASSERT_TRUE(WaitFor(kMainCaption)) << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 TEST_F(TerminalStubTest, WithoutTerminalOrScriptTheStubSaysSoInOneLine) {

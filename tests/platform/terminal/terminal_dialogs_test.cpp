@@ -110,7 +110,7 @@ TEST_F(TerminalStubTest, ExtractsWhatAPersonTypesAndShowsTheLastMessage) {
       << screen.Text();
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
   terminal->Keys({"Enter"});
-  ExpectRestored(1);  // the main dialog's result for a finished extraction
+  ExpectRestored(0);  // a finished extraction
 }
 
 // An installer's command has the terminal while it runs: more output than a pipe holds,
@@ -141,7 +141,7 @@ TEST_F(TerminalStubTest, AnInstallersCommandHasTheTerminalWhileItRuns) {
 TEST_F(TerminalStubTest, EscapeCancelsAndGivesTheTerminalBack) {
   Open(BuildArchive(SampleContent(2000)));
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
   EXPECT_FALSE(FileExists(scratch.File("setup.exe")));
 }
 
@@ -170,7 +170,7 @@ TEST_F(TerminalStubTest, ClicksPressButtonsAndMoveTheFocus) {
   terminal->Keys({"Enter"});  // OK; Escape does not close this dialog yet (reported)
   ASSERT_TRUE(terminal->WaitUntil([](const Screen& s) { return !s.Shows("2.0 Kb"); }, screen)) << screen.Text();
   terminal->Click(cancelRow, cancelColumn);
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 // The extraction is run in short steps (the stub stopped between them), so that the

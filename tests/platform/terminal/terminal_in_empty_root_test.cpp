@@ -20,7 +20,7 @@ TEST_F(TerminalStubTest, TheMainDialogIsDrawnInARootWithOnlyATerminfoDatabase) {
   WaitUntilDrawn();
   EXPECT_TRUE(screen.Shows("Start")) << screen.Text();
   terminal->Keys({"Escape"});
-  ExpectRestored(0);
+  ExpectRestored(125);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_P(TerminalTypedTextTest, PasswordAndDestinationAreTakenAsTyped) {
   ASSERT_TRUE(WaitFor("have been decrypted")) << screen.Text();
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
   terminal->Keys({"Enter"});
-  ExpectRestored(1);
+  ExpectRestored(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTypedTextTest, ::testing::ValuesIn(TypedTextCases()),

@@ -210,7 +210,7 @@ TEST_F(Win32WindowTest, APersonExtractsThroughTheWindows) {
   person.ClickAt(done->x + done->width / 2, done->y + done->height - win::kDialogFrame - buttonMiddle);
 
   const ProgramRun run = stub->Finish();
-  EXPECT_EQ(run.exitCode, 1) << run.err;  // the final message's OK
+  EXPECT_EQ(run.exitCode, 0) << run.err;  // extracted, the final message acknowledged
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
 }
 

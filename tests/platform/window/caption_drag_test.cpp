@@ -51,7 +51,7 @@ TEST(CaptionDragTest, TheCaptionDragsTheDialogAndTheSystemMenuBoxClosesIt) {
   x.Xdotool(at(after.x + 8, after.y + 10));
   x.Xdotool({"click", "1"});
   const ProgramRun run = stub.Finish();
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 125) << run.err;
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(DesktopStubTest, APersonExtractsTheArchiveWithMouseAndKeyboard) {
   ClickAt(done->x + done->width / 2, done->y + done->height - win::kDialogFrame - buttonMiddle);
 
   const ProgramRun run = stub.Finish();
-  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
 }
 

@@ -23,7 +23,7 @@ struct ChoiceCase {
 };
 
 const ChoiceCase kCases[] = {
-    {"a script goes first, whatever the display", nullptr, ":59999", true, 0, ""},
+    {"a script goes first, whatever the display", nullptr, ":59999", true, 125, ""},
     {"a display that does not open and no terminal leave the command line", nullptr, ":59999", false, 1,
      "no display is available for the dialogs"},
     {"no display and no terminal leave the command line", nullptr, "", false, 1,
@@ -38,7 +38,7 @@ const ChoiceCase kCases[] = {
      "the terminal driver (VARKSTONE_DRIVER) cannot start: standard input and output are not a terminal"},
     {"forced headless without a script", "headless", "", false, 3,
      "the headless driver (VARKSTONE_DRIVER) cannot start: VARKSTONE_SCRIPT names no script"},
-    {"forced headless with a script", "headless", ":59999", true, 0, ""},
+    {"forced headless with a script", "headless", ":59999", true, 125, ""},
     {"an unknown driver", "curses", "", false, 3, "VARKSTONE_DRIVER is \"curses\"; it must be window, terminal or headless"},
 };
 

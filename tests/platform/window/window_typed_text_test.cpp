@@ -94,7 +94,7 @@ TEST_P(WindowTypedTextTest, PasswordAndDestinationAreTakenAsTyped) {
   PointInto(*done);
   Keys("Return");
   const ProgramRun run = stub.Finish();
-  EXPECT_EQ(run.exitCode, 1) << "the password as typed opened the archive\n" << run.err;
+  EXPECT_EQ(run.exitCode, 0) << "the password as typed opened the archive\n" << run.err;
   EXPECT_EQ(ReadFileBytes(destination + "/setup.exe"), content);
 }
 

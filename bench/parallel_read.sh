@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The stub's --check and --target on 1, 2, 4 and every thread, beside zlib inflating the same
-# stream alone and the gzip readers people know (pigz -d, igzip -d, libdeflate-gunzip) on the
-# same content as .gz; side by side in one run, medians of $VARKSTONE_BENCH_RUNS (3) runs.
+# The stub's --check and --target on 1, 2, 4, 8 and every thread, beside zlib inflating the
+# same stream alone, cp of the same output with its fsync (what --target does besides reading),
+# and the gzip readers people know (pigz -d, igzip -d, libdeflate-gunzip) on the same content
+# as .gz; side by side in one run, medians of $VARKSTONE_BENCH_RUNS (3) runs. The ratios the
+# reading is judged by close each table, and, with strace installed, the futex calls of
+# --target on every core (how often a thread was put to sleep or woken).
 #   bench/parallel_read.sh BUILD_DIR [SIZE_MIB]   (default 256)
 # The content is text (the system's manual pages and docs, uncompressed) or mixed binaries
-# (its programs and libraries), cut to SIZE_MIB; the work goes in BUILD_DIR/bench-read.
+# (its programs and libraries), cut to SIZE_MIB; VARKSTONE_BENCH_KINDS ("text binaries")
+# picks them. The work goes in BUILD_DIR/bench-read.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 size_mib=${2:-256}
@@ -38,21 +42,34 @@ median() {
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
 
-# One line of the table: what ran, its time, and MB/s of output.
+# One line of the table: what ran, its time, and MB/s of output; the time is kept in
+# seconds[what] for the ratios.
+declare -A seconds
 row() {
   local what=$1
   shift
-  local seconds
-  seconds=$(median "$@")
-  printf '  %-34s %7.3f s %8.0f MB/s\n' "$what" "$seconds" "$(echo "$size_mib * 1048576 / $seconds / 1000000" | bc -l)"
+  local median_seconds
+  median_seconds=$(median "$@")
+  seconds[$what]=$median_seconds
+  printf '  %-38s %7.3f s %8.0f MB/s\n' "$what" "$median_seconds" "$(echo "$size_mib * 1048576 / $median_seconds / 1000000" | bc -l)"
 }
+# The first row's time over the second's.
+ratio() { echo "${seconds[$1]} / ${seconds[$2]}" | bc -l; }
 
 inflate_alone() { python3 -c 'import sys, zlib; d = zlib.decompressobj(); f = open(sys.argv[1], "rb"); [d.decompress(c) for c in iter(lambda: f.read(1 << 20), b"")]' "$1"; }
 check_on() { VARKSTONE_THREADS=$1 "$work/archive" --check --password-file "$work/password" >/dev/null; }
 target_on() { rm -rf "$work/out"; VARKSTONE_THREADS=$1 "$work/archive" --target "$work/out" --password-file "$work/password" --yes --noexec --quiet; }
+# The same output made by copying, and made durable as the stub makes it (fsync of the file).
+cp_sync() { rm -rf "$work/out"; mkdir "$work/out"; cp "$work/content" "$work/out/content"; sync "$work/out/content"; }
+futex_calls() {
+  rm -rf "$work/out"
+  VARKSTONE_THREADS=$1 strace -f -c -e trace=futex -o "$work/strace" "$work/archive" --target "$work/out" \
+    --password-file "$work/password" --yes --noexec --quiet >/dev/null
+  awk '$NF == "futex" { print $4 }' "$work/strace"
+}
 
 echo secret >"$work/password"
-for kind in text binaries; do
+for kind in ${VARKSTONE_BENCH_KINDS:-text binaries}; do
   if [ $kind = text ]; then make_content "$work/content" text_files; else make_content "$work/content" binary_files; fi
   "$build/bin/varkstone-build" --quiet --legacy --password-file "$work/password" --name content -o "$work/archive" "$work/content"
   # The stream alone, as zlib reads it: the same content at the builder's level, one zlib stream.
@@ -60,10 +77,17 @@ for kind in text binaries; do
   pigz -8 -c "$work/content" >"$work/content.gz"
   echo "$kind, $size_mib MiB, $cores cores (archive $(stat -c %s "$work/archive") bytes):"
   row "zlib inflate alone (in memory)" inflate_alone "$work/content.zz"
-  for threads in 1 2 4 "$cores"; do row "--check, $threads thread(s)" check_on "$threads"; done
-  for threads in 1 2 4 "$cores"; do row "--target, $threads thread(s)" target_on "$threads"; done
+  for threads in 1 2 4 8 "$cores"; do row "--check, $threads thread(s)" check_on "$threads"; done
+  row "cp + fsync of the output" cp_sync
+  for threads in 1 2 4 8 "$cores"; do row "--target, $threads thread(s)" target_on "$threads"; done
   command -v pigz >/dev/null && row "pigz -d" pigz -d -c "$work/content.gz"
   command -v igzip >/dev/null && row "igzip -d" igzip -d -c "$work/content.gz"
   command -v libdeflate-gunzip >/dev/null && row "libdeflate-gunzip" libdeflate-gunzip -c "$work/content.gz"
+  printf '  --check, %s threads, against zlib alone: %.1f times its speed\n' "$cores" \
+    "$(ratio "zlib inflate alone (in memory)" "--check, $cores thread(s)")"
+  printf '  --target, %s threads, against cp + fsync: %.2f times the time\n' "$cores" \
+    "$(ratio "--target, $cores thread(s)" "cp + fsync of the output")"
+  command -v strace >/dev/null &&
+    printf '  futex calls of --target, %s threads: %s\n' "$cores" "$(futex_calls "$cores")"
 done
 rm -rf "$work/out"

@@ -8,13 +8,13 @@
 // slots together stay within kPieceMemoryBudget, whatever the host's cores or the index.
 // Workers only compute: decrypt (each under its own copy of the key) or open a strong
 // payload's chunks, inflate with libdeflate into the slot's content buffer, and check
-// the piece's length and Adler-32 (libdeflate's, which is vectorised; zlib's was a
-// sixth of the workers' time).
+// the piece's length and Adler-32 (libdeflate's, which is vectorised; zlib's scalar
+// one was about 15% of a reading's time).
 //
 // Every hand-off wakes only the thread that can take it up: a piece put in its slot
 // wakes one idle worker, a piece finished wakes the main thread only when that is the
-// piece it waits for. Waking every thread at each hand-off cost more than the work on
-// every core.
+// piece it waits for. Waking every thread at each hand-off made an extraction on every
+// core slower than on four.
 //
 // A piece in the middle of the stream ends with a full flush; the empty final stored
 // block appended to it (01 00 00 FF FF) makes it a whole deflate stream, which must

@@ -9,7 +9,7 @@
 // Workers only compute: decrypt (each under its own copy of the key) or open a strong
 // payload's chunks, inflate with libdeflate into the slot's content buffer, and check
 // the piece's length and Adler-32 (libdeflate's, which is vectorised; zlib's scalar
-// one was about 15% of a reading's time).
+// one took a fifth of a check's time).
 //
 // Every hand-off wakes only the thread that can take it up: a piece put in its slot
 // wakes one idle worker, a piece finished wakes the main thread only when that is the

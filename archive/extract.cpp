@@ -122,17 +122,19 @@ struct PieceOutput {
 };
 
 // Writes one piece's content where it belongs: pieces come in order, so at the end of
-// what is written, in copy blocks with their progress as the serial copy reports them.
+// what is written. The piece goes in one write (32 KiB writes cost an eighth more on
+// every core, where the writing is what the reading waits for), its progress in copy
+// blocks as the serial copy reports it.
 StatusCode WritePiece(void* context, const std::uint8_t* content, std::uint32_t size, std::uint64_t) {
   auto& output = *static_cast<PieceOutput*>(context);
-  const win::HFILE file = output.file;
-  for (std::uint32_t done = 0; done < size;) {
-    const std::uint32_t left = size - done;
-    const auto count = static_cast<std::uint16_t>(left < kCopyBlockSize ? left : kCopyBlockSize);
-    if (StatusCode status = WriteFileExact(file, content + done, count)) return status;
-    done += count;
-    output.written += count;
-    if (StatusCode status = TheExtractionClient().AdvanceProgress(count)) return status;
+  const auto count = static_cast<win::LONG>(size);
+  if (win::_hwrite(output.file, content, count) != count) return DiskFull;
+  output.written += size;
+  for (std::uint32_t reported = 0; reported < size;) {
+    const std::uint32_t left = size - reported;
+    const std::uint32_t step = left < kCopyBlockSize ? left : kCopyBlockSize;
+    reported += step;
+    if (StatusCode status = TheExtractionClient().AdvanceProgress(step)) return status;
   }
   return Ok;
 }

@@ -8,7 +8,13 @@
 // slots together stay within kPieceMemoryBudget, whatever the host's cores or the index.
 // Workers only compute: decrypt (each under its own copy of the key) or open a strong
 // payload's chunks, inflate with libdeflate into the slot's content buffer, and check
-// the piece's length and Adler-32.
+// the piece's length and Adler-32 (libdeflate's, which is vectorised; zlib's scalar
+// one took a fifth of a check's time).
+//
+// Every hand-off wakes only the thread that can take it up: a piece put in its slot
+// wakes one idle worker, a piece finished wakes the main thread only when that is the
+// piece it waits for. Waking every thread at each hand-off made an extraction on every
+// core slower than on four.
 //
 // A piece in the middle of the stream ends with a full flush; the empty final stored
 // block appended to it (01 00 00 FF FF) makes it a whole deflate stream, which must
@@ -18,6 +24,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -39,6 +46,7 @@ libdeflate_result libdeflate_deflate_decompress_ex(libdeflate_decompressor*, con
                                                    std::size_t, std::size_t*, std::size_t*) {
   return LIBDEFLATE_BAD_DATA;
 }
+std::uint32_t libdeflate_adler32(std::uint32_t, const void*, std::size_t) { return 0; }
 #endif
 
 namespace {
@@ -47,6 +55,9 @@ constexpr std::uint32_t kBlockSize = 8;
 constexpr unsigned kSlotsPerWorker = 2;
 // The file calls count in 16 bits; the archive is read in the pipeline's own steps.
 constexpr std::uint64_t kLargestRead = 32768;
+
+// Counted by the workers of every reading, so kept apart from any one reading's lock.
+std::atomic<unsigned long> handOffWakes{0};
 
 // The bytes of the archive that one piece needs, and where its stream bytes start in them
 // once decrypted or opened.
@@ -130,9 +141,11 @@ struct Shared {
   Slot* slots = nullptr;
   unsigned slotCount = 0;
   win::ThreadLock lock;
-  win::ThreadSignal changed;
+  win::ThreadSignal work;        // a piece to claim (one worker woken), or stopping (all)
+  win::ThreadSignal finished;    // the awaited piece is done (the main thread woken)
   std::uint32_t dispatched = 0;  // pieces whose input is in their slot
   std::uint32_t claimed = 0;     // pieces a worker has taken
+  std::uint32_t awaited = UINT32_MAX;  // the piece the main thread waits for
   bool stopping = false;
 };
 
@@ -193,7 +206,7 @@ void WorkOn(Worker& worker, std::uint32_t index, Slot& slot) {
   const libdeflate_result result =
       libdeflate_deflate_decompress_ex(worker.inflater, data, size, slot.content, contentSize, &used, &made);
   slot.good = result == LIBDEFLATE_SUCCESS && used == size && made == contentSize &&
-              adler32(1, slot.content, static_cast<uInt>(made)) == span.adler32;
+              libdeflate_adler32(1, slot.content, made) == span.adler32;
 }
 
 void RunWorker(void* context) {
@@ -203,15 +216,23 @@ void RunWorker(void* context) {
     std::uint32_t index = 0;
     {
       win::HeldLock held(shared.lock);
-      while (!shared.stopping && shared.claimed == shared.dispatched) shared.changed.Wait(held);
+      while (!shared.stopping && shared.claimed == shared.dispatched) {
+        shared.work.Wait(held);
+        handOffWakes.fetch_add(1, std::memory_order_relaxed);
+      }
       if (shared.stopping) return;
       index = shared.claimed++;
     }
     Slot& slot = shared.slots[index % shared.slotCount];
     WorkOn(worker, index, slot);
-    win::HeldLock held(shared.lock);
-    slot.done = true;
-    shared.changed.WakeAll();
+    bool awaited = false;
+    {
+      win::HeldLock held(shared.lock);
+      slot.done = true;
+      awaited = shared.awaited == index;
+    }
+    // Shared outlives every worker (they are joined first), so waking after the lock is safe.
+    if (awaited) shared.finished.WakeOne();
   }
 }
 
@@ -256,7 +277,7 @@ void StopWorkers(Shared& shared, Worker* workers, unsigned count) {
   {
     win::HeldLock held(shared.lock);
     shared.stopping = true;
-    shared.changed.WakeAll();
+    shared.work.WakeAll();
   }
   for (unsigned i = 0; i < count; ++i) {
     workers[i].thread.Join();
@@ -303,16 +324,19 @@ PieceOutcome DispatchAhead(Shared& shared, std::uint32_t consumed, StatusCode& s
     if (next == plan.head.pieceCount || next - consumed == shared.slotCount) return PieceOutcome::Read;
     const PieceOutcome filled = FillSlot(plan, next, shared.slots[next % shared.slotCount], status);
     if (filled != PieceOutcome::Read) return filled;
-    win::HeldLock held(shared.lock);
-    ++shared.dispatched;
-    shared.changed.WakeAll();
+    {
+      win::HeldLock held(shared.lock);
+      ++shared.dispatched;
+    }
+    shared.work.WakeOne();
   }
 }
 
 Slot& AwaitSlot(Shared& shared, std::uint32_t index) {
   Slot& slot = shared.slots[index % shared.slotCount];
   win::HeldLock held(shared.lock);
-  while (!slot.done) shared.changed.Wait(held);
+  shared.awaited = index;
+  while (!slot.done) shared.finished.Wait(held);
   return slot;
 }
 
@@ -349,6 +373,8 @@ StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* by
   }
   return Ok;
 }
+
+unsigned long PieceHandOffWakes() { return handOffWakes.load(std::memory_order_relaxed); }
 
 SlotShare ShareSlots(unsigned workers, std::uint32_t pieceCount, std::uint64_t slotBytes) {
   std::uint64_t slots = std::uint64_t{workers == 0 ? 1 : workers} * kSlotsPerWorker;

@@ -67,3 +67,8 @@ enum class PieceOutcome {
 // without its memory; without threads ReadSerially. status is set for Failed.
 PieceOutcome ReadPieces(const PiecePlan& plan, unsigned workers, PieceContentConsumer consumer, void* context,
                         StatusCode& status);
+
+// The times a worker woke to a hand-off since the program started: how tests tell that a
+// piece handed to the workers wakes one of them, not every one (so at most one wake for
+// each piece, and one for each worker at the end).
+unsigned long PieceHandOffWakes();

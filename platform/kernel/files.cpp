@@ -139,20 +139,23 @@ bool FileLength(HFILE file, std::uint64_t& length) {
   return true;
 }
 
-int _lwrite(HFILE file, const void* buffer, UINT count) {
+LONG _hwrite(HFILE file, const void* buffer, LONG count) {
+  if (count < 0) return HFILE_ERROR;
   if (faults::ShouldFail(faults::Call::Write)) count /= 2;
   const auto* bytes = static_cast<const char*>(buffer);
-  int total = 0;
+  LONG total = 0;
   while (total < count) {
-    const ssize_t n = ::write(file, bytes + total, count - total);
+    const ssize_t n = ::write(file, bytes + total, static_cast<std::size_t>(count - total));
     if (n < 0) {
       if (errno == EINTR) continue;
       return total > 0 ? total : HFILE_ERROR;
     }
-    total += static_cast<int>(n);
+    total += static_cast<LONG>(n);
   }
   return total;
 }
+
+int _lwrite(HFILE file, const void* buffer, UINT count) { return _hwrite(file, buffer, count); }
 
 LONG _llseek(HFILE file, LONG distance, int origin) {
   if (faults::ShouldFail(faults::Call::Seek)) return HFILE_ERROR;

@@ -29,6 +29,10 @@ int _lread(HFILE file, void* buffer, UINT count);
 // Writes count bytes; the number written (fewer when the disk is full) or HFILE_ERROR.
 int _lwrite(HFILE file, const void* buffer, UINT count);
 
+// The same for a count of up to 2 GiB in one call: a large output written in few calls
+// costs less than one written in 16-bit steps. count must not be negative.
+LONG _hwrite(HFILE file, const void* buffer, LONG count);
+
 // Reads up to count bytes at a 64-bit position, for archives that pass the 31 bits
 // _llseek can express: the number read (0 at or past the end) or HFILE_ERROR. The file
 // position is left unspecified; callers that read this way never rely on it.

@@ -189,19 +189,23 @@ int _lread(HFILE file, void* buffer, UINT count) {
   return total;
 }
 
-int _lwrite(HFILE file, const void* buffer, UINT count) {
+LONG _hwrite(HFILE file, const void* buffer, LONG count) {
+  if (count < 0) return HFILE_ERROR;
   if (faults::ShouldFail(faults::Call::Write)) count /= 2;
   const auto* bytes = static_cast<const char*>(buffer);
-  int total = 0;
+  LONG total = 0;
   while (total < count) {
     ::DWORD written = 0;
-    if (!::WriteFile(HandleOf(file), bytes + total, count - total, &written, nullptr) || written == 0) {
+    if (!::WriteFile(HandleOf(file), bytes + total, static_cast<::DWORD>(count - total), &written, nullptr) ||
+        written == 0) {
       return total > 0 ? total : HFILE_ERROR;
     }
-    total += static_cast<int>(written);
+    total += static_cast<LONG>(written);
   }
   return total;
 }
+
+int _lwrite(HFILE file, const void* buffer, UINT count) { return _hwrite(file, buffer, count); }
 
 int ReadAt(HFILE file, std::uint64_t position, void* buffer, UINT count) {
   if (faults::ShouldFail(faults::Call::ReadAt)) return HFILE_ERROR;

@@ -59,6 +59,9 @@ class ThreadSignal {
   // Leaves the held lock while asleep and holds it again before returning.
   void Wait(HeldLock& held);
   void WakeAll() { condition_.notify_all(); }
+  // Wakes one waiter, if any: for a change that only one of them can take up, so that the
+  // others are not woken to find nothing and sleep again.
+  void WakeOne() { condition_.notify_one(); }
 
  private:
   std::condition_variable_any condition_;

@@ -171,18 +171,32 @@ INSTANTIATE_TEST_SUITE_P(Extract, FailingCallTest,
 
 TEST_F(ExtractTest, FullDiskAndUnfinishedCloseHaveTheirStatus) {
   // A write that comes up short, at any block, is a full disk: never a damaged archive.
-  unsigned writes = 0;
-  for (unsigned n = 1;; ++n) {
-    WriteFileBytes(Target(), kOldContent);
-    win::faults::Reset();
-    win::faults::FailNthCall(Call::Write, n);
-    const StatusCode status = Extract(Encrypted());
-    if (win::faults::CallCount(Call::Write) < n) break;
-    ++writes;
-    EXPECT_EQ(status, DiskFull) << "write " << n;
-    ExpectOnly(kOldContent);
+  // Read in pieces, each piece goes in one write; read serially (the same entry without
+  // its index), each copy block of 32 KiB.
+  const EntryOptions options = FixtureOptions("setup.exe", "secret");
+  const Bytes indexed = Encrypted();
+  const Bytes unindexed =
+      ArchiveWithPayload(options, static_cast<std::uint32_t>(kContent.size()), PayloadOf(indexed, options));
+  const struct {
+    const char* reading;
+    const Bytes& archive;
+    std::size_t writes;
+  } cases[] = {{"in pieces", indexed, 1}, {"serially", unindexed, (kContent.size() + 32767) / 32768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reading);
+    std::size_t writes = 0;
+    for (unsigned n = 1;; ++n) {
+      WriteFileBytes(Target(), kOldContent);
+      win::faults::Reset();
+      win::faults::FailNthCall(Call::Write, n);
+      const StatusCode status = Extract(c.archive);
+      if (win::faults::CallCount(Call::Write) < n) break;
+      ++writes;
+      EXPECT_EQ(status, DiskFull) << "write " << n;
+      ExpectOnly(kOldContent);
+    }
+    EXPECT_EQ(writes, c.writes);
   }
-  EXPECT_EQ(writes, (kContent.size() + 32767) / 32768);
 
   // The archive's own file is closed after the output: the first close is the output's.
   WriteFileBytes(Target(), kOldContent);

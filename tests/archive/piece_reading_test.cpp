@@ -142,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"encrypted_one_worker", 3, 40, 5 * kPiece + 7, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each piece handed to the workers wakes one of them, not every one to find nothing to do.
+// Checking and extracting alike, encrypted; pieces of zeros, which the workers finish far
+// sooner than the main thread hands them out, leave most workers waiting at every hand-off.
+TEST_F(PieceReadingTest, AHandOffWakesOnlyTheThreadThatTakesItUp) {
+  constexpr unsigned kWorkers = 8;
+  constexpr unsigned long kPieces = 48;
+  ThreadsSetting threads("8");
+  const Bytes content(kPieces * kPiece, 0);
+  const Bytes archive = MakeArchive(FixtureOptions("setup.exe", "secret"), content);
+  for (const bool extracting : {false, true}) {
+    SCOPED_TRACE(extracting ? "extracting" : "checking");
+    const unsigned long readBefore = EntriesReadInPieces();
+    const unsigned long wakesBefore = PieceHandOffWakes();
+    ASSERT_EQ(extracting ? Extract(archive) : Check(archive), Ok);
+    ASSERT_EQ(EntriesReadInPieces(), readBefore + 1) << "not read in pieces";
+    EXPECT_LE(PieceHandOffWakes() - wakesBefore, kPieces + kWorkers);
+  }
+  EXPECT_TRUE(ReadFileBytes(Target()) == content);
+}
+
 TEST_F(PieceReadingTest, StoredAndEmptyEntriesReadSerially) {
   ThreadsSetting threads("4");
   const unsigned long before = EntriesReadInPieces();

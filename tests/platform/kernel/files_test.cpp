@@ -136,6 +136,22 @@ TEST_F(FilesTest, InjectedFaultsHitTheChosenCallOnce) {
   win::_lclose(out);
 }
 
+// A write past the 16-bit counts, whole in one call, and what a full disk leaves of it.
+TEST_F(FilesTest, LargeWritesTakeTheWholeCountInOneCall) {
+  const Bytes content = SampleContent(3 << 20, 4);
+  const auto size = static_cast<win::LONG>(content.size());
+  const win::HFILE out = win::_lcreat(scratch.File("out").c_str(), 0);
+  ASSERT_NE(out, HFILE_ERROR);
+  EXPECT_EQ(win::_hwrite(out, content.data(), size), size);
+  EXPECT_EQ(win::_hwrite(out, content.data(), -1), HFILE_ERROR);
+  win::faults::FailNthCall(win::faults::Call::Write, 1);
+  EXPECT_EQ(win::_hwrite(out, content.data(), size), size / 2) << "a full disk takes half";
+  win::_lclose(out);
+  Bytes expected = content;
+  expected.insert(expected.end(), content.begin(), content.begin() + size / 2);
+  EXPECT_TRUE(ReadFileBytes(scratch.File("out")) == expected);
+}
+
 }  // namespace
 
 namespace {

@@ -150,13 +150,9 @@ class TreeWriter {
     std::vector<DataRange> ranges;
     const bool sparse = FindDataRanges(content, entry.size, ranges);
     const std::uint64_t stored = sparse ? StoredSize(ranges) : entry.size;
-    if (stored > UINT32_MAX) {
-      ::close(content);
-      return entry.path + " holds 4 GiB of data or more: a file's data in an archive stays below 4 GiB";
-    }
     WrittenPayload payload;
     payload.start = written_;
-    problem = WriteFilePayload(content, sparse ? &ranges : nullptr, static_cast<std::uint32_t>(stored), payload);
+    problem = WriteFilePayload(content, sparse ? &ranges : nullptr, stored, payload);
     if (problem.empty() && !ReadUnchanged(entry, content, stamp)) problem = kFileChanged;
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
@@ -289,7 +285,7 @@ class TreeWriter {
 
   // The payload as a single entry's (DES or none), or sealed under the entry's own keys;
   // its piece index after it when it has one.
-  std::string WriteFilePayload(int content, const std::vector<DataRange>* ranges, std::uint32_t size,
+  std::string WriteFilePayload(int content, const std::vector<DataRange>* ranges, std::uint64_t size,
                                WrittenPayload& payload) {
     // A sparse file's content is its data ranges back to back, read where each lies.
     std::size_t range = 0;

@@ -110,6 +110,8 @@ struct LargeCase {
   bool serially;
 };
 
+void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.name; }
+
 class LargeFileTest : public ::testing::TestWithParam<LargeCase> {
  protected:
   ScratchDirectory scratch;

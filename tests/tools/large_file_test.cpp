@@ -1,7 +1,9 @@
-// A file of more than 4 GiB of real data (no holes) as a tree of one file: built, checked
-// and extracted by the native stub, legacy and strong, in pieces and serially, and the
-// extracted file compared with the source by its size and its SHA-256. The content is a
-// pattern that deflates at level 1 some hundred times over, so each run takes seconds.
+// A file of more than 4 GiB of real data (no holes) as a tree of one file: built, checked,
+// listed and extracted, legacy and strong, in pieces and serially, by this machine's stub
+// and the Windows one under Wine, and the extracted file compared with the source by its
+// size and its SHA-256. The content is a pattern that deflates at level 1 some hundred
+// times over, so each run takes seconds. The ARM stub is left out: under qemu-user its
+// inflating 4 GiB takes minutes, and its code is this machine's stub's.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -17,6 +19,7 @@
 #include "archive/tree_records.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stub_runner.h"
 
 namespace {
 
@@ -105,20 +108,24 @@ void SpoilLastIndex(const std::string& archive) {
 }
 
 struct LargeCase {
-  const char* name;
+  std::string what;
   std::vector<std::string> encryption;
   bool serially;
 };
 
-void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.what; }
 
-class LargeFileTest : public ::testing::TestWithParam<LargeCase> {
+class LargeFileFixture : public ::testing::Test {
  protected:
+  virtual const StubRunner& runner() const = 0;
   ScratchDirectory scratch;
 };
 
+using LargeFileTest = EveryStubTable<LargeFileFixture, LargeCase>;
+
 TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
-  const LargeCase& c = GetParam();
+  const LargeCase& c = row();
+  if (const std::string missing = runner().Missing(); !missing.empty()) GTEST_SKIP() << missing;
   const std::uint64_t free = FreeBytes(scratch.path());
   if (free < 3 * kFileSize) {
     GTEST_SKIP() << "needs " << 3 * kFileSize << " bytes free for the file, its archive and its copy; "
@@ -128,7 +135,8 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
   const Digest source = WriteSource(scratch.File("in/big.bin"));
   WriteFileBytes(scratch.File("password"), Bytes{'p', 'w', '\n'});
 
-  std::vector<std::string> build = c.encryption;
+  std::vector<std::string> build = runner().ForSystem();
+  build.insert(build.end(), c.encryption.begin(), c.encryption.end());
   build.insert(build.end(), {"--password-file", scratch.File("password"), "--level", "1", "--quiet", "-o",
                              scratch.File("a.run"), scratch.File("in/big.bin")});
   const ProgramRun built = RunProgram(ProgramDirectory() + "/varkstone-build", build);
@@ -140,16 +148,17 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
   EXPECT_LT(static_cast<std::uint64_t>(archive.st_size), kFileSize / 20) << "deflated, not stored";
   if (c.serially) SpoilLastIndex(scratch.File("a.run"));
 
-  const ProgramRun checked = RunProgram(scratch.File("a.run"), {"--check", "--password-file", scratch.File("password")});
+  const std::string password = runner().HostPath(scratch.File("password"));
+  const ProgramRun checked = runner().Run(scratch.File("a.run"), {"--check", "--password-file", password});
   ASSERT_EQ(checked.exitCode, 0) << checked.err;
   EXPECT_NE(checked.out.find(std::to_string(kFileSize) + " bytes intact"), std::string::npos) << checked.out;
 
-  const ProgramRun listed = RunProgram(scratch.File("a.run"), {"--list"});
+  const ProgramRun listed = runner().Run(scratch.File("a.run"), {"--list"});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_NE(listed.out.find("big.bin\t4.0 GiB"), std::string::npos) << listed.out;
 
-  const ProgramRun extracted = RunProgram(
-      scratch.File("a.run"), {"--target", scratch.File("out"), "--password-file", scratch.File("password"), "--quiet"});
+  const ProgramRun extracted = runner().Run(
+      scratch.File("a.run"), {"--target", runner().HostPath(scratch.File("out")), "--password-file", password, "--quiet"});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
   struct stat copy {};
   ASSERT_EQ(::stat(scratch.File("out/big.bin").c_str(), &copy), 0);
@@ -158,10 +167,12 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
   EXPECT_TRUE(DigestOf(scratch.File("out/big.bin")) == source) << "the extracted file differs from the source";
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, LargeFileTest,
-                         ::testing::Values(LargeCase{"legacy_in_pieces", {"--legacy"}, false},
-                                           LargeCase{"legacy_serially", {"--legacy"}, true},
-                                           LargeCase{"strong_in_pieces", {"--strong"}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const auto kArchives = ::testing::Values(LargeCase{"legacy in pieces", {"--legacy"}, false},
+                                         LargeCase{"legacy serially", {"--legacy"}, true},
+                                         LargeCase{"strong in pieces", {"--strong"}, false});
+INSTANTIATE_TEST_SUITE_P(Native, LargeFileTest, ::testing::Combine(::testing::Values(&StubRunner::Native()), kArchives),
+                         kRowName);
+INSTANTIATE_TEST_SUITE_P(Wine, LargeFileTest, ::testing::Combine(::testing::Values(&StubRunner::Wine()), kArchives),
+                         kRowName);
 
 }  // namespace

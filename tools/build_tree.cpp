@@ -24,6 +24,7 @@
 #include <mutex>
 #include <utility>
 
+#include "archive/records.h"
 #include "platform/kernel/secrets.h"
 #include "tools/build_files.h"
 #include "tools/catalogue_writer.h"
@@ -374,7 +375,7 @@ bool IsOneFile(const Options& options) {
 bool MakesTree(const Options& options) {
   if (options.strong || !IsOneFile(options)) return true;
   struct stat status {};
-  return ::stat(options.file, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > UINT32_MAX;
+  return ::stat(options.file, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > kLargestEntryFileSize;
 }
 
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,

@@ -90,6 +90,16 @@ std::uint64_t FreeBytes(const std::string& path) {
   return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
 }
 
+bool EndsAsTree(const std::string& archive) {
+  const int file = ::open(archive.c_str(), O_RDONLY);
+  struct stat status {};
+  std::uint8_t trailer[kTreeTrailerSize] = {};
+  const bool read = file >= 0 && ::fstat(file, &status) == 0 &&
+                    ::pread(file, trailer, sizeof trailer, status.st_size - kTreeTrailerSize) == kTreeTrailerSize;
+  if (file >= 0) ::close(file);
+  return read && IsTreeTrailer(trailer);
+}
+
 // The index of a tree's last file lies just before the catalogue: a byte of it changed
 // makes a legacy reader leave it and read the file serially, the stream deciding.
 void SpoilLastIndex(const std::string& archive) {
@@ -141,6 +151,7 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
                              scratch.File("a.run"), scratch.File("in/big.bin")});
   const ProgramRun built = RunProgram(ProgramDirectory() + "/varkstone-build", build);
   ASSERT_EQ(built.exitCode, 0) << built.err;
+  EXPECT_TRUE(EndsAsTree(scratch.File("a.run"))) << "a single file of 4 GiB or more is a tree of one file";
   // Not needed again: the room goes to the copy.
   ::unlink(scratch.File("in/big.bin").c_str());
   struct stat archive {};

@@ -162,7 +162,8 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
   const std::string password = runner().HostPath(scratch.File("password"));
   const ProgramRun checked = runner().Run(scratch.File("a.run"), {"--check", "--password-file", password});
   ASSERT_EQ(checked.exitCode, 0) << checked.err;
-  EXPECT_NE(checked.out.find(std::to_string(kFileSize) + " bytes intact"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find(std::to_string(kFileSize) + " bytes intact"), std::string::npos)
+      << checked.out << checked.err;
 
   const ProgramRun listed = runner().Run(scratch.File("a.run"), {"--list"});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
@@ -172,7 +173,7 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
       scratch.File("a.run"), {"--target", runner().HostPath(scratch.File("out")), "--password-file", password, "--quiet"});
   ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
   struct stat copy {};
-  ASSERT_EQ(::stat(scratch.File("out/big.bin").c_str(), &copy), 0);
+  ASSERT_EQ(::stat(scratch.File("out/big.bin").c_str(), &copy), 0) << extracted.out << extracted.err;
   EXPECT_EQ(static_cast<std::uint64_t>(copy.st_size), kFileSize);
   EXPECT_GE(static_cast<std::uint64_t>(copy.st_blocks) * 512, kFileSize) << "data, not holes";
   EXPECT_TRUE(DigestOf(scratch.File("out/big.bin")) == source) << "the extracted file differs from the source";

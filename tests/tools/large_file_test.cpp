@@ -58,20 +58,21 @@ void FillPattern(std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
   }
 }
 
-// The source, written with its digest taken on the way.
+// The source, written with its digest taken on the way; no digest when it cannot be written.
 Digest WriteSource(const std::string& path) {
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  EXPECT_GE(file, 0);
+  if (file < 0) return {};
   Sha256 digest;
   std::vector<std::uint8_t> buffer(kWriteSize);
-  for (std::uint64_t at = 0; at < kFileSize; at += buffer.size()) {
+  bool written = true;
+  for (std::uint64_t at = 0; written && at < kFileSize; at += buffer.size()) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kFileSize - at));
     FillPattern(buffer.data(), size, at);
     digest.Add(buffer.data(), size);
-    EXPECT_EQ(::write(file, buffer.data(), size), static_cast<ssize_t>(size));
+    written = ::write(file, buffer.data(), size) == static_cast<ssize_t>(size);
   }
   ::close(file);
-  return digest.Finish();
+  return written ? digest.Finish() : Digest{};
 }
 
 Digest DigestOf(const std::string& path) {
@@ -143,6 +144,7 @@ TEST_P(LargeFileTest, IsBuiltCheckedAndExtractedWhole) {
   }
   ::mkdir(scratch.File("in").c_str(), 0755);
   const Digest source = WriteSource(scratch.File("in/big.bin"));
+  ASSERT_FALSE(source.empty()) << "the source could not be written";
   WriteFileBytes(scratch.File("password"), Bytes{'p', 'w', '\n'});
 
   std::vector<std::string> build = runner().ForSystem();

@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint16_t kBlockSize = kContentBlockSize;
 
 // Reads exactly size bytes of content, counting what is delivered.
-StatusCode ReadContent(ByteSource* top, std::uint8_t* buffer, std::uint32_t size) {
+StatusCode ReadContent(ByteSource* top, std::uint8_t* buffer, std::uint64_t size) {
   while (size > 0) {
     std::uint16_t count = size < kBlockSize ? static_cast<std::uint16_t>(size) : kBlockSize;
     if (StatusCode status = top->Read(top, buffer, count)) return status;

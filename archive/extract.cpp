@@ -183,11 +183,11 @@ StatusCode WriteFileExact(win::HFILE file, const void* buffer, std::uint16_t cou
   return win::_lwrite(file, buffer, count) == count ? Ok : DiskFull;
 }
 
-StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size) {
+StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint64_t size) {
   auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kCopyBlockSize));
   if (buffer == nullptr) return NoMemory;
   StatusCode status = Ok;
-  std::uint32_t remaining = size;
+  std::uint64_t remaining = size;
   // What is counted is what arrived, not what was asked for. An empty entry copies
   // nothing and is done.
   while (remaining > 0) {
@@ -240,7 +240,7 @@ StatusCode WriteContentTo(const EntryHeader& header, const EntrySource& entry, c
   const StatusCode status = WriteEntry(header, entry, name, top, output, pipelineClosed);
   if (!pipelineClosed) top->Close(top);
   client.PopProgress();
-  if (status == Ok) client.AdvanceProgress(header.fileSize);  // on the archive's range; its answer comes too late to matter
+  if (status == Ok) AdvanceProgressBy(header.fileSize);  // on the archive's range; its answer comes too late to matter
   return status;
 }
 

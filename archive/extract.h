@@ -88,7 +88,7 @@ StatusCode WriteContentTo(const EntryHeader& header, const EntrySource& entry, c
 // reporting each block to the progress pump. 8 without memory for the buffer, 38 when
 // the source delivers nothing while bytes remain, 39 when a write comes up short, 125
 // on a confirmed Cancel, or the source's status.
-StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint32_t size);
+StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint64_t size);
 
 // Writes exactly count bytes: 0, or 39 when fewer were written (a full disk; a write
 // error included).

@@ -25,6 +25,16 @@ void SetExtractionClient(const ExtractionClient* client) { theClient = client; }
 
 const ExtractionClient& TheExtractionClient() { return theClient != nullptr ? *theClient : kNoClient; }
 
+StatusCode AdvanceProgressBy(std::uint64_t bytes) {
+  constexpr std::uint64_t kStep = 1u << 30;
+  while (bytes > 0) {
+    const std::uint64_t step = bytes < kStep ? bytes : kStep;
+    if (StatusCode status = TheExtractionClient().AdvanceProgress(static_cast<std::uint32_t>(step))) return status;
+    bytes -= step;
+  }
+  return Ok;
+}
+
 StatusCode AskToReplace(const char* name, OverwriteMemory* many) {
   if (many != nullptr && many->answeredForAll) return many->replaceAll ? Ok : Cancelled;
   const OverwriteAnswer answer = TheExtractionClient().ConfirmOverwrite(name, many != nullptr);

@@ -61,6 +61,10 @@ struct OverwriteMemory {
   bool replaceAll = false;
 };
 
+// Counts bytes on the client's top range, in steps that AdvanceProgress takes (a file may
+// pass 4 GiB): 0, or 125 once the user has confirmed Cancel.
+StatusCode AdvanceProgressBy(std::uint64_t bytes);
+
 // Asks the client whether name may be replaced: 0 to replace it, 125 to keep it. many
 // is null for a single entry; a tree's run passes its memory, so that an answer for all
 // the rest is kept there and asked no more.

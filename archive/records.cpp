@@ -76,7 +76,8 @@ void EncodeRecord(const ArchiveRecord& record, std::uint8_t bytes[kRecordSize]) 
   out.I32(record.entryOffset);
 }
 
-void EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeaderSize]) {
+bool EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeaderSize]) {
+  if (header.fileSize > kLargestEntryFileSize) return false;
   LittleEndianWriter out(bytes);
   out.U32(header.magic);
   out.U32(header.headerSize);
@@ -86,10 +87,11 @@ void EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeade
   out.U16(header.entryFlags);
   out.U16(header.reserved18);
   out.U32(header.dataOffset);
-  out.U32(header.fileSize);
+  out.U32(static_cast<std::uint32_t>(header.fileSize));
   out.U32(header.reserved28);
   out.U32(header.reserved32);
   out.U8(header.nameLength);
+  return true;
 }
 
 EntryHeader MakeEntryHeader(std::uint16_t keyBits, std::uint16_t entryFlags, std::uint32_t fileSize,

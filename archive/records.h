@@ -50,7 +50,9 @@ struct EntryHeader {
   std::uint16_t entryFlags = 0;  // cipher kind (bits 0-7), compressed (bit 15)
   std::uint16_t reserved18 = 0;
   std::uint32_t dataOffset = 0;  // 37 + nameLength; never read
-  std::uint32_t fileSize = 0;    // bytes of the extracted file
+  // Bytes of the extracted file: 32 bits in the record. Wider only for a tree's file read
+  // through the same pipeline (TreeFileAsEntry), which is never encoded as a header.
+  std::uint64_t fileSize = 0;
   // The file's mode and time (ModeAndTimeOf), or zeros; read by our reader alone. Older
   // readers never read either word, and other builders leave both 0.
   std::uint32_t reserved28 = 0;
@@ -71,7 +73,11 @@ EntryHeader DecodeEntryHeader(const std::uint8_t bytes[kEntryHeaderSize]);
 
 void EncodeTrailer(const ArchiveTrailer& trailer, std::uint8_t bytes[kTrailerSize]);
 void EncodeRecord(const ArchiveRecord& record, std::uint8_t bytes[kRecordSize]);
-void EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeaderSize]);
+// False, with nothing written, for a fileSize the record's 32 bits cannot hold.
+bool EncodeEntryHeader(const EntryHeader& header, std::uint8_t bytes[kEntryHeaderSize]);
+
+// The most a single entry's header records: a file of more is a tree of one file.
+inline constexpr std::uint64_t kLargestEntryFileSize = UINT32_MAX;
 
 // What the two free words of the entry header keep of the file: its permission bits
 // and its modification time to the second. As a 64-bit value (the word at 28 low, the

@@ -188,8 +188,6 @@ void CatalogueCheck::CheckKind(std::string_view name, std::string_view extra) {
       linkable_.erase(found);
     }
   }
-  // A payload's content goes through the pipeline of a single entry, whose sizes are 32 bits.
-  if (entry_.contentSize > UINT32_MAX) Remember(BadArchive, name, "content larger than a payload holds");
 }
 
 // A sparse file's data ranges: in order, none empty, none touching the one before (a
@@ -208,7 +206,6 @@ void CatalogueCheck::CheckDataMap(std::string_view name, std::string_view extra)
     content += range.length;
   }
   entry_.contentSize = content;
-  if (content > UINT32_MAX) Remember(BadArchive, name, "content larger than a payload holds");
 }
 
 // A file's payload and index: inside the file, after the one before, framed as its flags say.

@@ -283,7 +283,7 @@ StatusCode FileMade(TreeRun& run, const TreeVisit& visit);
 // A file kept as it stood: counted, and its share of the progress passed over.
 StatusCode KeptAsItWas(TreeRun& run, const TreeVisit& visit) {
   ++run.report->filesKept;
-  return TheExtractionClient().AdvanceProgress(TreeFileAsEntry(visit.header, visit.entry).fileSize);
+  return AdvanceProgressBy(visit.entry.fileSize);
 }
 
 // A tree's file's temporary output, flushed with the others at the end and asked about
@@ -324,30 +324,18 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bo
   return status == Ok ? FileMade(run, visit) : status;
 }
 
-// Counts bytes on the progress range at hand, in steps its calls take: 0, or 125 on Cancel.
-StatusCode AdvanceBy(std::uint64_t bytes) {
-  constexpr std::uint64_t kStep = 1u << 30;
-  for (; bytes > 0;) {
-    const std::uint64_t step = bytes < kStep ? bytes : kStep;
-    if (StatusCode status = TheExtractionClient().AdvanceProgress(static_cast<std::uint32_t>(step))) return status;
-    bytes -= step;
-  }
-  return Ok;
-}
-
 // Writes each data range where it lies and leaves the holes between unwritten, the
 // length set last; the holes count on the progress bar as the bytes they stand for.
 StatusCode WriteDataRanges(const TreeVisit& visit, ByteSource* top, win::HFILE output) {
   std::uint64_t end = 0;
   for (std::size_t at = 0; at < visit.extra.size(); at += kDataMapPairSize) {
     const DataRange range = DecodeDataRange(reinterpret_cast<const std::uint8_t*>(visit.extra.data() + at));
-    if (StatusCode status = AdvanceBy(range.offset - end)) return status;
+    if (StatusCode status = AdvanceProgressBy(range.offset - end)) return status;
     if (win::PlaceWriteAt(output, range.offset) != 0) return DiskFull;
-    // The check holds the content, so every range, to 32 bits.
-    if (StatusCode status = CopyToFile(top, output, static_cast<std::uint32_t>(range.length))) return status;
+    if (StatusCode status = CopyToFile(top, output, range.length)) return status;
     end = range.offset + range.length;
   }
-  if (StatusCode status = AdvanceBy(visit.entry.fileSize - end)) return status;
+  if (StatusCode status = AdvanceProgressBy(visit.entry.fileSize - end)) return status;
   if (win::SetFileLength(output, visit.entry.fileSize) != 0) return DiskFull;
   if (!IsCompressed(visit.entry)) return Ok;
   auto* buffer = static_cast<std::uint8_t*>(AllocBlock(kContentBlockSize));
@@ -390,7 +378,7 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
   }
   if (!output.replacing) run.unflushed = true;
   if (StatusCode made = FileMade(run, visit)) return made;
-  return AdvanceBy(visit.entry.fileSize);
+  return AdvanceProgressBy(visit.entry.fileSize);
 }
 
 // Before a file that hard links name again is made: what they need to copy it from the

@@ -73,6 +73,7 @@ StatusCode CheckTree(win::HFILE file, TreeSummary& summary, std::string& problem
 StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor visitor, void* context);
 
 // A file of the tree as a single entry's header would describe it (its content: for a
-// sparse file the data ranges back to back, which the check holds to 32 bits), so that it is read
-// through the same pipeline and checks (pipeline.h, content_end.h).
+// sparse file the data ranges back to back), so that it is read through the same pipeline
+// and checks (pipeline.h, content_end.h). Its fileSize is the content's whole 64 bits, more
+// than a header's record holds: it is never encoded.
 EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entry);

@@ -28,8 +28,7 @@ void AddContentsLine(const ListedEntry& entry, void* dialog) {
   if (entry.directory) {
     FormatDirectoryLine(entry.name, line);
   } else {
-    FormatContentsLine(std::string(entry.name).c_str(),
-                       static_cast<std::uint32_t>(entry.size < UINT32_MAX ? entry.size : UINT32_MAX), line);
+    FormatContentsLine(std::string(entry.name).c_str(), entry.size, line);
   }
   win::SendDlgItemMessage(static_cast<win::HWND>(dialog), kContentsList, win::LB_ADDSTRING, 0,
                           reinterpret_cast<win::LPARAM>(line));

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-void FormatContentsLine(const char* name, std::uint32_t fileSize, char line[kContentsLineSize]) {
-  // size * 10 needs 36 bits, so the tenths are worked out in 64.
-  const std::uint64_t tenths = std::uint64_t{fileSize} * 10 / 1024;
-  std::snprintf(line, kContentsLineSize, "%s\t%u.%1u Kb", name, static_cast<unsigned>(tenths / 10),
-                static_cast<unsigned>(tenths % 10));
+void FormatContentsLine(const char* name, std::uint64_t fileSize, char line[kContentsLineSize]) {
+  // The tenth from the remainder alone: size * 10 could pass 64 bits.
+  const std::uint64_t whole = fileSize / 1024;
+  const unsigned tenth = static_cast<unsigned>(fileSize % 1024 * 10 / 1024);
+  std::snprintf(line, kContentsLineSize, "%s\t%llu.%1u Kb", name, static_cast<unsigned long long>(whole), tenth);
 }
 
 void FormatContentsCount(std::uint32_t files, std::uint32_t directories, std::uint64_t totalSize,

@@ -10,8 +10,8 @@
 inline constexpr std::size_t kContentsLineSize = 1100;
 
 // "name<TAB>whole.tenth Kb": the size in units of 1024 bytes with its first decimal
-// truncated, never rounded (1023 bytes are 0.9 Kb). Exact for every 32-bit size.
-void FormatContentsLine(const char* name, std::uint32_t fileSize, char line[kContentsLineSize]);
+// truncated, never rounded (1023 bytes are 0.9 Kb). Exact for every 64-bit size.
+void FormatContentsLine(const char* name, std::uint64_t fileSize, char line[kContentsLineSize]);
 
 // The Contents dialog's count line for a tree: "3 files, 1 directory, 12.5 Kb in all",
 // the size as the lines give it (Kb, first decimal truncated), for any 64-bit total.

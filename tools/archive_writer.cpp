@@ -181,12 +181,13 @@ struct PiecedStream {
   }
 };
 
-std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
                           const ContentProgress& progress, PiecedStream& stream) {
   std::uint8_t header[kZlibHeaderSize];
   ZlibHeader(options.level, header);
   if (!sink.Put(header, sizeof header)) return "cannot write the output";
-  const PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors()};
+  const PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors(),
+                           options.pieceSize};
   std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
     stream.Take(piece);
     if (progress) progress(stream.content);
@@ -226,7 +227,7 @@ std::string PutKeyCheckBlock(Sink& sink, const EntryOptions& options, const Entr
   return sink.Put(block, KeyCheckBlockSize(block[0], options.keyBits)) ? "" : "cannot write the output";
 }
 
-std::string PutStored(Sink& sink, std::uint32_t fileSize, const ContentReader& read, const ContentProgress& progress) {
+std::string PutStored(Sink& sink, std::uint64_t fileSize, const ContentReader& read, const ContentProgress& progress) {
   std::vector<std::uint8_t> chunk(kChunkSize);
   std::uint64_t total = 0;
   for (;;) {
@@ -242,7 +243,7 @@ std::string PutStored(Sink& sink, std::uint32_t fileSize, const ContentReader& r
   return sink.Finish() ? "" : "cannot write the output";
 }
 
-std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+std::string PutPayload(const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
                        const ContentProgress& progress, Sink& output, const EntryKey& key, const RandomFill& random,
                        PiecedStream& stream) {
   Sink* top = &output;
@@ -259,7 +260,7 @@ std::string PutPayload(const EntryOptions& options, std::uint32_t fileSize, cons
 // The index body of the stream's pieces (archive/piece_index.h); when the entry is
 // encrypted, padded and encrypted as the payload's chain continued from its last block,
 // so that its fixed first block never gives the same ciphertext twice.
-std::vector<std::uint8_t> PieceIndexBody(std::uint32_t fileSize, const PiecedStream& stream, const EntryKey* key,
+std::vector<std::uint8_t> PieceIndexBody(std::uint64_t fileSize, const PiecedStream& stream, const EntryKey* key,
                                          const std::uint8_t* payloadEnd) {
   const bool encrypted = key != nullptr;
   const auto count = static_cast<std::uint32_t>(stream.pieces.size());
@@ -285,15 +286,28 @@ std::string PutPieceIndex(const EntryOptions& options, std::uint32_t fileSize, c
   return "";
 }
 
+// How a tree's file's index is stored after its payload.
+enum class IndexStorage { Plain, Encrypted, Sealed };
+
 // A tree's file has an index directly after its payload, its size in the file's record:
-// only when it has more than one piece, since one piece is read no faster with it.
-bool TreeFileWantsIndex(const EntryOptions& options, const PiecedStream& stream) {
-  return options.pieceIndex && options.compress && stream.pieces.size() > 1;
+// only when it has more than one piece, since one piece is read no faster with it, and
+// only when readers take it as stored: they ignore a larger one and refuse a strong
+// file's, so a file of that many pieces (some 50 GiB of content) has none and is read
+// serially.
+bool TreeFileWantsIndex(const EntryOptions& options, const PiecedStream& stream, IndexStorage storage) {
+  if (!options.pieceIndex || !options.compress || stream.pieces.size() < 2) return false;
+  const std::uint64_t pieces = stream.pieces.size();
+  if (pieces > kLargestIndexBody / kPieceEntrySize) return false;
+  const std::uint64_t body = PieceIndexBodySize(static_cast<std::uint32_t>(pieces));
+  const std::uint64_t stored = storage == IndexStorage::Sealed      ? SealedStreamSize(body)
+                               : storage == IndexStorage::Encrypted ? (body + kBlockSize - 1) / kBlockSize * kBlockSize
+                                                                    : body;
+  return stored <= kLargestIndexBody;
 }
 
 }  // namespace
 
-std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+std::string WritePayload(const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
                          const OutputWriter& write, const RandomFill& random, WrittenSizes& written) {
   EntryKey key;
   if (options.cipherKind != 0) key.Install(options.password);
@@ -301,7 +315,8 @@ std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, co
   PiecedStream stream;
   std::string problem = PutPayload(options, fileSize, read, nullptr, output, key, random, stream);
   written = WrittenSizes{output.count(), 0};
-  if (!problem.empty() || !TreeFileWantsIndex(options, stream)) return problem;
+  const IndexStorage storage = options.cipherKind != 0 ? IndexStorage::Encrypted : IndexStorage::Plain;
+  if (!problem.empty() || !TreeFileWantsIndex(options, stream, storage)) return problem;
   const std::vector<std::uint8_t> body =
       PieceIndexBody(fileSize, stream, options.cipherKind != 0 ? &key : nullptr, output.lastBlock());
   if (!write(body.data(), body.size())) return "cannot write the output";
@@ -309,7 +324,7 @@ std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, co
   return "";
 }
 
-std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& keys, std::uint32_t fileSize,
+std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& keys, std::uint64_t fileSize,
                                const ContentReader& read, const OutputWriter& write, WrittenSizes& written) {
   CountingOutput output(write);
   Sealer sealer(output, keys.payload);
@@ -317,7 +332,7 @@ std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& k
   std::string problem = options.compress ? PutCompressed(sealer, options, fileSize, read, nullptr, stream)
                                          : PutStored(sealer, fileSize, read, nullptr);
   written = WrittenSizes{output.count(), 0};
-  if (!problem.empty() || !TreeFileWantsIndex(options, stream)) return problem;
+  if (!problem.empty() || !TreeFileWantsIndex(options, stream, IndexStorage::Sealed)) return problem;
   // Unpadded: the chunks' tags, not the cipher's blocks, bound it.
   const std::vector<std::uint8_t> body = PieceIndexBody(fileSize, stream, nullptr, nullptr);
   ChunkSealer indexSealer(keys.index, write);
@@ -335,7 +350,7 @@ std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, cons
   EntryHeader entryHeader = MakeEntryHeader(options.keyBits, entryFlags, fileSize, nameLength);
   KeepModeAndTime(entryHeader, options.kept);
   std::uint8_t header[kEntryHeaderSize];
-  EncodeEntryHeader(entryHeader, header);
+  if (!EncodeEntryHeader(entryHeader, header)) return "the file is too large for a single entry's header";
   if (!write(header, sizeof header) ||
       !write(reinterpret_cast<const std::uint8_t*>(options.name.c_str()), nameLength)) {
     return "cannot write the output";

@@ -17,6 +17,9 @@
 
 #include "archive/records.h"
 
+// The content of one deflated piece (parallel_deflate.h), the last one shorter.
+inline constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
 struct EntryOptions {
   std::string name;              // stored with its zero byte; at most 254 bytes
   bool compress = true;
@@ -25,6 +28,7 @@ struct EntryOptions {
   int level = 8;                 // zlib level: within 0.5% of 9's size in pieces, at 1.1x to 1.5x its speed
   std::string password;          // only used when encrypted
   unsigned threads = 0;          // deflating threads; 0: every core. The output is the same for any number
+  std::size_t pieceSize = kPieceSize;  // content of a deflated piece; tests cut smaller ones
   bool pieceIndex = true;        // false leaves the index out: an archive of the base layout alone
   ModeAndTime kept;              // a single entry's mode and time, kept in its header; a tree's files ignore it
 };
@@ -51,7 +55,7 @@ struct WrittenSizes {
 // catalogue instead; a file of more than one piece gets its piece index right after it
 // (no footer: the catalogue's record says its size), encrypted as the payload's chain
 // continued. An empty text on success.
-std::string WritePayload(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
+std::string WritePayload(const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
                          const OutputWriter& write, const RandomFill& random, WrittenSizes& written);
 
 // A strong file's keys (32 bytes each): its EntryPayload and EntryIndex subkeys.
@@ -64,7 +68,7 @@ struct SealingKeys {
 // options say so, then sealed in chunks under the payload key; a file of more than one
 // piece gets its piece index after it, sealed the same way under the index key.
 // options' cipher and password are not read.
-std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& keys, std::uint32_t fileSize,
+std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& keys, std::uint64_t fileSize,
                                const ContentReader& read, const OutputWriter& write, WrittenSizes& written);
 
 // Appends the entry for fileSize bytes of content. Returns an empty text on success,

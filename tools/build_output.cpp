@@ -119,9 +119,9 @@ void PrintHelp() {
       "                         or why it is refused, exit 1. A check counts when a\n"
       "                         program you trust makes it, never the archive itself\n\n"
       "  -h, --help, --version\n\n"
-      "Each file must be smaller than 4 GiB; devices, FIFOs and sockets are refused, and\n"
-      "so are two entries of the same name. Modes and times are kept. The output is\n"
-      "given execute permission.\n");
+      "Files of any size are kept, one of 4 GiB or more as a tree of one file; devices,\n"
+      "FIFOs and sockets are refused, and so are two entries of the same name. Modes and\n"
+      "times are kept. The output is given execute permission.\n");
   PrintStubsPresent();
 }
 

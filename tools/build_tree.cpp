@@ -24,6 +24,7 @@
 #include <mutex>
 #include <utility>
 
+#include "archive/records.h"
 #include "platform/kernel/secrets.h"
 #include "tools/build_files.h"
 #include "tools/catalogue_writer.h"
@@ -150,13 +151,9 @@ class TreeWriter {
     std::vector<DataRange> ranges;
     const bool sparse = FindDataRanges(content, entry.size, ranges);
     const std::uint64_t stored = sparse ? StoredSize(ranges) : entry.size;
-    if (stored > UINT32_MAX) {
-      ::close(content);
-      return entry.path + " holds 4 GiB of data or more: a file's data in an archive stays below 4 GiB";
-    }
     WrittenPayload payload;
     payload.start = written_;
-    problem = WriteFilePayload(content, sparse ? &ranges : nullptr, static_cast<std::uint32_t>(stored), payload);
+    problem = WriteFilePayload(content, sparse ? &ranges : nullptr, stored, payload);
     if (problem.empty() && !ReadUnchanged(entry, content, stamp)) problem = kFileChanged;
     ::close(content);
     if (!problem.empty()) return problem + ": " + entry.path;
@@ -289,7 +286,7 @@ class TreeWriter {
 
   // The payload as a single entry's (DES or none), or sealed under the entry's own keys;
   // its piece index after it when it has one.
-  std::string WriteFilePayload(int content, const std::vector<DataRange>* ranges, std::uint32_t size,
+  std::string WriteFilePayload(int content, const std::vector<DataRange>* ranges, std::uint64_t size,
                                WrittenPayload& payload) {
     // A sparse file's content is its data ranges back to back, read where each lies.
     std::size_t range = 0;
@@ -378,7 +375,7 @@ bool IsOneFile(const Options& options) {
 bool MakesTree(const Options& options) {
   if (options.strong || !IsOneFile(options)) return true;
   struct stat status {};
-  return ::stat(options.file, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > UINT32_MAX;
+  return ::stat(options.file, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > kLargestEntryFileSize;
 }
 
 std::string WriteTree(const Options& options, const std::uint8_t configDigest[32], int output,

@@ -96,11 +96,11 @@ class PieceDeflater {
 
 class PieceRing {
  public:
-  PieceRing(const PieceDeflation& how, std::uint32_t fileSize)
+  PieceRing(const PieceDeflation& how, std::uint64_t fileSize)
       : how_(how),
         fileSize_(fileSize),
         count_(PieceCount(fileSize, how.pieceSize)),
-        workers_(std::max(1u, std::min(how.threads, count_))),
+        workers_(static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(how.threads, count_)))),
         slots_(count_ == 1 ? 0 : workers_ * kSlotsPerWorker + kSpareSlots) {}
 
   std::string Run(const ContentReader& read, const PieceConsumer& consume) {
@@ -119,7 +119,7 @@ class PieceRing {
   }
 
  private:
-  Slot& SlotOf(std::uint32_t piece) { return slots_[piece % slots_.size()]; }
+  Slot& SlotOf(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
 
   // One piece has nothing to overlap: read, deflated and handed on by the caller's
   // thread, the same bytes as the threads would make. Most files of a tree are one piece,
@@ -146,8 +146,8 @@ class PieceRing {
     return consume(deflated) ? "" : "cannot write the output";
   }
 
-  std::size_t PieceLength(std::uint32_t piece) const {
-    return std::min<std::size_t>(how_.pieceSize, fileSize_ - std::size_t{piece} * how_.pieceSize);
+  std::size_t PieceLength(std::uint64_t piece) const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(how_.pieceSize, fileSize_ - piece * how_.pieceSize));
   }
 
   // The first problem is the one reported; every thread stops at its next wait.
@@ -161,7 +161,7 @@ class PieceRing {
   // The caller's thread: each piece's bytes into its slot once the slot is
   // free; then the content must end where the header says.
   void ReadAll(const ContentReader& read) {
-    for (std::uint32_t piece = 0; piece < count_; ++piece) {
+    for (std::uint64_t piece = 0; piece < count_; ++piece) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return Failed() || piece - handedOn_ < slots_.size(); });
@@ -194,7 +194,7 @@ class PieceRing {
     PieceDeflater deflater(how_.level);
     if (!deflater.ready()) return Fail("cannot start the compressor");
     for (;;) {
-      std::uint32_t piece = 0;
+      std::uint64_t piece = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return Failed() || taken_ == count_ || taken_ < read_; });
@@ -211,7 +211,7 @@ class PieceRing {
 
   // The hand-on thread: each piece in turn once deflated, its slot then freed.
   void HandOn(const PieceConsumer& consume) {
-    for (std::uint32_t piece = 0; piece < count_; ++piece) {
+    for (std::uint64_t piece = 0; piece < count_; ++piece) {
       Slot& slot = SlotOf(piece);
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -229,26 +229,27 @@ class PieceRing {
   }
 
   const PieceDeflation how_;
-  const std::uint32_t fileSize_;
-  const std::uint32_t count_;
+  const std::uint64_t fileSize_;
+  const std::uint64_t count_;
   const unsigned workers_;
   std::vector<Slot> slots_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::uint32_t read_ = 0;      // pieces whose bytes are in their slots
-  std::uint32_t taken_ = 0;     // pieces a worker has taken
-  std::uint32_t handedOn_ = 0;  // pieces consumed, their slots free again
+  std::uint64_t read_ = 0;      // pieces whose bytes are in their slots
+  std::uint64_t taken_ = 0;     // pieces a worker has taken
+  std::uint64_t handedOn_ = 0;  // pieces consumed, their slots free again
   std::string problem_;
 };
 
 }  // namespace
 
-std::uint32_t PieceCount(std::uint32_t fileSize, std::size_t pieceSize) {
-  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((std::size_t{fileSize} + pieceSize - 1) / pieceSize));
+std::uint64_t PieceCount(std::uint64_t fileSize, std::size_t pieceSize) {
+  const std::uint64_t whole = fileSize / pieceSize;
+  return std::max<std::uint64_t>(1, whole + (fileSize % pieceSize != 0 ? 1 : 0));
 }
 
-std::string DeflateInPieces(const PieceDeflation& how, std::uint32_t fileSize, const ContentReader& read,
+std::string DeflateInPieces(const PieceDeflation& how, std::uint64_t fileSize, const ContentReader& read,
                             const PieceConsumer& consume) {
   PieceRing ring(how, fileSize);
   return ring.Run(read, consume);

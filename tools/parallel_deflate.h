@@ -22,8 +22,6 @@
 
 #include "tools/archive_writer.h"
 
-inline constexpr std::size_t kPieceSize = std::size_t{1} << 20;
-
 // One piece, deflated.
 struct DeflatedPiece {
   const std::uint8_t* data = nullptr;  // raw deflate data, ending with a full flush or the final block
@@ -42,12 +40,12 @@ struct PieceDeflation {
 };
 
 // The pieces fileSize bytes of content make: at least one, even for no content.
-std::uint32_t PieceCount(std::uint32_t fileSize, std::size_t pieceSize = kPieceSize);
+std::uint64_t PieceCount(std::uint64_t fileSize, std::size_t pieceSize = kPieceSize);
 
 // Reads exactly fileSize bytes with read and hands every piece to consume.
 // Returns an empty text on success, otherwise a one-line reason: "cannot read
 // the file", "the file changed while it was being read", "cannot write the
 // output" (consume said false), "out of memory", or "cannot start the
 // compressor" (or its threads).
-std::string DeflateInPieces(const PieceDeflation& how, std::uint32_t fileSize, const ContentReader& read,
+std::string DeflateInPieces(const PieceDeflation& how, std::uint64_t fileSize, const ContentReader& read,
                             const PieceConsumer& consume);

@@ -32,6 +32,23 @@ TEST(RecordsTest, BuilderWritesExampleHeaderExactly) {
   EXPECT_EQ(Bytes(bytes, bytes + kEntryHeaderSize), kExampleHeader);
 }
 
+// The record's fileSize is 32 bits: a size beyond them is refused whole, never written cut
+// to its low bits (4 GiB + 5 would read back as 5).
+TEST(RecordsTest, AFileSizeBeyondThirtyTwoBitsIsNeverWritten) {
+  struct Case {
+    std::uint64_t fileSize;
+    bool written;
+  };
+  for (const Case c : {Case{0xFFFFFFFFu, true}, Case{1ull << 32, false}, Case{(1ull << 32) + 5, false}}) {
+    SCOPED_TRACE(c.fileSize);
+    EntryHeader header = MakeEntryHeader(40, 0x8002, 0, 10);
+    header.fileSize = c.fileSize;
+    std::uint8_t bytes[kEntryHeaderSize] = {};
+    EXPECT_EQ(EncodeEntryHeader(header, bytes), c.written);
+    EXPECT_EQ(DecodeEntryHeader(bytes).fileSize, c.written ? c.fileSize : 0) << "nothing written when refused";
+  }
+}
+
 TEST(RecordsTest, RecordAndTrailerRoundTrip) {
   std::uint8_t bytes[kRecordSize];
   EncodeRecord(MakeArchiveRecord(-906663), bytes);

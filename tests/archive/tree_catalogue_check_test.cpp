@@ -164,6 +164,52 @@ TEST(TreeCatalogueCheckTest, PositionsBeyondFourGibibytes) {
   EXPECT_EQ(checked.payloadStarts[2], kGiB + 0xFFFFFFFFull);
 }
 
+// Content around 4 GiB in one payload, each size taken whole: the payloads stand in by
+// their places, the file by its length. A reader that held content to 32 bits refused
+// all but the first; one that cut it would read 0 or 1 byte of the others.
+struct LargeContentCase {
+  std::string what;
+  bool compressed = false;
+  std::uint64_t fileSize = 0;
+  std::uint64_t payloadSize = 0;
+  std::vector<DataRange> ranges;  // a sparse file's
+  std::uint64_t content = 0;      // what the check makes of it
+};
+
+void PrintTo(const LargeContentCase& c, std::ostream* out) { *out << c.what; }
+
+class LargeContentTest : public ::testing::TestWithParam<LargeContentCase> {};
+
+TEST_P(LargeContentTest, IsTakenWhole) {
+  const LargeContentCase& c = GetParam();
+  constexpr std::uint64_t kStubSize = 1u << 20;
+  CatalogueWriter writer(0, 0);
+  writer.AddFile("big", c.compressed, 0644, {}, c.fileSize, {kStubSize, c.payloadSize, 0},
+                 c.ranges.empty() ? nullptr : &c.ranges);
+  const std::uint64_t catalogueStart = kStubSize + c.payloadSize;
+  const Bytes tail = writer.Finish(catalogueStart);
+  EXPECT_EQ(DecodeCatalogueHeader(tail.data()).version, c.fileSize > UINT32_MAX ? kTreeLinksVersion : kTreeVersion);
+  const Checked checked = CheckTail(tail, catalogueStart + tail.size());
+  ASSERT_EQ(checked.status, Ok) << checked.problem;
+  EXPECT_EQ(checked.contentSizes[0], c.content);
+}
+
+constexpr std::uint64_t kFourGiB = 1ull << 32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeContentTest,
+    ::testing::Values(LargeContentCase{"stored, a byte short of 4 GiB", false, kFourGiB - 1, kFourGiB - 1, {}, kFourGiB - 1},
+                      LargeContentCase{"stored, 4 GiB", false, kFourGiB, kFourGiB, {}, kFourGiB},
+                      LargeContentCase{"stored, a byte past 4 GiB", false, kFourGiB + 1, kFourGiB + 1, {}, kFourGiB + 1},
+                      LargeContentCase{"compressed, a byte past 4 GiB", true, kFourGiB + 1, 4u << 20, {}, kFourGiB + 1},
+                      LargeContentCase{"sparse, data of 4 GiB and a byte",
+                                       false,
+                                       3 * kFourGiB,
+                                       kFourGiB + 1,
+                                       {{4096, kFourGiB - 4096}, {2 * kFourGiB, 4097}},
+                                       kFourGiB + 1}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 struct HostileCase {
   std::string what;
   std::vector<PlannedEntry> entries;
@@ -458,12 +504,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileLinkCase{"a sticky file", {{"l", 'l', {}, "x"}, {"a", 'f', kFive}},
                         [](TreeImage& i) { EditLinkRecord(i, 1, [](TreeEntry& e) { e.mode = 01644; }); }, BadArchive,
                         "beyond the permission bits"},
-        HostileLinkCase{"content of 4 GiB in one payload", {{"a", 'f', kFive}, {"l", 'l', {}, "x"}},
+        HostileLinkCase{"a stored payload far short of its 4 GiB", {{"a", 'f', kFive}, {"l", 'l', {}, "x"}},
                         [](TreeImage& i) {
-                          EditLinkRecord(i, 0, [](TreeEntry& e) { e.fileSize = 5ull << 30; });
-                          EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 5ull << 30; });
+                          EditLinkRecord(i, 0, [](TreeEntry& e) { e.fileSize = 1ull << 32; });
+                          EditHeader(i, [](CatalogueHeader& h) { h.totalSize = 1ull << 32; });
                         },
-                        BadArchive, "content larger than a payload holds"},
+                        BadArchive, "its stored payload is not the file's size"},
         HostileLinkCase{"a reserved field set", {{"l", 'l', {}, "x"}},
                         [](TreeImage& i) { EditLinkRecord(i, 0, [](TreeEntry& e) { e.reserved68 = 1; }); }, BadArchive,
                         "a reserved field is not 0"},

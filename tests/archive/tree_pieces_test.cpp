@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/archive_actions.h"
+#include "archive/piece_index.h"
 #include "archive/piece_reading.h"
 #include "archive/strong_key.h"
 #include "archive/strong_records.h"
@@ -123,6 +124,50 @@ TEST_P(TreePieceRoundTripTest, LargeFilesInPiecesAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TreePieceRoundTripTest, ::testing::ValuesIn(kTreeKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The most pieces an index of the kind's may describe and still be no larger, as stored,
+// than readers take (1 MiB): they ignore a larger one, and refuse a strong file's.
+std::uint32_t MostIndexedPieces(const TreeKind& kind) {
+  std::uint32_t pieces = 2;
+  const auto stored = [&](std::uint32_t n) -> std::uint64_t {
+    return kind.strong ? SealedStreamSize(PieceIndexBodySize(n)) : PieceIndexStoredSize(n, kind.cipherKind != 0);
+  };
+  while (stored(pieces + 1) <= kLargestIndexBody) ++pieces;
+  return pieces;
+}
+
+class TreeIndexLimitTest : public TreePieceTest, public ::testing::WithParamInterface<TreeKind> {};
+
+// Pieces cut small stand in for a file of some 50 GiB: at the readers' limit its index is
+// written and read in pieces; a piece more and it has none, and reads serially, never
+// an index no reader would take.
+TEST_P(TreeIndexLimitTest, AFileOfMorePiecesThanAnIndexHoldsIsReadSerially) {
+  constexpr std::size_t kTinyPiece = 16;
+  const std::uint32_t most = MostIndexedPieces(GetParam());
+  for (const std::uint32_t pieces : {most, most + 1}) {
+    SCOPED_TRACE(pieces);
+    const Bytes content = SampleContent(std::size_t{pieces} * kTinyPiece, 43);
+    Bytes archive;
+    if (GetParam().strong) {
+      StrongEntry entry{"f", false, true, content};
+      entry.pieceSize = kTinyPiece;
+      archive = MakeStrongArchive({entry}, "pw", FixtureStub(64));
+    } else {
+      EntryOptions options = FixtureOptions("", "pw");
+      options.cipherKind = GetParam().cipherKind;
+      options.keyBits = GetParam().keyBits;
+      options.pieceSize = kTinyPiece;
+      archive = MakeTreeArchive({{"f", false, content}}, options);
+    }
+    const unsigned long before = EntriesReadInPieces();
+    ASSERT_EQ(Extract(archive, "pw"), Ok) << report.problem;
+    EXPECT_TRUE(Extracted("f") == content);
+    EXPECT_EQ(EntriesReadInPieces() - before, pieces == most ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TreeIndexLimitTest, ::testing::ValuesIn(kTreeKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TreePieceTest, AWrongPasswordStopsBeforeThePieces) {

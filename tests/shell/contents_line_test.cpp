@@ -8,7 +8,7 @@
 namespace {
 
 struct SizeCase {
-  std::uint32_t size;
+  std::uint64_t size;
   const char* shown;
 };
 
@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ContentsLineTest,
                          ::testing::Values(SizeCase{0, "0.0 Kb"}, SizeCase{1023, "0.9 Kb"}, SizeCase{1024, "1.0 Kb"},
                                            SizeCase{2047, "1.9 Kb"}, SizeCase{982578, "959.5 Kb"},
                                            SizeCase{33554432, "32768.0 Kb"},
-                                           SizeCase{4294967295u, "4194303.9 Kb"}));
+                                           SizeCase{4294967295u, "4194303.9 Kb"}, SizeCase{4294967296u, "4194304.0 Kb"},
+                                           SizeCase{(5ull << 30) + 1023, "5242880.9 Kb"}));
 
 TEST(ContentsLineLongNameTest, LongestNameFits) {
   const std::string name(254, 'n');

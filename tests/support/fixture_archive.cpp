@@ -60,7 +60,7 @@ ModuleFileOverride::~ModuleFileOverride() { win::SetModuleFileNameOverride(nullp
 Bytes RawArchive::Assemble() const {
   Bytes bytes = stub;
   std::uint8_t buffer[kEntryHeaderSize];
-  EncodeEntryHeader(header, buffer);
+  EXPECT_TRUE(EncodeEntryHeader(header, buffer)) << "a header's fileSize is 32 bits";
   bytes.insert(bytes.end(), buffer, buffer + kEntryHeaderSize);
   bytes.insert(bytes.end(), name.begin(), name.end());
   bytes.insert(bytes.end(), payload.begin(), payload.end());
@@ -86,8 +86,9 @@ void ChangeRecordedFileSize(const std::string& path, std::int32_t delta) {
   const std::int32_t entryOffset = DecodeRecord(bytes.data() + record).entryOffset;
   const std::size_t header = record + static_cast<std::size_t>(static_cast<long>(entryOffset));
   EntryHeader entry = DecodeEntryHeader(bytes.data() + header);
-  entry.fileSize += static_cast<std::uint32_t>(delta);
-  EncodeEntryHeader(entry, bytes.data() + header);
+  // Within the record's 32 bits, as a forger writes it: a size below 0 wraps there.
+  entry.fileSize = static_cast<std::uint32_t>(entry.fileSize + static_cast<std::uint64_t>(std::int64_t{delta}));
+  EXPECT_TRUE(EncodeEntryHeader(entry, bytes.data() + header));
   WriteFileBytes(path, bytes);
 }
 

@@ -57,6 +57,7 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
     EntryOptions options;
     options.compress = entry.compress && !asItStands;
     options.level = entry.level;
+    options.pieceSize = entry.pieceSize;
     options.threads = 1;
     std::uint8_t payloadKey[kArchiveKeySize];
     std::uint8_t indexKey[kArchiveKeySize];
@@ -67,7 +68,7 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
     payload.start = bytes.size();
     WrittenSizes written;
     const std::string problem = WriteSealedPayload(
-        options, SealingKeys{payloadKey, indexKey}, static_cast<std::uint32_t>(sealed.size()),
+        options, SealingKeys{payloadKey, indexKey}, sealed.size(),
         [&](std::uint8_t* buffer, std::size_t size) {
           const std::size_t n = std::min(size, sealed.size() - read);
           if (n > 0) std::memcpy(buffer, sealed.data() + read, n);
@@ -82,7 +83,7 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
     where.payloadStarts.push_back(payload.start);
     where.payloadSizes.push_back(payload.size);
     where.indexSizes.push_back(payload.pieceIndexSize);
-    catalogue.AddFile(entry.name, entry.compress, 0644, {1700000000, 0}, static_cast<std::uint32_t>(entry.content.size()),
+    catalogue.AddFile(entry.name, entry.compress, 0644, {1700000000, 0}, entry.content.size(),
                       payload);
   }
   where.catalogueStart = bytes.size();

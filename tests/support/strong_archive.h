@@ -8,6 +8,7 @@
 
 #include "cipher/password_key.h"
 #include "tests/support/scratch.h"
+#include "tools/archive_writer.h"
 
 // One entry of the tree: a directory, or a file stored or compressed.
 struct StrongEntry {
@@ -16,6 +17,7 @@ struct StrongEntry {
   bool compress = false;
   Bytes content;
   int level = 8;  // zlib's, when compressed
+  std::size_t pieceSize = kPieceSize;  // of its deflated pieces, when compressed
   // When not empty: sealed as the file's stream just as it stands, with no index, as a
   // hostile builder could seal it; content then only gives the recorded fileSize.
   Bytes stream = {};

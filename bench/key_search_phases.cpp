@@ -1,7 +1,9 @@
 // varkstone-keysearch-phases: where a batch of the key search spends its time, on every
 // engine this processor runs, one thread: each phase's share of the batch (a clock read
-// where each ends), and the scalar test that SearchKeyRange gives the keys a batch lets
-// through, beside the batch. The target is bench/key_search.cpp's, a range without the key.
+// where each ends), and what SearchKeyRange does with the keys a batch lets through (the
+// whole test on slices, then the scalar test), beside the batch and beside the scalar
+// test alone. The target is bench/key_search.cpp's, a range without the key.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -19,7 +21,29 @@ SearchTarget RandomTarget() {
   return MakeSearchTarget(head, sizeof head, 40);
 }
 
-// Seconds per call of the scalar test over the keys that passed the batches.
+// Seconds per key of what SearchKeyRange does with the keys that passed the batches: the
+// whole test on slices a batch of them at a time, then the scalar test of what that keeps.
+double TestOfPassedSeconds(const KeySearchEngine& engine, const SearchTarget& target,
+                           const std::vector<std::uint64_t>& passing) {
+  if (passing.empty()) return 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t keys = 0;
+  do {
+    for (std::size_t from = 0; from < passing.size(); from += engine.keysPerBatch) {
+      const auto count = static_cast<unsigned>(std::min<std::size_t>(engine.keysPerBatch, passing.size() - from));
+      std::uint64_t passed[kMostKeysPerBatch / 64];
+      engine.confirmKeys(target, passing.data() + from, count, passed);
+      for (unsigned i = 0; i < count; ++i) {
+        PassingKey key;
+        if ((passed[i / 64] >> (i % 64)) & 1) KeyPassesCheck(target, passing[from + i], key);
+      }
+      keys += count;
+    }
+  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 0.2);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(keys);
+}
+
+// The same with the scalar test alone, as it was before the whole test on slices.
 double ScalarTestSeconds(const SearchTarget& target, const std::vector<std::uint64_t>& passing) {
   if (passing.empty()) return 0;
   const auto start = std::chrono::steady_clock::now();
@@ -59,6 +83,7 @@ int main() {
     const double batchNs = counts.seconds / static_cast<double>(batches) * 1e9;
     const double survivors = static_cast<double>(passing.size()) / static_cast<double>(batches);
     const double scalarNs = ScalarTestSeconds(target, passing) * 1e9;
+    const double wholeNs = TestOfPassedSeconds(*KeySearchEngineOf(engine.bulk), target, passing) * 1e9;
     std::printf("%s: %u keys a batch, %.0f ns a batch (clock reads included), %.1f M keys/s\n",
                 BulkEngineName(engine.bulk), counts.keysPerBatch, batchNs,
                 counts.keysPerBatch / batchNs * 1e3);
@@ -66,8 +91,11 @@ int main() {
       const double share = static_cast<double>(counts.ticks[phase]) / static_cast<double>(total);
       std::printf("  %-36s %5.1f%%  %7.0f ns\n", kBatchPhaseNames[phase], 100 * share, share * batchNs);
     }
-    std::printf("  then the scalar test of %.2f keys a batch (%.0f ns each): %.0f ns, %.1f%% on top of the batch\n\n",
-                survivors, scalarNs, survivors * scalarNs, 100 * survivors * scalarNs / batchNs);
+    std::printf("  then, of the %.2f keys a batch lets through, the whole test on slices, %u at a time, and the\n"
+                "  scalar test of what it keeps: %.1f ns a key, %.1f ns a batch (%.2f%% on top of it); the scalar\n"
+                "  test alone would take %.0f ns a key, %.0f ns a batch (%.1f%%)\n\n",
+                survivors, counts.keysPerBatch, wholeNs, survivors * wholeNs, 100 * survivors * wholeNs / batchNs,
+                scalarNs, survivors * scalarNs, 100 * survivors * scalarNs / batchNs);
   }
   return 0;
 }

@@ -34,8 +34,7 @@ inline void PhaseEnd(int phase) {
 #define KEY_SEARCH_PHASE_END(phase) PhaseEnd(phase)
 // Everything the engine file includes comes in first, so that its own code alone lands in
 // the namespace below, apart from the library's copy of the same engine.
-#include "cipher/bitslice_des.h"
-#include "cipher/bitslice_engine.h"
+#include "cipher/bitslice_portable_lanes.h"
 #include "cipher/bitslice_vector_lanes.h"
 #include "cipher/key_search.h"
 #include "cipher/key_search_batch.h"

@@ -176,13 +176,14 @@ StatusCode MakePlan(const EntrySource& entry, const EntryHeader& header, PlanHol
   std::uint32_t bodySize = 0;
   if (StatusCode status = ReadableBody(entry, place, hold, bodySize)) return status;
   if (!IsCompressed(header) || header.fileSize == 0) return Ok;
-  if (bodySize == 0 || !PieceIndexIsSound(hold.body, bodySize, encrypted, header.fileSize)) return Ok;
+  if (bodySize == 0 || !PieceIndexIsSoundFor(hold.body, bodySize, encrypted, header.fileSize, header.zstd)) return Ok;
 
   plan.file = entry.file;
   plan.payloadStart = entry.payloadStart;
   plan.body = hold.body;
   plan.head = DecodePieceIndexHead(hold.body);
   plan.key = hold.key;
+  plan.zstd = header.zstd;
   if (strong) {
     plan.sealedKey = entry.payloadKey;
     if (!LayoutOfSealedStream(place.payloadSize, plan.chunks)) return Ok;

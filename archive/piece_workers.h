@@ -23,6 +23,7 @@ struct PiecePlan {
   // (kArchiveKeySize bytes); its stream offsets are the opened stream's.
   const std::uint8_t* sealedKey = nullptr;
   ChunkLayout chunks;
+  bool zstd = false;                   // each piece is one zstd frame, the stream no zlib stream
 };
 
 // Reads exactly count bytes of the file at position: 0, 39 when a read fails, 38 when

@@ -233,5 +233,7 @@ StatusCode VisitTree(win::HFILE file, const TreeSummary& summary, TreeVisitor vi
 EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entry) {
   // A strong file's kind stands for "encrypted" only: its payload key picks the strong layer (pipeline.h).
   const auto flags = static_cast<std::uint16_t>(CipherKindOf(header) | (IsCompressed(entry) ? kCompressedFlag : 0));
-  return MakeEntryHeader(header.keyBits, flags, static_cast<std::uint32_t>(entry.contentSize), 0);
+  EntryHeader file = MakeEntryHeader(header.keyBits, flags, static_cast<std::uint32_t>(entry.contentSize), 0);
+  file.zstd = IsZstdCompressed(entry);
+  return file;
 }

@@ -13,6 +13,7 @@
 #include "shell/stub_config.h"
 #include "tools/build_output.h"
 #include "tools/build_stubs.h"
+#include "tools/build_tree.h"
 
 namespace build {
 namespace {
@@ -264,8 +265,19 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
     return Parsed::Run;
   }
   if (option == "--level") {
-    if (!NumberOption(argc, argv, i, 0, 9, number)) return Parsed::Error;
-    options.entry.level = static_cast<int>(number);
+    // Held to its compression's range once that is chosen.
+    if (!NumberOption(argc, argv, i, 0, kHighestZstdLevel, number)) return Parsed::Error;
+    options.level = number;
+    return Parsed::Run;
+  }
+  if (option == "--compress") {
+    const char* value = ValueOf(argc, argv, i);
+    if (value == nullptr) return Parsed::Error;
+    if (std::string(value) != "zlib" && std::string(value) != "zstd") {
+      UsageError(std::string("--compress takes zlib or zstd, not \"") + value + "\"");
+      return Parsed::Error;
+    }
+    options.compression = value;
     return Parsed::Run;
   }
   if (option == "--threads") {
@@ -275,6 +287,44 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
   }
   UsageError("unknown option: " + option);
   return Parsed::Error;
+}
+
+// The Windows stub is built without zstd (Debian has no libzstd for it).
+bool ForWindows(const Options& options) {
+  return options.system != nullptr && std::string(options.system).rfind("windows", 0) == 0;
+}
+
+// zlib or zstd, and the level within its range. A tree or a strong archive is zstd unless
+// --compress says zlib; the base layout (one entry), a DES-encrypted tree (whose key search
+// knows zlib alone) and the Windows stub's archives are zlib.
+std::string ChooseCompression(Options& options) {
+  if (options.compression != nullptr && !options.entry.compress) return "--compress and --no-compress do not go together";
+  const bool tree = MakesTree(options);
+  const bool legacy = options.entry.cipherKind != 0 && !options.strong;
+  const bool zstdAsked = options.compression != nullptr && std::string(options.compression) == "zstd";
+  if (zstdAsked && ForWindows(options)) return "--compress zstd does not go with --for windows-x86_64, whose stub reads zlib alone";
+  if (zstdAsked && legacy) return "--compress zstd does not go with --legacy, whose archives keep zlib";
+  if (zstdAsked && !tree) {
+    return "--compress zstd is for strong archives and trees; one FILE with --no-encrypt is a single entry, which keeps zlib";
+  }
+  const bool zstd = options.entry.compress && tree && !legacy && !ForWindows(options) &&
+                    (options.compression == nullptr || zstdAsked);
+  if (options.entry.compress && tree && !legacy && options.compression == nullptr && ForWindows(options) &&
+      !options.quiet) {
+    std::fprintf(stderr, "varkstone-build: compressed with zlib: the Windows stub does not read zstd\n");
+  }
+  options.entry.zstd = zstd;
+  if (zstd) {
+    options.entry.level = kDefaultZstdLevel;
+    if (options.level && (*options.level < kLowestZstdLevel || *options.level > kHighestZstdLevel)) {
+      return "--level takes a number from " + std::to_string(kLowestZstdLevel) + " to " +
+             std::to_string(kHighestZstdLevel) + " with zstd, not " + std::to_string(*options.level);
+    }
+  } else if (options.level && *options.level > 9) {
+    return "--level takes a number from 0 to 9 with zlib, not " + std::to_string(*options.level);
+  }
+  if (options.level) options.entry.level = static_cast<int>(*options.level);
+  return "";
 }
 
 }  // namespace
@@ -324,6 +374,10 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     return Parsed::Error;
   }
   if (const std::string conflict = ConfigConflict(options); !conflict.empty()) {
+    UsageError(conflict);
+    return Parsed::Error;
+  }
+  if (const std::string conflict = ChooseCompression(options); !conflict.empty()) {
     UsageError(conflict);
     return Parsed::Error;
   }

@@ -24,6 +24,8 @@ struct Options {
   const char* messageFile = nullptr;
   std::optional<std::string> name;  // FILE's base name unless given
   EntryOptions entry;
+  const char* compression = nullptr;  // --compress: "zlib" or "zstd"; else chosen (ChooseCompression)
+  std::optional<long> level;          // --level, held to the chosen compression's range
   // Strong unless --legacy or --no-encrypt: XChaCha20-Poly1305 under a key from Argon2id
   // with these limits (--kdf-memory, --kdf-passes).
   bool strong = false;
@@ -33,6 +35,11 @@ struct Options {
   bool quiet = false;                    // no summary line, no progress, no note of the legacy encryption
   SigningOptions signing;                // --new-key, --sign and what goes with them
 };
+
+// zstd's level when --level is not given: see bench/compression.sh for the measurement.
+inline constexpr int kDefaultZstdLevel = 12;
+inline constexpr int kLowestZstdLevel = 1;
+inline constexpr int kHighestZstdLevel = 22;
 
 // What the options leave to do: build, end at once (--help, --version), or end with a usage error.
 enum class Parsed { Run, Exit, Error };

@@ -96,9 +96,11 @@ bool PiecesFit(const PiecePlan& plan, std::uint64_t payloadSize, bool encrypted)
                                 : plan.streamStart + plan.head.streamSize > payloadSize) {
     return false;
   }
+  const std::uint64_t largestStream = plan.zstd ? kLargestZstdPieceFrame : kLargestPiece;
+  const std::uint64_t largestContent = plan.zstd ? kLargestZstdPiece : kLargestPiece;
   for (std::uint32_t i = 0; i < plan.head.pieceCount; ++i) {
     const PieceSpan span = PieceSpanOf(plan.body, plan.head, i);
-    if (span.streamEnd - span.streamBegin > kLargestPiece || span.contentEnd - span.contentBegin > kLargestPiece) {
+    if (span.streamEnd - span.streamBegin > largestStream || span.contentEnd - span.contentBegin > largestContent) {
       return false;
     }
   }

@@ -119,6 +119,49 @@ StatusCode CloseZstd(ByteSource* base) {
 
 }  // namespace
 
+// Debian's libzstd also reads the frames of zstd before 1.0 (versions 0.5 to 0.7), whose
+// decoders are some 90 KB of every stub. No archive holds such a frame: these refusals
+// stand in for those decoders, so that one is damaged data like any other bytes that are
+// no frame of ours. Defined here, in the object that the pipeline always links, they are
+// there before libzstd's decompressor asks for them, and the linker takes none of the old
+// decoders from the library. Each "context" is a token that is never read.
+extern "C" {
+
+namespace {
+char refusedContext;
+constexpr std::size_t kPrefixUnknown = static_cast<std::size_t>(-static_cast<long>(ZSTD_error_prefix_unknown));
+constexpr unsigned long long kContentSizeError = 0ULL - 2;
+}  // namespace
+
+#define VARKSTONE_REFUSE_LEGACY_ZSTD(v)                                                                             \
+  void* ZSTD##v##_createDCtx() { return &refusedContext; }                                                        \
+  std::size_t ZSTD##v##_freeDCtx(void*) { return 0; }                                                             \
+  std::size_t ZSTD##v##_decompress_usingDict(void*, void*, std::size_t, const void*, std::size_t, const void*,    \
+                                             std::size_t) {                                                       \
+    return kPrefixUnknown;                                                                                        \
+  }                                                                                                               \
+  void ZSTD##v##_findFrameSizeInfoLegacy(const void*, std::size_t, std::size_t* compressedSize,                   \
+                                         unsigned long long* contentBound) {                                      \
+    *compressedSize = kPrefixUnknown;                                                                             \
+    *contentBound = kContentSizeError;                                                                            \
+  }                                                                                                               \
+  std::size_t ZSTD##v##_getFrameParams(void*, const void*, std::size_t) { return kPrefixUnknown; }                \
+  void* ZBUFF##v##_createDCtx() { return &refusedContext; }                                                       \
+  std::size_t ZBUFF##v##_freeDCtx(void*) { return 0; }                                                            \
+  std::size_t ZBUFF##v##_decompressInitDictionary(void*, const void*, std::size_t) { return 0; }                  \
+  std::size_t ZBUFF##v##_decompressContinue(void*, void*, std::size_t* made, const void*, std::size_t* used) {    \
+    *made = 0;                                                                                                    \
+    *used = 0;                                                                                                    \
+    return kPrefixUnknown;                                                                                        \
+  }
+
+VARKSTONE_REFUSE_LEGACY_ZSTD(v05)
+VARKSTONE_REFUSE_LEGACY_ZSTD(v06)
+VARKSTONE_REFUSE_LEGACY_ZSTD(v07)
+#undef VARKSTONE_REFUSE_LEGACY_ZSTD
+
+}  // extern "C"
+
 bool ZstdReadable() { return true; }
 
 StatusCode CreateZstdSource(PipelineParams& params) {

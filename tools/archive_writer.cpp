@@ -188,7 +188,7 @@ std::string PutZstdFrames(Sink& sink, const EntryOptions& options, std::uint32_t
                           const ContentProgress& progress, PiecedStream& stream) {
   stream.size = 0;
   stream.zstd = true;
-  PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors()};
+  PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors(), kZstdPieceSize};
   how.zstd = true;
   std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
     stream.Take(piece);

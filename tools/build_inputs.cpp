@@ -110,6 +110,7 @@ bool PrepareStub(Options& options, Bytes& stub) {
     return Fail("the stub " + path + " is not a program (no ELF or PE header); is it a varkstone-stub?");
   }
   WarnOfWindowsName(options, stub);
+  if (!ChooseCompressionForStub(options, IsWindowsImage(stub))) return false;
   // An archive given as the stub would carry its old entry inside the new archive, and
   // a stored stub's slot beside its own: the new entry goes after the bare image.
   if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {

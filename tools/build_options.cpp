@@ -266,7 +266,7 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
   }
   if (option == "--level") {
     // Held to its compression's range once that is chosen.
-    if (!NumberOption(argc, argv, i, 0, kHighestZstdLevel, number)) return Parsed::Error;
+    if (!NumberOption(argc, argv, i, 0, std::max(9, kHighestZstdLevel), number)) return Parsed::Error;
     options.level = number;
     return Parsed::Run;
   }
@@ -289,30 +289,22 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
   return Parsed::Error;
 }
 
-// The Windows stub is built without zstd (Debian has no libzstd for it).
-bool ForWindows(const Options& options) {
-  return options.system != nullptr && std::string(options.system).rfind("windows", 0) == 0;
-}
-
 // zlib or zstd, and the level within its range. A tree or a strong archive is zstd unless
-// --compress says zlib; the base layout (one entry), a DES-encrypted tree (whose key search
-// knows zlib alone) and the Windows stub's archives are zlib.
+// --compress says zlib; the base layout (one entry) and a DES-encrypted tree (whose key
+// search knows zlib alone) are zlib, and so is an archive for the Windows stub, once the
+// stub is read (ChooseCompressionForStub).
 std::string ChooseCompression(Options& options) {
   if (options.compression != nullptr && !options.entry.compress) return "--compress and --no-compress do not go together";
   const bool tree = MakesTree(options);
   const bool legacy = options.entry.cipherKind != 0 && !options.strong;
   const bool zstdAsked = options.compression != nullptr && std::string(options.compression) == "zstd";
-  if (zstdAsked && ForWindows(options)) return "--compress zstd does not go with --for windows-x86_64, whose stub reads zlib alone";
   if (zstdAsked && legacy) return "--compress zstd does not go with --legacy, whose archives keep zlib";
   if (zstdAsked && !tree) {
     return "--compress zstd is for strong archives and trees; one FILE with --no-encrypt is a single entry, which keeps zlib";
   }
-  const bool zstd = options.entry.compress && tree && !legacy && !ForWindows(options) &&
-                    (options.compression == nullptr || zstdAsked);
-  if (options.entry.compress && tree && !legacy && options.compression == nullptr && ForWindows(options) &&
-      !options.quiet) {
-    std::fprintf(stderr, "varkstone-build: compressed with zlib: the Windows stub does not read zstd\n");
-  }
+  // Level 0 is zlib's alone (stored blocks): asked for without --compress, it picks zlib.
+  const bool zlibLevel = options.level && *options.level == 0;
+  const bool zstd = options.entry.compress && tree && !legacy && (options.compression == nullptr ? !zlibLevel : zstdAsked);
   options.entry.zstd = zstd;
   if (zstd) {
     options.entry.level = kDefaultZstdLevel;
@@ -328,6 +320,21 @@ std::string ChooseCompression(Options& options) {
 }
 
 }  // namespace
+
+bool ChooseCompressionForStub(Options& options, bool windowsStub) {
+  if (!windowsStub || !options.entry.zstd) return true;
+  if (options.compression != nullptr) {
+    return UsageError("--compress zstd does not go with a Windows stub, which reads zlib alone");
+  }
+  options.entry.zstd = false;
+  options.entry.level = options.level ? static_cast<int>(*options.level) : EntryOptions{}.level;
+  if (options.level && *options.level > 9) {
+    return UsageError("--level takes a number from 0 to 9 with zlib, which the Windows stub reads, not " +
+                      std::to_string(*options.level));
+  }
+  if (!options.quiet) Say("compressed with zlib, as the Windows stub reads no zstd");
+  return true;
+}
 
 Parsed ParseOptions(int argc, char** argv, Options& options) {
   Given given;

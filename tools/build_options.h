@@ -36,15 +36,21 @@ struct Options {
   SigningOptions signing;                // --new-key, --sign and what goes with them
 };
 
-// zstd's level when --level is not given: see bench/compression.sh for the measurement.
-inline constexpr int kDefaultZstdLevel = 12;
+// zstd's levels, as its own program offers them (without its --ultra). The default is
+// measured in bench/compression.sh.
+inline constexpr int kDefaultZstdLevel = 9;
 inline constexpr int kLowestZstdLevel = 1;
-inline constexpr int kHighestZstdLevel = 22;
+inline constexpr int kHighestZstdLevel = 19;
 
 // What the options leave to do: build, end at once (--help, --version), or end with a usage error.
 enum class Parsed { Run, Exit, Error };
 
 // Reads the arguments into options; Error once the usage error is said.
 Parsed ParseOptions(int argc, char** argv, Options& options);
+
+// The Windows stub has no zstd: an archive for it that would be zstd by default is zlib,
+// said in one line (unless quiet); one asked for by --compress zstd is a usage error
+// (false, once said).
+bool ChooseCompressionForStub(Options& options, bool windowsStub);
 
 }  // namespace build

@@ -23,6 +23,8 @@
 #include "tools/archive_writer.h"
 
 inline constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+// A zstd file's pieces (archive/piece_workers.h: kLargestZstdPiece).
+inline constexpr std::size_t kZstdPieceSize = std::size_t{4} << 20;
 
 // One piece, deflated (or a zstd frame).
 struct DeflatedPiece {

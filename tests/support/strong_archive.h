@@ -19,6 +19,7 @@ struct StrongEntry {
   // When not empty: sealed as the file's stream just as it stands, with no index, as a
   // hostile builder could seal it; content then only gives the recorded fileSize.
   Bytes stream = {};
+  bool zstd = false;  // compressed as zstd frames (level then zstd's)
 };
 
 inline constexpr Argon2idLimits kLeastArgon2idLimits{kLeastArgon2idMemoryKiB, kLeastArgon2idPasses};

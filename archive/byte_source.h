@@ -45,6 +45,8 @@ struct PipelineParams {
   std::uint16_t keyCheckSize = 0;                // set by the decrypting layer: the bytes its key check took
   const std::uint8_t* payloadKey = nullptr;      // an entry of a strong archive: its payload key (32 bytes)
   bool streamEndsPayload = false;                // set by the strong layer: nothing may follow the zlib stream
+  bool zstd = false;                             // the compression bit stands for zstd frames, not a zlib stream
+  std::uint64_t contentSize = 0;                 // the entry's fileSize: where zstd frames must end
 };
 
 // Reads exactly count bytes: the source's status if non-zero, 38 if fewer arrived, else 0.

@@ -22,10 +22,12 @@ const std::uint8_t* EntryAt(const std::uint8_t* body, std::uint32_t i) {
 // Offsets that start where the stream's and the content's first bytes are and rise
 // strictly, each piece's content and deflate data at least a byte long.
 bool OffsetsRise(const std::uint8_t* body, const PieceIndexHead& head) {
-  if (head.streamSize < kZlibHeaderSize + kZlibTrailerSize) return false;
+  const bool zstd = head.version == kZstdPieceIndexVersion;
+  const std::uint64_t first = zstd ? 0 : kZlibHeaderSize;
+  if (head.streamSize < first + (zstd ? 0 : kZlibTrailerSize)) return false;
   for (std::uint32_t i = 0; i < head.pieceCount; ++i) {
     const PieceSpan span = PieceSpanOf(body, head, i);
-    if (i == 0 && (span.streamBegin != kZlibHeaderSize || span.contentBegin != 0)) return false;
+    if (i == 0 && (span.streamBegin != first || span.contentBegin != 0)) return false;
     if (span.streamBegin >= span.streamEnd || span.contentBegin >= span.contentEnd) return false;
   }
   return true;
@@ -121,7 +123,7 @@ PieceSpan PieceSpanOf(const std::uint8_t* body, const PieceIndexHead& head, std:
   span.adler32 = piece.adler32;
   span.last = i + 1 == head.pieceCount;
   if (span.last) {
-    span.streamEnd = head.streamSize - kZlibTrailerSize;
+    span.streamEnd = head.streamSize - (head.version == kZstdPieceIndexVersion ? 0 : kZlibTrailerSize);
     span.contentEnd = head.contentSize;
   } else {
     const PieceEntry next = DecodePieceEntry(body, i + 1);
@@ -132,9 +134,15 @@ PieceSpan PieceSpanOf(const std::uint8_t* body, const PieceIndexHead& head, std:
 }
 
 bool PieceIndexIsSound(const std::uint8_t* body, std::size_t bodySize, bool encrypted, std::uint64_t fileSize) {
+  return PieceIndexIsSoundFor(body, bodySize, encrypted, fileSize, false);
+}
+
+bool PieceIndexIsSoundFor(const std::uint8_t* body, std::size_t bodySize, bool encrypted, std::uint64_t fileSize,
+                          bool zstd) {
   if (bodySize < PieceIndexBodySize(1)) return false;
   const PieceIndexHead head = DecodePieceIndexHead(body);
-  if (head.magic != kPieceIndexMagic || head.version != kPieceIndexVersion || head.pieceCount == 0) return false;
+  const std::uint16_t version = zstd ? kZstdPieceIndexVersion : kPieceIndexVersion;
+  if (head.magic != kPieceIndexMagic || head.version != version || head.pieceCount == 0) return false;
   // The count is checked against the size before any piece is looked at, in 64 bits.
   if (std::uint64_t{head.pieceCount} > (bodySize - PieceIndexBodySize(0)) / kPieceEntrySize) return false;
   if (bodySize != PieceIndexStoredSize(head.pieceCount, encrypted)) return false;

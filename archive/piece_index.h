@@ -13,6 +13,9 @@
 inline constexpr std::uint32_t kPieceIndexFooterMagic = 0x78697076;  // "vpix"
 inline constexpr std::uint32_t kPieceIndexMagic = 0x78646970;        // "pidx"
 inline constexpr std::uint16_t kPieceIndexVersion = 1;
+// The index of a zstd file: its pieces are whole zstd frames, the first at stream offset
+// 0, the last ending at streamSize (there is no header or check value around them).
+inline constexpr std::uint16_t kZstdPieceIndexVersion = 2;
 inline constexpr std::uint32_t kBlockEncryptedFlag = 0x1;
 
 inline constexpr int kBlockFooterSize = 16;
@@ -98,3 +101,7 @@ PieceSpan PieceSpanOf(const std::uint8_t* body, const PieceIndexHead& head, std:
 // strictly to below the stream's Adler-32 and the content's end, and a contentSize that
 // is the header's fileSize. A body that fails any of them is no index.
 bool PieceIndexIsSound(const std::uint8_t* body, std::size_t bodySize, bool encrypted, std::uint64_t fileSize);
+// The same for a file compressed as zstd says (zstd: version 2 alone, else version 1 alone),
+// a zstd index's first piece at 0 and its last ending at streamSize.
+bool PieceIndexIsSoundFor(const std::uint8_t* body, std::size_t bodySize, bool encrypted, std::uint64_t fileSize,
+                          bool zstd);

@@ -96,9 +96,11 @@ bool PiecesFit(const PiecePlan& plan, std::uint64_t payloadSize, bool encrypted)
                                 : plan.streamStart + plan.head.streamSize > payloadSize) {
     return false;
   }
+  const std::uint64_t largestStream = plan.zstd ? kLargestZstdPieceFrame : kLargestPiece;
+  const std::uint64_t largestContent = plan.zstd ? kLargestZstdPiece : kLargestPiece;
   for (std::uint32_t i = 0; i < plan.head.pieceCount; ++i) {
     const PieceSpan span = PieceSpanOf(plan.body, plan.head, i);
-    if (span.streamEnd - span.streamBegin > kLargestPiece || span.contentEnd - span.contentBegin > kLargestPiece) {
+    if (span.streamEnd - span.streamBegin > largestStream || span.contentEnd - span.contentBegin > largestContent) {
       return false;
     }
   }
@@ -176,13 +178,14 @@ StatusCode MakePlan(const EntrySource& entry, const EntryHeader& header, PlanHol
   std::uint32_t bodySize = 0;
   if (StatusCode status = ReadableBody(entry, place, hold, bodySize)) return status;
   if (!IsCompressed(header) || header.fileSize == 0) return Ok;
-  if (bodySize == 0 || !PieceIndexIsSound(hold.body, bodySize, encrypted, header.fileSize)) return Ok;
+  if (bodySize == 0 || !PieceIndexIsSoundFor(hold.body, bodySize, encrypted, header.fileSize, header.zstd)) return Ok;
 
   plan.file = entry.file;
   plan.payloadStart = entry.payloadStart;
   plan.body = hold.body;
   plan.head = DecodePieceIndexHead(hold.body);
   plan.key = hold.key;
+  plan.zstd = header.zstd;
   if (strong) {
     plan.sealedKey = entry.payloadKey;
     if (!LayoutOfSealedStream(place.payloadSize, plan.chunks)) return Ok;

@@ -49,6 +49,18 @@ libdeflate_result libdeflate_deflate_decompress_ex(libdeflate_decompressor*, con
 std::uint32_t libdeflate_adler32(std::uint32_t, const void*, std::size_t) { return 0; }
 #endif
 
+#ifdef VARKSTONE_ZSTD
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
+#include <zstd.h>
+
+#include "archive/zstd_source.h"
+#else
+// Without zstd (the Windows stub) no zstd file passes the catalogue's check.
+struct ZSTD_DCtx;
+ZSTD_DCtx* ZSTD_createDCtx() { return nullptr; }
+std::size_t ZSTD_freeDCtx(ZSTD_DCtx*) { return 0; }
+#endif
+
 namespace {
 
 constexpr std::uint32_t kBlockSize = 8;
@@ -131,6 +143,7 @@ struct Worker {
   Shared* shared = nullptr;
   BulkKey key;
   libdeflate_decompressor* inflater = nullptr;
+  ZSTD_DCtx* zstd = nullptr;  // a zstd file's pieces, instead of the inflater
   win::WorkerThread thread;
 };
 
@@ -174,6 +187,23 @@ void DecryptInput(const Worker& worker, const PieceInput& input, std::uint8_t* b
   win::WipeSecret(chain);
 }
 
+// Whether a zstd piece is exactly one frame that the serial reader would take (no
+// skippable frame, no window above its limit) and makes exactly its content.
+bool ZstdPieceGood(Worker& worker, const std::uint8_t* data, std::uint64_t size, Slot& slot,
+                   std::uint64_t contentSize) {
+#ifdef VARKSTONE_ZSTD
+  ZSTD_frameHeader frame;
+  if (ZSTD_getFrameHeader(&frame, data, size) != 0 || frame.frameType != ZSTD_frame) return false;
+  if (frame.windowSize > (std::uint64_t{1} << kZstdWindowLogMax)) return false;
+  if (ZSTD_findFrameCompressedSize(data, size) != size) return false;
+  const std::size_t made = ZSTD_decompressDCtx(worker.zstd, slot.content, contentSize, data, size);
+  return !ZSTD_isError(made) && made == contentSize;
+#else
+  (void)worker, (void)data, (void)size, (void)slot, (void)contentSize;
+  return false;
+#endif
+}
+
 // Decrypts, inflates and checks piece index in slot; sets slot.good.
 void WorkOn(Worker& worker, std::uint32_t index, Slot& slot) {
   const PiecePlan& plan = *worker.shared->plan;
@@ -188,6 +218,11 @@ void WorkOn(Worker& worker, std::uint32_t index, Slot& slot) {
 
   std::uint8_t* data = slot.input + input.dataOffset;
   std::uint64_t size = input.streamEnd - input.streamBegin;
+  // A frame carries its own checksum, which zstd checks; the index's Adler-32 is the builder's note.
+  if (plan.zstd) {
+    slot.good = ZstdPieceGood(worker, data, size, slot, span.contentEnd - span.contentBegin);
+    return;
+  }
   if (index == 0) {
     if (!ZlibHeaderReadable(data)) return;
     data += kZlibHeaderSize;
@@ -259,6 +294,10 @@ bool PrepareWorkers(Shared& shared, Worker* workers, unsigned count) {
     Worker& worker = workers[i];
     worker.shared = &shared;
     if (shared.plan->key != nullptr) worker.key = *shared.plan->key;
+    if (shared.plan->zstd) {
+      if ((worker.zstd = ZSTD_createDCtx()) == nullptr) return false;
+      continue;
+    }
     worker.inflater = libdeflate_alloc_decompressor();
     if (worker.inflater == nullptr) return false;
   }
@@ -282,6 +321,7 @@ void StopWorkers(Shared& shared, Worker* workers, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
     workers[i].thread.Join();
     if (workers[i].inflater != nullptr) libdeflate_free_decompressor(workers[i].inflater);
+    ZSTD_freeDCtx(workers[i].zstd);
     win::WipeSecret(&workers[i].key, sizeof workers[i].key);
   }
 }
@@ -352,7 +392,7 @@ PieceOutcome ConsumeInOrder(Shared& shared, PieceContentConsumer consumer, void*
     const PieceSpan span = PieceSpanOf(plan.body, plan.head, index);
     const std::uint64_t size = span.contentEnd - span.contentBegin;
     combined = adler32_combine(combined, span.adler32, static_cast<z_off_t>(size));
-    if (span.last && combined != slot.streamAdler) return PieceOutcome::ReadSerially;
+    if (span.last && !plan.zstd && combined != slot.streamAdler) return PieceOutcome::ReadSerially;
     status = consumer(context, slot.content, static_cast<std::uint32_t>(size), span.contentBegin);
     if (status != Ok) return PieceOutcome::Failed;
   }

@@ -23,6 +23,7 @@ struct PiecePlan {
   // (kArchiveKeySize bytes); its stream offsets are the opened stream's.
   const std::uint8_t* sealedKey = nullptr;
   ChunkLayout chunks;
+  bool zstd = false;                   // each piece is one zstd frame, the stream no zlib stream
 };
 
 // Reads exactly count bytes of the file at position: 0, 39 when a read fails, 38 when
@@ -33,6 +34,10 @@ StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* by
 // 1 MiB, so that a slot's buffers stay small whatever an index claims. An index of larger
 // pieces is read serially, which needs no more than its layers' few blocks.
 inline constexpr std::uint64_t kLargestPiece = 2u << 20;
+// A zstd file's pieces: the builder's are 4 MiB, as zstd finds much more in 4 MiB than in
+// 1 (a quarter less on text), and a frame of 4 MiB that does not compress is a little larger.
+inline constexpr std::uint64_t kLargestZstdPiece = 4u << 20;
+inline constexpr std::uint64_t kLargestZstdPieceFrame = kLargestZstdPiece + (64u << 10);
 
 // The most the slots of one reading hold together, however many workers the host runs:
 // the builder's pieces fill two slots for each of about fifteen workers. Fewer slots are

@@ -9,6 +9,7 @@
 #include "archive/inflate_source.h"
 #include "archive/records.h"
 #include "archive/walk.h"
+#include "archive/zstd_source.h"
 #include "archive/decrypt_layer.h"
 #include "archive/strong_layer.h"
 #include "platform/kernel/files.h"
@@ -33,7 +34,7 @@ CreationStep NextStep(const PipelineParams& params) {
   // A strong entry's key stands in for its cipher kind: its chunks are opened, not DES-decrypted.
   if (params.payloadKey != nullptr) return OpenStrongLayer;
   if ((params.flags & kCipherKindMask) != 0) return OpenDecryptingStep;
-  if ((params.flags & kCompressedFlag) != 0) return CreateInflateSource;
+  if ((params.flags & kCompressedFlag) != 0) return params.zstd ? CreateZstdSource : CreateInflateSource;
   return nullptr;
 }
 
@@ -67,6 +68,8 @@ PipelineParams EntryPipelineParams(win::HFILE file, const EntryHeader& header, c
   params.flags = header.entryFlags;
   params.password = password;
   params.keyBits = header.keyBits;
+  params.zstd = header.zstd;
+  params.contentSize = header.fileSize;
   return params;
 }
 

@@ -58,6 +58,9 @@ struct EntryHeader {
   std::uint32_t reserved28 = 0;
   std::uint32_t reserved32 = 0;
   std::uint8_t nameLength = 0;   // bytes of the name that follows, its zero byte included
+  // Never on disk: a base-layout entry is always zlib. A tree's file whose record says
+  // zstd (TreeFileAsEntry) sets it, so that its pipeline takes the zstd layer.
+  bool zstd = false;
 };
 
 constexpr std::uint8_t CipherKindOf(const EntryHeader& header) {

@@ -10,6 +10,7 @@
 #include "archive/piece_index.h"
 #include "archive/records.h"
 #include "archive/tree_names.h"
+#include "archive/zstd_source.h"
 #include "cipher/sealed_chunks.h"
 
 namespace {
@@ -149,9 +150,16 @@ void CatalogueCheck::CheckFields(std::string_view name) {
   const bool links = header_.version == kTreeLinksVersion;
   const bool known = IsTreeFile(entry_) || IsDirectory(entry_) || (links && (IsSymbolicLink(entry_) || IsHardLink(entry_)));
   if (!known) Remember(BadArchive, name, "an entry of an unknown kind");
-  const std::uint16_t fileFlags = links ? kTreeCompressedFlag | kTreeSparseFlag | kTreeLinkedLaterFlag : kTreeCompressedFlag;
-  if ((entry_.flags & ~fileFlags) != 0 || (!IsTreeFile(entry_) && entry_.flags != 0)) {
+  const std::uint16_t fileFlags = static_cast<std::uint16_t>(
+      (links ? kTreeCompressedFlag | kTreeSparseFlag | kTreeLinkedLaterFlag : kTreeCompressedFlag) | kTreeZstdFlag);
+  // zstd names how a compressed file is compressed: alone it is a flag without a meaning.
+  // A DES-encrypted tree keeps zlib, as its key search (varkstone-recover) knows only that.
+  const bool desEncrypted = !strong_ && (header_.cipherFlags & kCipherKindMask) != 0;
+  const bool zstdAlone = (entry_.flags & kTreeZstdFlag) != 0 && (!IsCompressed(entry_) || desEncrypted);
+  if ((entry_.flags & ~fileFlags) != 0 || zstdAlone || (!IsTreeFile(entry_) && entry_.flags != 0)) {
     Remember(BadArchive, name, "unknown flags");
+  } else if (IsZstdCompressed(entry_) && !ZstdReadable()) {
+    Remember(BadArchive, name, "compressed with zstd, which this stub cannot read");
   }
   const std::uint16_t modeBits = links && IsDirectory(entry_) ? kTreePermissionBits | kTreeStickyBit : kTreePermissionBits;
   if ((entry_.mode & ~modeBits) != 0) Remember(BadArchive, name, "a mode beyond the permission bits");

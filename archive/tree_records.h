@@ -39,6 +39,9 @@ enum class TreeEntryKind : std::uint16_t { File = 1, Directory = 2, SymbolicLink
 // TreeEntry.flags: the compression bit, where a single entry has it; in version 2 also
 // the bit of a file whose extra bytes are its data map (the rest are holes).
 inline constexpr std::uint16_t kTreeCompressedFlag = 0x8000;
+// Beside the compression bit: the content is zstd frames rather than a zlib stream.
+// Readers before it refuse the bit as an unknown flag (126), in either version.
+inline constexpr std::uint16_t kTreeZstdFlag = 0x4000;
 inline constexpr std::uint16_t kTreeSparseFlag = 0x0001;
 // A file that hard links after it name again: the reader keeps hold of it until then.
 inline constexpr std::uint16_t kTreeLinkedLaterFlag = 0x0002;
@@ -105,6 +108,9 @@ constexpr bool IsDirectory(const TreeEntry& entry) {
   return entry.kind == static_cast<std::uint16_t>(TreeEntryKind::Directory);
 }
 constexpr bool IsCompressed(const TreeEntry& entry) { return (entry.flags & kTreeCompressedFlag) != 0; }
+constexpr bool IsZstdCompressed(const TreeEntry& entry) {
+  return IsCompressed(entry) && (entry.flags & kTreeZstdFlag) != 0;
+}
 constexpr bool IsTreeFile(const TreeEntry& entry) { return entry.kind == static_cast<std::uint16_t>(TreeEntryKind::File); }
 constexpr bool IsSymbolicLink(const TreeEntry& entry) {
   return entry.kind == static_cast<std::uint16_t>(TreeEntryKind::SymbolicLink);

@@ -235,5 +235,6 @@ EntryHeader TreeFileAsEntry(const CatalogueHeader& header, const TreeEntry& entr
   const auto flags = static_cast<std::uint16_t>(CipherKindOf(header) | (IsCompressed(entry) ? kCompressedFlag : 0));
   EntryHeader asEntry = MakeEntryHeader(header.keyBits, flags, 0, 0);
   asEntry.fileSize = entry.contentSize;  // any size: the pipeline's sizes are 64 bits
+  asEntry.zstd = IsZstdCompressed(entry);
   return asEntry;
 }

@@ -19,6 +19,13 @@ static_assert(kLeastArgon2idPasses == crypto_pwhash_argon2id_OPSLIMIT_MIN);
 static_assert(std::size_t{kInteractiveArgon2idLimits.memoryKiB} * 1024 == crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE);
 static_assert(kInteractiveArgon2idLimits.passes == crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE);
 
+// sodium_init picks the fastest implementation of every primitive it has, and so links
+// X25519 and Salsa20 (some 36 KB of every stub) though nothing here uses either. These
+// stand in for those two picks: the primitives we use are picked as before, and the two
+// never linked are never called.
+extern "C" int _crypto_scalarmult_curve25519_pick_best_implementation() { return 0; }
+extern "C" int _crypto_stream_salsa20_pick_best_implementation() { return 0; }
+
 namespace {
 
 crypto_generichash_state* StateOf(unsigned char* bytes) { return reinterpret_cast<crypto_generichash_state*>(bytes); }

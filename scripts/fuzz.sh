@@ -101,7 +101,8 @@ seeds() {
     shift 2
     case $kind in
       stored-encrypted) flags=(--no-compress) ;;
-      compressed-plain) flags=(--no-encrypt) ;;
+      compressed-plain) flags=(--no-encrypt --compress zlib) ;;
+      zstd-plain) flags=(--no-encrypt --compress zstd) ;;
       stored-plain) flags=(--no-compress --no-encrypt) ;;
     esac
     [[ $kind == *plain ]] || flags+=(--legacy --password-file "$work/password")
@@ -123,7 +124,7 @@ seeds() {
   printf 'hello\n' >"$work/tree/docs/a.txt"
   head -c 300 "$root/sample/welcome.txt" >"$work/tree/setup.sh"
   chmod 755 "$work/tree/setup.sh"
-  for kind in both stored-encrypted compressed-plain stored-plain; do
+  for kind in both stored-encrypted compressed-plain stored-plain zstd-plain; do
     seed "tree-$kind" "$kind" "$work/tree/docs" "$work/tree/setup.sh"
   done
   # Files whose names begin as the extraction's temporary files do, one of them in their

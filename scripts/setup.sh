@@ -3,7 +3,7 @@
 # As root it installs them with apt-get; otherwise it lists them and fails.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libsodium-dev libgcrypt20-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libzstd-dev libsodium-dev libgcrypt20-dev libgtest-dev libgmock-dev libssl-dev libbenchmark-dev libncurses-dev tmux clang libclang-rt-14-dev libfreetype-dev fonts-liberation2 libxcb1-dev libxau-dev libxdmcp-dev xvfb xdotool x11-apps dpkg-dev groff-base mandoc man-db lintian)
 # minisign checks the detached signatures and makes keys in the tests of signed archives.
 packages+=(minisign)
 # Slurm's controller, node daemon and clients, and munge, its authentication: the test of
@@ -11,7 +11,7 @@ packages+=(minisign)
 packages+=(slurm-wlm munge)
 # The 64-bit ARM stub: Debian's cross compiler, the arm64 static archives it links, and
 # qemu-user to run it in the tests.
-arm64_packages=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libdeflate-dev:arm64 libsodium-dev:arm64 libncurses-dev:arm64 libxcb1-dev:arm64
+arm64_packages=(g++-aarch64-linux-gnu qemu-user-static zlib1g-dev:arm64 libdeflate-dev:arm64 libzstd-dev:arm64 libsodium-dev:arm64 libncurses-dev:arm64 libxcb1-dev:arm64
   libxau-dev:arm64 libxdmcp-dev:arm64)
 packages+=("${arm64_packages[@]}")
 # The Windows stub: mingw-w64 (its POSIX-threads compiler), zlib and libgcrypt built for it

@@ -165,10 +165,12 @@ void ZlibHeader(int level, std::uint8_t header[kZlibHeaderSize]) {
   header[1] = static_cast<std::uint8_t>(value);
 }
 
-// The compressed content: one zlib stream made of the pieces, and their index.
+// The compressed content: one zlib stream made of the pieces (or zstd frames, one a
+// piece, with nothing around them), and their index.
 struct PiecedStream {
   std::vector<PieceEntry> pieces;
   std::uint64_t size = kZlibHeaderSize;  // so far; the Adler-32 adds the last 4
+  bool zstd = false;
   std::uint64_t content = 0;
   uLong adler = adler32(0, nullptr, 0);
 
@@ -181,8 +183,25 @@ struct PiecedStream {
   }
 };
 
+// zstd frames back to back, one a piece: each carries its content size and checksum.
+std::string PutZstdFrames(Sink& sink, const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
+                          const ContentProgress& progress, PiecedStream& stream) {
+  stream.size = 0;
+  stream.zstd = true;
+  PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors(), kZstdPieceSize};
+  how.zstd = true;
+  std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
+    stream.Take(piece);
+    if (progress) progress(stream.content);
+    return sink.Put(piece.data, piece.size);
+  });
+  if (!problem.empty()) return problem;
+  return sink.Finish() ? "" : "cannot write the output";
+}
+
 std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
                           const ContentProgress& progress, PiecedStream& stream) {
+  if (options.zstd) return PutZstdFrames(sink, options, fileSize, read, progress, stream);
   std::uint8_t header[kZlibHeaderSize];
   ZlibHeader(options.level, header);
   if (!sink.Put(header, sizeof header)) return "cannot write the output";
@@ -265,7 +284,9 @@ std::vector<std::uint8_t> PieceIndexBody(std::uint64_t fileSize, const PiecedStr
   const bool encrypted = key != nullptr;
   const auto count = static_cast<std::uint32_t>(stream.pieces.size());
   std::vector<std::uint8_t> body(PieceIndexStoredSize(count, encrypted));
-  EncodePieceIndex(MakePieceIndexHead(count, fileSize, stream.size), stream.pieces.data(), body.data(), encrypted);
+  PieceIndexHead head = MakePieceIndexHead(count, fileSize, stream.size);
+  if (stream.zstd) head.version = kZstdPieceIndexVersion;
+  EncodePieceIndex(head, stream.pieces.data(), body.data(), encrypted);
   if (encrypted) CbcChain(*key, payloadEnd).Encrypt(body.data(), body.size());
   return body;
 }
@@ -344,6 +365,7 @@ std::string WriteSealedPayload(const EntryOptions& options, const SealingKeys& k
 std::string WriteEntry(const EntryOptions& options, std::uint32_t fileSize, const ContentReader& read,
                        const OutputWriter& write, const RandomFill& random, const ContentProgress& progress) {
   if (options.name.size() > 254) return "the entry name is longer than 254 bytes";
+  if (options.zstd) return "a single entry is compressed with zlib alone";
   const auto nameLength = static_cast<std::uint8_t>(options.name.size() + 1);
   const auto entryFlags = static_cast<std::uint16_t>(options.cipherKind | (options.compress ? kCompressedFlag : 0));
 

@@ -26,6 +26,7 @@ struct EntryOptions {
   std::uint8_t cipherKind = 2;   // 0: not encrypted
   std::uint16_t keyBits = 40;    // 40 lengthens the key-check block by 8 bytes
   int level = 8;                 // zlib level: within 0.5% of 9's size in pieces, at 1.1x to 1.5x its speed
+  bool zstd = false;             // compressed as zstd frames at zstd's level (a tree's files only)
   std::string password;          // only used when encrypted
   unsigned threads = 0;          // deflating threads; 0: every core. The output is the same for any number
   std::size_t pieceSize = kPieceSize;  // content of a deflated piece; tests cut smaller ones

@@ -117,6 +117,7 @@ bool PrepareStub(Options& options, Bytes& stub) {
                 " cannot run an installer (make it with a Linux stub, or use --command)");
   }
   WarnOfWindowsName(options, stub);
+  if (!ChooseCompressionForStub(options, IsWindowsImage(stub))) return false;
   // An archive given as the stub would carry its old entry inside the new archive, and
   // a stored stub's slot beside its own: the new entry goes after the bare image.
   if (const std::size_t bare = BareImageSize(stub); bare < stub.size()) {

@@ -13,6 +13,7 @@
 #include "shell/stub_config.h"
 #include "tools/build_output.h"
 #include "tools/build_stubs.h"
+#include "tools/build_tree.h"
 
 namespace build {
 namespace {
@@ -291,8 +292,19 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
     return Parsed::Run;
   }
   if (option == "--level") {
-    if (!NumberOption(argc, argv, i, 0, 9, number)) return Parsed::Error;
-    options.entry.level = static_cast<int>(number);
+    // Held to its compression's range once that is chosen.
+    if (!NumberOption(argc, argv, i, 0, std::max(9, kHighestZstdLevel), number)) return Parsed::Error;
+    options.level = number;
+    return Parsed::Run;
+  }
+  if (option == "--compress") {
+    const char* value = ValueOf(argc, argv, i);
+    if (value == nullptr) return Parsed::Error;
+    if (std::string(value) != "zlib" && std::string(value) != "zstd") {
+      UsageError(std::string("--compress takes zlib or zstd, not \"") + value + "\"");
+      return Parsed::Error;
+    }
+    options.compression = value;
     return Parsed::Run;
   }
   if (option == "--threads") {
@@ -304,7 +316,52 @@ Parsed ParseOption(int argc, char** argv, int& i, Options& options, Given& given
   return Parsed::Error;
 }
 
+// zlib or zstd, and the level within its range. A tree or a strong archive is zstd unless
+// --compress says zlib; the base layout (one entry) and a DES-encrypted tree (whose key
+// search knows zlib alone) are zlib, and so is an archive for the Windows stub, once the
+// stub is read (ChooseCompressionForStub).
+std::string ChooseCompression(Options& options) {
+  if (options.compression != nullptr && !options.entry.compress) return "--compress and --no-compress do not go together";
+  const bool tree = MakesTree(options);
+  const bool legacy = options.entry.cipherKind != 0 && !options.strong;
+  const bool zstdAsked = options.compression != nullptr && std::string(options.compression) == "zstd";
+  if (zstdAsked && legacy) return "--compress zstd does not go with --legacy, whose archives keep zlib";
+  if (zstdAsked && !tree) {
+    return "--compress zstd is for strong archives and trees; one FILE with --no-encrypt is a single entry, which keeps zlib";
+  }
+  // Level 0 is zlib's alone (stored blocks): asked for without --compress, it picks zlib.
+  const bool zlibLevel = options.level && *options.level == 0;
+  const bool zstd = options.entry.compress && tree && !legacy && (options.compression == nullptr ? !zlibLevel : zstdAsked);
+  options.entry.zstd = zstd;
+  if (zstd) {
+    options.entry.level = kDefaultZstdLevel;
+    if (options.level && (*options.level < kLowestZstdLevel || *options.level > kHighestZstdLevel)) {
+      return "--level takes a number from " + std::to_string(kLowestZstdLevel) + " to " +
+             std::to_string(kHighestZstdLevel) + " with zstd, not " + std::to_string(*options.level);
+    }
+  } else if (options.level && *options.level > 9) {
+    return "--level takes a number from 0 to 9 with zlib, not " + std::to_string(*options.level);
+  }
+  if (options.level) options.entry.level = static_cast<int>(*options.level);
+  return "";
+}
+
 }  // namespace
+
+bool ChooseCompressionForStub(Options& options, bool windowsStub) {
+  if (!windowsStub || !options.entry.zstd) return true;
+  if (options.compression != nullptr) {
+    return UsageError("--compress zstd does not go with a Windows stub, which reads zlib alone");
+  }
+  options.entry.zstd = false;
+  options.entry.level = options.level ? static_cast<int>(*options.level) : EntryOptions{}.level;
+  if (options.level && *options.level > 9) {
+    return UsageError("--level takes a number from 0 to 9 with zlib, which the Windows stub reads, not " +
+                      std::to_string(*options.level));
+  }
+  if (!options.quiet) Say("compressed with zlib, as the Windows stub reads no zstd");
+  return true;
+}
 
 Parsed ParseOptions(int argc, char** argv, Options& options) {
   Given given;
@@ -351,6 +408,10 @@ Parsed ParseOptions(int argc, char** argv, Options& options) {
     return Parsed::Error;
   }
   if (const std::string conflict = ConfigConflict(options); !conflict.empty()) {
+    UsageError(conflict);
+    return Parsed::Error;
+  }
+  if (const std::string conflict = ChooseCompression(options); !conflict.empty()) {
     UsageError(conflict);
     return Parsed::Error;
   }

@@ -24,6 +24,8 @@ struct Options {
   const char* messageFile = nullptr;
   std::optional<std::string> name;  // FILE's base name unless given
   EntryOptions entry;
+  const char* compression = nullptr;  // --compress: "zlib" or "zstd"; else chosen (ChooseCompression)
+  std::optional<long> level;          // --level, held to the chosen compression's range
   // Strong unless --legacy or --no-encrypt: XChaCha20-Poly1305 under a key from Argon2id
   // with these limits (--kdf-memory, --kdf-passes).
   bool strong = false;
@@ -35,10 +37,21 @@ struct Options {
   SigningOptions signing;                // --new-key, --sign and what goes with them
 };
 
+// zstd's levels, as its own program offers them (without its --ultra). The default is
+// measured in bench/compression.sh.
+inline constexpr int kDefaultZstdLevel = 9;
+inline constexpr int kLowestZstdLevel = 1;
+inline constexpr int kHighestZstdLevel = 19;
+
 // What the options leave to do: build, end at once (--help, --version), or end with a usage error.
 enum class Parsed { Run, Exit, Error };
 
 // Reads the arguments into options; Error once the usage error is said.
 Parsed ParseOptions(int argc, char** argv, Options& options);
+
+// The Windows stub has no zstd: an archive for it that would be zstd by default is zlib,
+// said in one line (unless quiet); one asked for by --compress zstd is a usage error
+// (false, once said).
+bool ChooseCompressionForStub(Options& options, bool windowsStub);
 
 }  // namespace build

@@ -56,6 +56,7 @@ class TreeWriter {
     struct stat status {};
     ::fstat(output, &status);
     identity_ = {status.st_dev, status.st_ino};
+    if (options.entry.zstd) catalogue_.CompressWithZstd();
     const off_t start = ::lseek(output, 0, SEEK_CUR);
     written_ = start > 0 ? static_cast<std::uint64_t>(start) : 0;
   }

@@ -41,7 +41,7 @@ void CatalogueWriter::AddDirectory(const std::string& name, std::uint16_t mode, 
 void CatalogueWriter::AddFile(const std::string& name, bool compressed, std::uint16_t mode, TreeTime modified,
                               std::uint64_t fileSize, const WrittenPayload& payload, const std::vector<DataRange>* ranges,
                               bool linkedLater) {
-  std::uint16_t flags = compressed ? kTreeCompressedFlag : 0;
+  std::uint16_t flags = compressed ? (zstd_ ? kTreeCompressedFlag | kTreeZstdFlag : kTreeCompressedFlag) : 0;
   if (ranges != nullptr) flags |= kTreeSparseFlag;
   if (linkedLater) flags |= kTreeLinkedLaterFlag;
   TreeEntry entry = MakeTreeFileEntry(static_cast<std::uint16_t>(name.size()), flags, mode, fileSize);

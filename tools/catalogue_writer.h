@@ -37,6 +37,8 @@ class CatalogueWriter {
   // payload holds only those ranges' bytes; linkedLater when hard links after it name it.
   void AddFile(const std::string& name, bool compressed, std::uint16_t mode, TreeTime modified, std::uint64_t fileSize,
                const WrittenPayload& payload, const std::vector<DataRange>* ranges = nullptr, bool linkedLater = false);
+  // Every compressed file added from now on is zstd frames rather than a zlib stream.
+  void CompressWithZstd() { zstd_ = true; }
   // A symbolic link, its target kept byte for byte; and another name of the file that
   // was entry number linkedEntry (from 0, directories and links counted).
   void AddSymbolicLink(const std::string& name, const std::string& target, TreeTime modified);
@@ -76,6 +78,7 @@ class CatalogueWriter {
   CatalogueHeader header_;
   std::vector<Pending> pending_;
   bool strong_ = false;
+  bool zstd_ = false;
   KeyRecord keyRecord_;
   bool needsLinksVersion_ = false;  // version 2 (tree_records.h), else version 1 byte for byte
 };

@@ -10,6 +10,7 @@
 #include "tools/parallel_deflate.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -50,22 +51,35 @@ struct Slot {
 };
 
 // One worker's deflater: raw deflate (the zlib header and Adler-32 are the
-// whole stream's), reset for each piece.
+// whole stream's), reset for each piece; or a zstd context making one frame a piece.
 class PieceDeflater {
  public:
-  explicit PieceDeflater(int level) : level_(level) {
+  PieceDeflater(int level, bool zstd) : level_(level), zstd_(zstd) {
+    if (zstd) {
+      zstdContext_ = ZSTD_createCCtx();
+      ready_ = zstdContext_ != nullptr && !ZSTD_isError(ZSTD_CCtx_setParameter(zstdContext_, ZSTD_c_compressionLevel, level)) &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(zstdContext_, ZSTD_c_checksumFlag, 1)) &&
+               !ZSTD_isError(ZSTD_CCtx_setParameter(zstdContext_, ZSTD_c_contentSizeFlag, 1));
+      return;
+    }
     ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   }
   ~PieceDeflater() {
-    if (ready_) deflateEnd(&stream_);
+    if (zstd_) {
+      ZSTD_freeCCtx(zstdContext_);
+    } else if (ready_) {
+      deflateEnd(&stream_);
+    }
   }
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;
   bool ready() const { return ready_; }
-  int level() const { return level_; }
+  bool Makes(int level, bool zstd) const { return level_ == level && zstd_ == zstd; }
 
-  // Deflates slot.input into slot.output, ended with the final block when last.
+  // Compresses slot.input into slot.output: raw deflate ended with the final block when
+  // last (else a full flush), or one whole zstd frame.
   bool Deflate(Slot& slot, bool last) {
+    if (zstd_) return Compress(slot);
     if (deflateReset(&stream_) != Z_OK) return false;
     const auto size = static_cast<uLong>(slot.input.size());
     if (!Resize(slot.output, deflateBound(&stream_, size) + kFlushRoom)) return false;
@@ -89,8 +103,24 @@ class PieceDeflater {
   }
 
  private:
+  // The piece as a frame of its own: its content size in its header (so its window is
+  // no larger than the piece), its checksum at its end. The Adler-32 is the index's.
+  bool Compress(Slot& slot) {
+    const std::size_t size = slot.input.size();
+    if (!Resize(slot.output, ZSTD_compressBound(size))) return false;
+    const std::size_t made =
+        ZSTD_compress2(zstdContext_, slot.output.data(), slot.output.size(), slot.input.data(), size);
+    if (ZSTD_isError(made)) return false;
+    slot.output.resize(made);
+    slot.adler32 =
+        static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), slot.input.data(), static_cast<uInt>(size)));
+    return true;
+  }
+
   z_stream stream_{};
+  ZSTD_CCtx* zstdContext_ = nullptr;
   int level_ = 0;
+  bool zstd_ = false;
   bool ready_ = false;
 };
 
@@ -129,7 +159,7 @@ class PieceRing {
   std::string RunAlone(const ContentReader& read, const PieceConsumer& consume) {
     thread_local std::unique_ptr<PieceDeflater> kept;
     thread_local Slot slot;
-    if (kept == nullptr || kept->level() != how_.level) kept = std::make_unique<PieceDeflater>(how_.level);
+    if (kept == nullptr || !kept->Makes(how_.level, how_.zstd)) kept = std::make_unique<PieceDeflater>(how_.level, how_.zstd);
     PieceDeflater& deflater = *kept;
     if (!deflater.ready()) {
       kept.reset();
@@ -191,7 +221,7 @@ class PieceRing {
 
   // A worker: the next piece read, deflated in its slot.
   void Work() {
-    PieceDeflater deflater(how_.level);
+    PieceDeflater deflater(how_.level, how_.zstd);
     if (!deflater.ready()) return Fail("cannot start the compressor");
     for (;;) {
       std::uint64_t piece = 0;

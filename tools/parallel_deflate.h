@@ -22,7 +22,10 @@
 
 #include "tools/archive_writer.h"
 
-// One piece, deflated.
+// A zstd file's pieces (archive/piece_workers.h: kLargestZstdPiece).
+inline constexpr std::size_t kZstdPieceSize = std::size_t{4} << 20;
+
+// One piece, deflated (or a zstd frame).
 struct DeflatedPiece {
   const std::uint8_t* data = nullptr;  // raw deflate data, ending with a full flush or the final block
   std::size_t size = 0;
@@ -34,9 +37,10 @@ struct DeflatedPiece {
 using PieceConsumer = std::function<bool(const DeflatedPiece& piece)>;
 
 struct PieceDeflation {
-  int level = 9;         // zlib level
+  int level = 9;         // zlib level, or zstd's when zstd is set
   unsigned threads = 1;  // deflating threads; never more than there are pieces
   std::size_t pieceSize = kPieceSize;
+  bool zstd = false;     // each piece one zstd frame (its content size and checksum in it) instead
 };
 
 // The pieces fileSize bytes of content make: at least one, even for no content.

@@ -43,13 +43,14 @@ _varkstone_build() {
   case $_varkstone_prev in
     -o | --output | --stub | --password-file | --message-file) _varkstone_paths -f; return ;;
     --new-key | --sign | --key-password-file | --verify | --key) _varkstone_paths -f; return ;;
-    --level) _varkstone_options "0 1 2 3 4 5 6 7 8 9"; return ;;
+    --level) _varkstone_options "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19"; return ;;
+    --compress) _varkstone_options "zlib zstd"; return ;;
     --for) _varkstone_options "linux-x86_64 linux-aarch64 windows-x86_64"; return ;;
     --name | --title | --message | --command | --installer | --cipher-kind | --key-bits | --flags | --threads) COMPREPLY=(); return ;;
     --kdf-memory | --kdf-passes) COMPREPLY=(); return ;;
   esac
   if [[ $_varkstone_cur == -* ]]; then
-    _varkstone_options "-o --output --stub --for --name --follow-links --password-file --no-compress --no-encrypt --cipher-kind
+    _varkstone_options "-o --output --stub --for --name --follow-links --password-file --compress --no-compress --no-encrypt --cipher-kind
       --key-bits --level --threads --quiet -q --title --message --message-file --command --default-to-temp --no-overwrite-prompt
       --fixed-destination --show-contents --hide-contents --run-command --no-run-command --auto-start --flags --installer --keep
       --strong --legacy --kdf-memory --kdf-passes

@@ -162,3 +162,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+// A zstd file's index: version 2, its frames from stream offset 0 to streamSize, nothing
+// around them; each version taken only for its own compression.
+TEST(PieceIndexTest, AZstdIndexIsVersionTwoAndTakenForZstdAlone) {
+  const std::vector<PieceEntry> frames = {{0, 0, 1}, {1000, 4194304, 2}};
+  PieceIndexHead head = MakePieceIndexHead(2, 4194304 + 10, 1500);
+  head.version = kZstdPieceIndexVersion;
+  Bytes body(PieceIndexStoredSize(2, false));
+  EncodePieceIndex(head, frames.data(), body.data(), false);
+  EXPECT_TRUE(PieceIndexIsSoundFor(body.data(), body.size(), false, 4194304 + 10, true));
+  EXPECT_FALSE(PieceIndexIsSoundFor(body.data(), body.size(), false, 4194304 + 10, false)) << "not for zlib";
+  EXPECT_FALSE(PieceIndexIsSound(body.data(), body.size(), false, 4194304 + 10)) << "nor for a reader before zstd";
+  const PieceSpan last = PieceSpanOf(body.data(), head, 1);
+  EXPECT_EQ(last.streamBegin, 1000u);
+  EXPECT_EQ(last.streamEnd, 1500u) << "no Adler-32 after the last frame";
+
+  const Bytes zlib = ExampleBody();
+  EXPECT_FALSE(PieceIndexIsSoundFor(zlib.data(), zlib.size(), false, kContentSize, true)) << "version 1 is zlib's";
+
+  Bytes shifted = body;
+  StoreLittle(shifted, kPieceIndexHeadSize, 2, 8);  // the first frame after the stream's start
+  Reseal(shifted, 2);
+  EXPECT_FALSE(PieceIndexIsSoundFor(shifted.data(), shifted.size(), false, 4194304 + 10, true));
+}
+
+}  // namespace

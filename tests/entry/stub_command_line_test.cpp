@@ -194,6 +194,50 @@ VARKSTONE_FOR_EVERY_STUB(
                        "at byte 64)"}),
     kRowName);
 
+// --- A tree compressed with zstd -----------------------------------------------------
+
+struct ZstdCase {
+  const char* what;
+  std::vector<std::string> args;  // ZSTD is the archive
+  const char* said;               // stdout of a stub that reads zstd
+};
+
+class ZstdTreeByEveryStubTest : public EveryStubTest<ZstdCase> {};
+
+// Read by every stub that has zstd; the Windows stub, built without it, refuses the
+// archive in every mode with the file's name before anything is made.
+TEST_P(ZstdTreeByEveryStubTest, IsReadOrRefusedByName) {
+  EntryOptions options = FixtureOptions("", "");
+  options.cipherKind = 0;
+  options.zstd = true;
+  WriteFileBytes(scratch.File("zstd.exe"),
+                 MakeTreeArchive({{"notes.txt", false, content}}, options, ReadFileBytes(runner().Stub())));
+  std::vector<std::string> args;
+  for (const std::string& arg : row().args) {
+    args.push_back(arg == "ZSTD" ? runner().HostPath(scratch.File("zstd.exe")) : Resolve(arg));
+  }
+  const ProgramRun run = Stub(args);
+  if (runner().IsWindows()) {
+    EXPECT_EQ(run.exitCode, 126) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.ErrLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("(notes.txt: compressed with zstd, which this stub cannot read)"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("out"))) << "nothing is made";
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, Resolve(row().said));
+  if (std::filesystem::exists(scratch.File("out"))) EXPECT_EQ(ReadFileBytes(scratch.File("out/notes.txt")), content);
+}
+
+VARKSTONE_FOR_EVERY_STUB(
+    ZstdTreeByEveryStubTest,
+    ::testing::Values(ZstdCase{"list", {"--list", "ZSTD"}, "notes.txt\t959.5 KiB\n"},
+                      ZstdCase{"check", {"--check", "--quiet", "ZSTD"}, ""},
+                      ZstdCase{"extract", {"--target", "OUT", "--quiet", "ZSTD"}, ""}),
+    kRowName);
+
 struct PlainCase {
   const char* what;
   std::vector<std::string> args;  // PLAIN is an archive that is not encrypted

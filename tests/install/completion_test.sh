@@ -31,7 +31,9 @@ expect "--no-compress --no-encrypt --no-key-password --no-overwrite-prompt --no-
 expect "--sign" _varkstone_build varkstone-build --si
 expect "--require-encryption --require-signature" _varkstone_archive ./archive.run --req
 expect "pass.txt" _varkstone_build varkstone-build -o pa
-expect "0 1 2 3 4 5 6 7 8 9" _varkstone_build varkstone-build --level ""
+expect "0 1 10 11 12 13 14 15 16 17 18 19 2 3 4 5 6 7 8 9" _varkstone_build varkstone-build --level ""
+expect "zlib zstd" _varkstone_build varkstone-build --compress ""
+expect "--compress" _varkstone_build varkstone-build --comp
 expect "" _varkstone_build varkstone-build --title ""
 expect "--threads" _varkstone_build varkstone-build --thr
 expect "--legacy --level" _varkstone_build varkstone-build --le

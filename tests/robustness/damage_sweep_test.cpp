@@ -22,6 +22,7 @@ struct Kind {
   const char* what;
   bool compress;
   bool encrypt;
+  bool zstd = false;  // a tree's files only
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.what; }
@@ -160,6 +161,7 @@ class TreeDamageSweepTest : public DamageSweep {
 TEST_P(TreeDamageSweepTest, EveryCutAndEveryFlippedByte) {
   EntryOptions options = FixtureOptions("", "secret");
   options.compress = GetParam().compress;
+  options.zstd = GetParam().zstd;
   if (!GetParam().encrypt) options.cipherKind = 0;
   const Bytes archive = MakeTreeArchive(kTree, options, FixtureStub(kStubSize));
   WriteFileBytes(place.File("archive.exe"), archive);
@@ -171,5 +173,6 @@ TEST_P(TreeDamageSweepTest, EveryCutAndEveryFlippedByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Robustness, TreeDamageSweepTest,
-                         ::testing::Values(Kind{"stored", false, false}, Kind{"compressed and encrypted", true, true}),
+                         ::testing::Values(Kind{"stored", false, false}, Kind{"compressed and encrypted", true, true},
+                                           Kind{"zstd", true, false, true}),
                          [](const auto& info) { return CaseName(info.param.what); });

@@ -326,8 +326,11 @@ StatusCode ExtractTreeAsTheStubDoes(const std::string& archivePath, TreeRunRepor
 
 class TreeSweepFixture : public SweepFixture {
  protected:
+  // The tree swept: DES-encrypted and deflated unless a fixture says otherwise.
+  virtual Bytes TreeArchive() const { return MakeTreeArchive(kTree, FixtureOptions("", "secret")); }
+
   void SetUp() override {
-    WriteFileBytes(place.File("archive.exe"), MakeTreeArchive(kTree, FixtureOptions("", "secret")));
+    WriteFileBytes(place.File("archive.exe"), TreeArchive());
     TreeRunReport report;
     ASSERT_EQ(ExtractTreeAsTheStubDoes(place.File("archive.exe"), report), Ok);
     place.ClearDest();
@@ -364,9 +367,26 @@ class TreeSweepFixture : public SweepFixture {
   }
 };
 
-class TreeFaultSweepTest : public TreeSweepFixture, public ::testing::WithParamInterface<FaultCase> {};
+class TreeFaultSweepTest : public TreeSweepFixture, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void SweepEveryCall(const std::string& kind);
+};
 
-TEST_P(TreeFaultSweepTest, EveryCallOfTheKindFailsInTurn) {
+// The same tree compressed with zstd (not encrypted: a DES tree keeps zlib).
+class ZstdTreeFaultSweepTest : public TreeFaultSweepTest {
+ protected:
+  Bytes TreeArchive() const override {
+    EntryOptions options = FixtureOptions("", "");
+    options.cipherKind = 0;
+    options.zstd = true;
+    return MakeTreeArchive(kTree, options);
+  }
+};
+
+TEST_P(TreeFaultSweepTest, EveryCallOfTheKindFailsInTurn) { SweepEveryCall("tree"); }
+TEST_P(ZstdTreeFaultSweepTest, EveryCallOfTheKindFailsInTurn) { SweepEveryCall("zstd tree"); }
+
+void TreeFaultSweepTest::SweepEveryCall(const std::string& kind) {
   const FaultCase& c = GetParam();
   SweepFigures figures;
   for (const bool hadOldFile : {false, true}) {
@@ -388,13 +408,12 @@ TEST_P(TreeFaultSweepTest, EveryCallOfTheKindFailsInTurn) {
     ExpectFailuresShown(failures, !c.statuses.empty() && (hadOldFile || !c.onlyOverAFile));
   }
   place.ExpectNothingOutsideChanged();
-  ReportFigures(std::string("fault sweep, tree, ") + c.what, figures);
+  ReportFigures("fault sweep, " + kind + ", " + c.what, figures);
 }
 
 // As for one entry; the walk of a tree reads at positions ("read at"), and the tree's
 // directories are made, held and given their modes through calls of their own.
-INSTANTIATE_TEST_SUITE_P(
-    Robustness, TreeFaultSweepTest,
+const auto kTreeFaultCases =
     ::testing::Values(FaultCase{"allocation", Call::Allocation, {NoMemory, StatusFromInflater(Z_MEM_ERROR)}},
                       FaultCase{"read at", Call::ReadAt, {EndOfData, BadArchive, DiskFull}},
                       FaultCase{"short write", Call::Write, {DiskFull}},
@@ -405,8 +424,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"rename", Call::Rename, {CreateFailed}},
                       FaultCase{"attributes", Call::Attributes, {CreateFailed}},
                       FaultCase{"set mode", Call::SetMode, {CreateFailed}},
-                      FaultCase{"make directory", Call::MakeDirectory, {CreateFailed}}),
-    [](const auto& info) { return CaseName(info.param.what); });
+                      FaultCase{"make directory", Call::MakeDirectory, {CreateFailed}});
+INSTANTIATE_TEST_SUITE_P(Robustness, TreeFaultSweepTest, kTreeFaultCases,
+                         [](const auto& info) { return CaseName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Robustness, ZstdTreeFaultSweepTest, kTreeFaultCases,
+                         [](const auto& info) { return CaseName(info.param.what); });
 
 class TreeCancelSweepTest : public TreeSweepFixture {
  protected:

@@ -92,6 +92,7 @@ TEST_P(StrongSweepTest, EveryCutAndEveryFlippedByte) {
 INSTANTIATE_TEST_SUITE_P(
     Robustness, StrongSweepTest,
     ::testing::Values(Kind{"one compressed file", {{"one.txt", false, true, SampleContent(700, 7)}}},
+                      Kind{"one zstd file", {{"one.txt", false, true, SampleContent(700, 7), 3, {}, true}}},
                       Kind{"a tree", {{"a.txt", false, false, SampleContent(300, 8)},
                                       {"d", true, false, {}},
                                       {"d/b.txt", false, true, SampleContent(700, 9)},

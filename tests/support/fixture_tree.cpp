@@ -34,6 +34,7 @@ void AddFile(const FixtureTreeEntry& entry, const EntryOptions& options, Bytes& 
 Bytes MakeTreeArchive(const std::vector<FixtureTreeEntry>& entries, const EntryOptions& options, const Bytes& stub) {
   Bytes archive = stub;
   CatalogueWriter catalogue(options.cipherKind, options.keyBits);
+  if (options.zstd) catalogue.CompressWithZstd();
   bool anyFile = false;
   for (const FixtureTreeEntry& entry : entries) {
     if (entry.directory) {

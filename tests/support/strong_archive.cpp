@@ -1,6 +1,8 @@
 // Strong archives for tests.
 #include "tests/support/strong_archive.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -44,6 +46,10 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
   Bytes bytes = stub;
   CatalogueWriter catalogue(0, 0);
   catalogue.MakeStrong(record);
+  // One compression for the whole tree, as the builder makes it.
+  if (std::any_of(entries.begin(), entries.end(), [](const StrongEntry& entry) { return entry.zstd; })) {
+    catalogue.CompressWithZstd();
+  }
   StrongLayout where;
   std::uint64_t number = 0;
   for (const StrongEntry& entry : entries) {
@@ -58,6 +64,7 @@ Bytes MakeStrongArchive(const std::vector<StrongEntry>& entries, const std::stri
     options.compress = entry.compress && !asItStands;
     options.level = entry.level;
     options.pieceSize = entry.pieceSize;
+    options.zstd = entry.zstd;
     options.threads = 1;
     std::uint8_t payloadKey[kArchiveKeySize];
     std::uint8_t indexKey[kArchiveKeySize];

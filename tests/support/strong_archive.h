@@ -17,10 +17,11 @@ struct StrongEntry {
   bool compress = false;
   Bytes content;
   int level = 8;  // zlib's, when compressed
-  std::size_t pieceSize = kPieceSize;  // of its deflated pieces, when compressed
   // When not empty: sealed as the file's stream just as it stands, with no index, as a
   // hostile builder could seal it; content then only gives the recorded fileSize.
   Bytes stream = {};
+  bool zstd = false;  // compressed as zstd frames (level then zstd's)
+  std::size_t pieceSize = kPieceSize;  // of its deflated pieces, when compressed
 };
 
 inline constexpr Argon2idLimits kLeastArgon2idLimits{kLeastArgon2idMemoryKiB, kLeastArgon2idPasses};

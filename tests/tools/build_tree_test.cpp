@@ -128,7 +128,8 @@ class BuildTreeStubTest : public BuildTreeTest, public ::testing::WithParamInter
 TEST_P(BuildTreeStubTest, EveryLayoutExtractsTheTreeExactly) {
   const std::vector<Args> layouts = {{"--password-file", scratch.File("password")},
                                      {"--no-encrypt", "--no-compress"},
-                                     {"--no-encrypt", "--level", "1"}};
+                                     {"--no-encrypt", "--level", "1"},
+                                     {"--no-encrypt", "--compress", "zlib"}};
   for (const Args& layout : layouts) {
     SCOPED_TRACE(layout[0] + (layout.size() > 1 ? " " + layout[1] : ""));
     fs::remove_all(scratch.File("out"));
@@ -301,7 +302,8 @@ TEST_F(BuildTreeTest, InterruptInTheThirdFileKeepsTheTwoBefore) {
 // The payloads of small files are made on several threads and taken back in tree
 // order, so without encryption's random filler the archive is the same byte for byte
 // whatever the number of threads; the large file among them is deflated in pieces.
-// Tiny files by the hundred, in directories of their own, fill several batches.
+// Tiny files by the hundred, in directories of their own, fill several batches. The same
+// for zstd (the default) and for zlib, the large file in pieces by either.
 TEST_F(BuildTreeTest, TheArchiveIsTheSameForAnyNumberOfThreads) {
   for (int i = 0; i < 40; ++i) {
     WriteFileBytes(scratch.File("src/docs/deep/n" + std::to_string(i)), SampleContent(100 + 997 * i, i));
@@ -311,17 +313,21 @@ TEST_F(BuildTreeTest, TheArchiveIsTheSameForAnyNumberOfThreads) {
     WriteFileBytes(scratch.File("src/docs/tiny/t" + std::to_string(i % 7) + "/f" + std::to_string(i)),
                    SampleContent(2 + i % 5, i));
   }
-  WriteFileBytes(scratch.File("src/docs/large"), SampleContent(3 << 20, 11));
-  std::vector<Bytes> archives;
-  for (const char* threads : {"1", "2", "7"}) {
-    BuildTree({"--no-encrypt", "--threads", threads});
-    archives.push_back(ReadFileBytes(scratch.File("a.run")));
+  WriteFileBytes(scratch.File("src/docs/large"), SampleContent(9 << 20, 11));
+  for (const char* compression : {"zstd", "zlib"}) {
+    SCOPED_TRACE(compression);
+    std::vector<Bytes> archives;
+    for (const char* threads : {"1", "2", "7"}) {
+      BuildTree({"--no-encrypt", "--compress", compression, "--threads", threads});
+      archives.push_back(ReadFileBytes(scratch.File("a.run")));
+    }
+    EXPECT_TRUE(archives[1] == archives[0]) << "2 threads";
+    EXPECT_TRUE(archives[2] == archives[0]) << "7 threads";
+    fs::remove_all(scratch.File("out"));
+    const ProgramRun run = Archive({"--target", scratch.File("out")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(TreeOf(scratch.File("out")) == TreeOf(scratch.File("src")));
   }
-  EXPECT_TRUE(archives[1] == archives[0]) << "2 threads";
-  EXPECT_TRUE(archives[2] == archives[0]) << "7 threads";
-  const ProgramRun run = Archive({"--target", scratch.File("out")});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(TreeOf(scratch.File("out")) == TreeOf(scratch.File("src")));
 }
 
 // The summary counts every file's content, those whose payloads the workers were still

@@ -20,6 +20,7 @@
 #include "tests/support/fixture_tree.h"
 #include "tests/support/program_state.h"
 #include "tests/support/strong_archive.h"
+#include "tests/support/tree_run.h"
 #include "tests/support/zlib_stream.h"
 #include "tools/parallel_deflate.h"
 
@@ -31,51 +32,7 @@ const Bytes kBig = SampleContent(3 * kPieceSize + 777, 31);
 const Bytes kSmall = SampleContent(5000, 32);
 const Bytes kTwoPieces = SampleContent(kPieceSize + 1, 33);
 
-class TreePieceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("VARKSTONE_THREADS", "4", 1);
-    saved_ = fs::current_path();
-    fs::create_directory(scratch.File("dest"));
-    fs::current_path(scratch.File("dest"));
-    ResetProgramState();
-  }
-  void TearDown() override {
-    win::faults::Reset();
-    EXPECT_EQ(win::faults::OpenFiles(), 0);
-    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
-    fs::current_path(saved_);
-    unsetenv("VARKSTONE_THREADS");
-    ResetProgramState();
-  }
-
-  StatusCode Check(const Bytes& archive, const char* password) {
-    WriteFileBytes(scratch.File("a.run"), archive);
-    ModuleFileOverride module(scratch.File("a.run"));
-    return CheckArchive(password, report);
-  }
-  StatusCode Extract(const Bytes& archive, const char* password) {
-    // The run's destination is the current directory: emptied, never removed.
-    for (const auto& item : fs::directory_iterator(scratch.File("dest"))) fs::remove_all(item.path());
-    WriteFileBytes(scratch.File("a.run"), archive);
-    ModuleFileOverride module(scratch.File("a.run"));
-    return ExtractArchive(password, report);
-  }
-  Bytes Extracted(const std::string& name) const { return ReadFileBytes(scratch.File("dest/" + name)); }
-  std::vector<std::string> LeftInDest() const {
-    std::vector<std::string> left;
-    for (const auto& item : fs::recursive_directory_iterator(scratch.File("dest"))) {
-      if (!item.is_directory()) left.push_back(fs::relative(item.path(), scratch.File("dest")).string());
-    }
-    return left;
-  }
-
-  ScratchDirectory scratch;
-  TreeRunReport report;
-
- private:
-  fs::path saved_;
-};
+using TreePieceTest = TreeRunTest;
 
 // --- Round trips ----------------------------------------------------------------------
 

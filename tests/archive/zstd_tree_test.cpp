@@ -19,6 +19,7 @@
 #include "tests/support/fixture_tree.h"
 #include "tests/support/program_state.h"
 #include "tests/support/strong_archive.h"
+#include "tests/support/tree_run.h"
 #include "tools/parallel_deflate.h"
 
 namespace fs = std::filesystem;
@@ -29,43 +30,7 @@ const Bytes kBig = SampleContent(2 * kZstdPieceSize + 777, 41);
 const Bytes kSmall = SampleContent(5000, 42);
 constexpr StatusCode kDamaged = StatusFromInflater(Z_DATA_ERROR);
 
-class ZstdTreeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("VARKSTONE_THREADS", "4", 1);
-    saved_ = fs::current_path();
-    fs::create_directory(scratch.File("dest"));
-    fs::current_path(scratch.File("dest"));
-    ResetProgramState();
-  }
-  void TearDown() override {
-    win::faults::Reset();
-    EXPECT_EQ(win::faults::OpenFiles(), 0);
-    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
-    fs::current_path(saved_);
-    unsetenv("VARKSTONE_THREADS");
-    ResetProgramState();
-  }
-  StatusCode Check(const Bytes& archive, const char* password) {
-    WriteFileBytes(scratch.File("a.run"), archive);
-    ModuleFileOverride module(scratch.File("a.run"));
-    return CheckArchive(password, report);
-  }
-  StatusCode Extract(const Bytes& archive, const char* password) {
-    for (const auto& item : fs::directory_iterator(scratch.File("dest"))) fs::remove_all(item.path());
-    WriteFileBytes(scratch.File("a.run"), archive);
-    ModuleFileOverride module(scratch.File("a.run"));
-    return ExtractArchive(password, report);
-  }
-  Bytes Extracted(const std::string& name) const { return ReadFileBytes(scratch.File("dest/" + name)); }
-  bool DestEmpty() const { return fs::is_empty(scratch.File("dest")); }
-
-  ScratchDirectory scratch;
-  TreeRunReport report;
-
- private:
-  fs::path saved_;
-};
+using ZstdTreeTest = TreeRunTest;
 
 // A directory with a file of three pieces and a small one, unencrypted or strong.
 Bytes ZstdTree(bool strong) {

@@ -286,7 +286,7 @@ StatusCode KeptAsItWas(TreeRun& run, const TreeVisit& visit) {
   return TheExtractionClient().AdvanceProgress(TreeFileAsEntry(visit.header, visit.entry).fileSize);
 }
 
-// A tree's file's temporary output, flushed with the others at the end and asked about
+// A tree's file's output (in place in a directory this run made), flushed with the others at the end and asked about
 // with the run's memory of the overwrite question. Creating refuses with 125 only for a
 // file the person keeps: it is then passed over (kept) and the run goes on. The content
 // is closed on any refusal.
@@ -295,6 +295,7 @@ StatusCode CreateTreeOutput(TreeRun& run, const TreeVisit& visit, ByteSource* to
   const std::string last(LastComponentOf(visit.name));
   output.flushLater = true;
   output.many = &run.overwrites;
+  output.privateDirectory = !run.above.empty() && run.above.back().made;
   const StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output);
   if (status == Ok) return Ok;
   run.report->reason = output.failure;
@@ -380,8 +381,8 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
   }
   if (status == Ok && output.replacing && win::FlushFile(output.file) != 0) status = DiskFull;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
-  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, last.c_str()) != 0) {
-    run.report->reason = host::LastSystemReason();
+  if (status == Ok && PutOutputInPlace(last.c_str(), output) != 0) {
+    run.report->reason = output.failure;
     status = CreateFailed;
   }
   if (status != Ok) {

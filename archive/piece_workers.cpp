@@ -140,15 +140,6 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-// A zlib header that the serial reader takes: deflate, a window it allows, no preset
-// dictionary, its check bits right.
-bool ZlibHeaderReadable(const std::uint8_t header[2]) {
-  const unsigned method = header[0] & 0x0F;
-  const unsigned windowBits = (header[0] >> 4) + 8;
-  return method == Z_DEFLATED && windowBits <= 15 && (header[1] & 0x20) == 0 &&
-         (std::uint32_t{header[0]} << 8 | header[1]) % 31 == 0;
-}
-
 void DecryptInput(const Worker& worker, const PieceInput& input, std::uint8_t* bytes) {
   std::uint8_t chain[kBlockSize] = {};
   std::uint64_t size = input.readEnd - input.readStart;
@@ -336,6 +327,13 @@ PieceOutcome ConsumeInOrder(Shared& shared, PieceContentConsumer consumer, void*
 }
 
 }  // namespace
+
+bool ZlibHeaderReadable(const std::uint8_t header[2]) {
+  const unsigned method = header[0] & 0x0F;
+  const unsigned windowBits = (header[0] >> 4) + 8;
+  return method == Z_DEFLATED && windowBits <= 15 && (header[1] & 0x20) == 0 &&
+         (std::uint32_t{header[0]} << 8 | header[1]) % 31 == 0;
+}
 
 StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* bytes, std::uint64_t count) {
   while (count > 0) {

@@ -26,6 +26,7 @@
 #include "archive/catalogue_tag.h"
 #include "archive/strong_config.h"
 #include "archive/strong_key.h"
+#include "archive/tree_extract_workers.h"
 #include "archive/tree_names.h"
 #include "archive/tree_walk.h"
 #include "platform/host/regular_file.h"
@@ -79,6 +80,7 @@ struct TreeRun {
   OverwriteMemory overwrites;        // an answer given for all the files still to come
   StatusCode firstDamage = Ok;       // the check's first damaged file's status, the run's own
   std::vector<bool> taken;           // by entry index, when only some are: those and the directories above them
+  TreeWorkers workers;               // a strong archive's small files, a round at a time, when more than one thread runs
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -521,9 +523,8 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   return status;
 }
 
-StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
-  auto& run = *static_cast<TreeRun*>(context);
-  if (!IsTreeFile(visit.entry)) return Ok;
+// One file read through the serial pipeline: damage is noted and the check goes on.
+StatusCode CheckFileSerially(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   run.report->entry.assign(visit.name);
   EntryKeys keys;
   ByteSource* top = nullptr;
@@ -543,6 +544,40 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   return Ok;
 }
 
+// The round gathered so far, worked, then taken in tree order: a file the workers made
+// whole is counted, any other read again serially, which says what is wrong with it. A
+// round whose payloads cannot be read is read serially all through, as it would have been.
+StatusCode CheckRound(win::HFILE file, TreeRun& run) {
+  if (run.workers.empty()) return Ok;
+  const bool worked = run.workers.Work(file) == Ok;
+  StatusCode status = Ok;
+  for (const RoundFile& done : run.workers.files()) {
+    const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
+    if (worked && done.good) {
+      Counted(run, visit);
+    } else if ((status = CheckFileSerially(file, run, visit)) != Ok) {
+      break;
+    }
+  }
+  run.workers.Clear();
+  return status;
+}
+
+StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
+  auto& run = *static_cast<TreeRun*>(context);
+  if (!IsTreeFile(visit.entry)) return Ok;
+  if (run.workers.running() && TreeWorkers::Takes(visit.entry)) {
+    if (!run.workers.Fits(visit.entry)) {
+      if (StatusCode status = CheckRound(file, run)) return status;
+    }
+    run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
+    return Ok;
+  }
+  // A file read serially comes after every one gathered before it.
+  if (StatusCode status = CheckRound(file, run)) return status;
+  return CheckFileSerially(file, run, visit);
+}
+
 // The destination the run holds, or the current directory held for this run alone.
 bool HoldDestination(TreeRun& run) {
   const ExtractionClient& client = TheExtractionClient();
@@ -553,6 +588,7 @@ bool HoldDestination(TreeRun& run) {
 }
 
 StatusCode EndRun(TreeRun& run, StatusCode status) {
+  run.workers.Stop();
   ReleaseLinkTargets(run);
   while (!run.above.empty()) {
     const StatusCode left = LeaveDirectory(run, status != Ok);
@@ -593,7 +629,9 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
+  if (status == Ok && run.strong) run.workers.Start(run.key);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
+  if (status == Ok) status = CheckRound(file, run);
   // Read to the end: the run's status and entry are the first damaged file's.
   if (status == Ok && run.firstDamage != Ok) {
     status = run.firstDamage;

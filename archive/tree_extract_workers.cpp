@@ -1,0 +1,214 @@
+// A strong tree's small files worked on worker threads, a round at a time.
+//
+// A round is bounded by its two buffers, allocated once at Start: the sealed payloads
+// side by side in the input, and each file's content in its own room of the content
+// (a stored file's content is its opened payload, so it needs none). Workers claim a
+// few files at a time under the lock and write only into those files' records and
+// rooms; the main thread reads the records once the round's last file is finished.
+#include "archive/tree_extract_workers.h"
+
+#include <zlib.h>
+
+#include <new>
+
+#include "archive/memory.h"
+#include "archive/piece_workers.h"
+#include "cipher/sealed_chunks.h"
+
+#ifdef VARKSTONE_WHOLE_BUFFER_INFLATER
+#include <libdeflate.h>
+#endif
+
+namespace {
+
+// What one round holds at most: enough for a few thousand small files, so that the
+// workers have many to share, and little beside the archive's own piece slots.
+constexpr std::uint64_t kRoundInput = 8u << 20;
+constexpr std::uint64_t kRoundContent = 16u << 20;
+// A file larger than this is read serially (in pieces where its index allows).
+constexpr std::uint64_t kLargestRoundFile = 1u << 20;
+// Files a worker claims at once: few enough (in number and in bytes) to share a round
+// out evenly, enough that the lock is not taken for every tiny file.
+constexpr std::size_t kClaim = 128;
+constexpr std::uint64_t kClaimBytes = 32768;
+
+// The content room a file needs: none when stored, its opened payload being its content.
+std::uint64_t ContentRoom(const TreeEntry& entry) { return IsCompressed(entry) ? entry.contentSize : 0; }
+
+}  // namespace
+
+#ifdef VARKSTONE_WHOLE_BUFFER_INFLATER
+
+namespace {
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+}  // namespace
+
+struct TreeWorkers::Worker {
+  TreeWorkers* owner = nullptr;
+  libdeflate_decompressor* inflater = nullptr;
+  win::WorkerThread thread;
+};
+
+bool TreeWorkers::Start(const StrongKey& key) {
+  const unsigned wanted = win::WorkerThreadCount();
+  if (wanted < 2) return false;
+  key_ = key;
+  input_ = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundInput)));
+  content_ = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundContent)));
+  workers_ = new (std::nothrow) Worker[wanted];
+  if (workers_ != nullptr) allocated_ = wanted;
+  bool ready = input_ != nullptr && content_ != nullptr && workers_ != nullptr;
+  for (unsigned i = 0; ready && i < wanted; ++i) {
+    workers_[i].owner = this;
+    workers_[i].inflater = libdeflate_alloc_decompressor();
+    ready = workers_[i].inflater != nullptr;
+  }
+  for (; ready && count_ < wanted; ++count_) {
+    if (!workers_[count_].thread.Start(Run, &workers_[count_])) ready = false;
+  }
+  if (!ready) Stop();
+  return ready;
+}
+
+void TreeWorkers::Stop() {
+  {
+    win::HeldLock held(lock_);
+    stopping_ = true;
+    changed_.WakeAll();
+  }
+  for (unsigned i = 0; i < count_; ++i) workers_[i].thread.Join();
+  // Every worker new[] gave may hold an inflater, started or not.
+  for (unsigned i = 0; i < allocated_; ++i) {
+    if (workers_[i].inflater != nullptr) libdeflate_free_decompressor(workers_[i].inflater);
+  }
+  delete[] workers_;
+  workers_ = nullptr;
+  count_ = allocated_ = 0;
+  FreeBlock(input_);
+  FreeBlock(content_);
+  input_ = content_ = nullptr;
+  files_.clear();
+  stopping_ = false;
+  WipeStrongKey(key_);
+}
+
+void TreeWorkers::WorkOn(Worker& worker, RoundFile& file) {
+  EntryKeys keys;
+  ChunkLayout layout;
+  std::uint8_t* stream = input_ + file.inputAt;
+  if (!MakeEntryKeys(key_, file.index, keys) || !LayoutOfSealedStream(file.entry.payloadSize, layout) ||
+      !OpenChunkRun(keys.payload, layout, 0, layout.chunkCount, stream)) {
+    return;
+  }
+  const std::uint64_t size = layout.contentSize;
+  if (!IsCompressed(file.entry)) {
+    // A stored file's opened payload is its content, to the byte.
+    file.good = size == file.entry.contentSize;
+    file.content = stream;
+    return;
+  }
+  if (size < kZlibHeaderSize + kZlibTrailerSize || !ZlibHeaderReadable(stream)) return;
+  std::uint8_t* content = content_ + file.contentAt;
+  const std::size_t deflated = static_cast<std::size_t>(size - kZlibHeaderSize - kZlibTrailerSize);
+  std::size_t used = 0;
+  std::size_t made = 0;
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      worker.inflater, stream + kZlibHeaderSize, deflated, content, static_cast<std::size_t>(file.entry.contentSize),
+      &used, &made);
+  // Nothing may follow a strong file's stream: it must take the payload to its end.
+  file.good = result == LIBDEFLATE_SUCCESS && used == deflated && made == file.entry.contentSize &&
+              adler32(1, content, static_cast<uInt>(made)) == BigEndian32(stream + kZlibHeaderSize + deflated);
+  file.content = content;
+}
+
+void TreeWorkers::Run(void* context) {
+  Worker& worker = *static_cast<Worker*>(context);
+  TreeWorkers& owner = *worker.owner;
+  for (;;) {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    {
+      win::HeldLock held(owner.lock_);
+      while (!owner.stopping_ && owner.claimed_ == owner.round_) owner.changed_.Wait(held);
+      if (owner.stopping_) break;
+      first = owner.claimed_;
+      std::uint64_t bytes = 0;
+      for (end = first; end < owner.round_ && end - first < kClaim && bytes < kClaimBytes; ++end) {
+        bytes += owner.files_[end].entry.payloadSize;
+      }
+      owner.claimed_ = end;
+    }
+    for (std::size_t i = first; i < end; ++i) owner.WorkOn(worker, owner.files_[i]);
+    win::HeldLock held(owner.lock_);
+    owner.finished_ += end - first;
+    if (owner.finished_ == owner.round_) owner.changed_.WakeAll();
+  }
+}
+
+#else
+
+// Without libdeflate (the Windows stub) every file is read serially.
+struct TreeWorkers::Worker {};
+bool TreeWorkers::Start(const StrongKey&) { return false; }
+void TreeWorkers::Stop() {}
+void TreeWorkers::WorkOn(Worker&, RoundFile&) {}
+void TreeWorkers::Run(void*) {}
+
+#endif
+
+bool TreeWorkers::Takes(const TreeEntry& entry) {
+  return IsTreeFile(entry) && !IsSparse(entry) && entry.pieceIndexSize == 0 &&
+         entry.payloadSize <= kLargestRoundFile && ContentRoom(entry) <= kRoundContent;
+}
+
+bool TreeWorkers::Fits(const TreeEntry& entry) const {
+  return inputUsed_ + entry.payloadSize <= kRoundInput && contentUsed_ + ContentRoom(entry) <= kRoundContent;
+}
+
+void TreeWorkers::Add(const TreeEntry& entry, std::string_view name, std::string_view extra,
+                      std::uint64_t payloadStart, std::uint32_t index) {
+  RoundFile& file = files_.emplace_back();
+  file.entry = entry;
+  file.name.assign(name);
+  file.extra.assign(extra);
+  file.payloadStart = payloadStart;
+  file.index = index;
+  file.inputAt = inputUsed_;
+  file.contentAt = contentUsed_;
+  inputUsed_ += entry.payloadSize;
+  contentUsed_ += ContentRoom(entry);
+}
+
+StatusCode TreeWorkers::Work(win::HFILE file) {
+  // Payloads that follow one another in the archive are read together.
+  for (std::size_t i = 0; i < files_.size();) {
+    std::size_t j = i + 1;
+    while (j < files_.size() && files_[j].payloadStart == files_[j - 1].payloadStart + files_[j - 1].entry.payloadSize &&
+           files_[j].inputAt == files_[j - 1].inputAt + files_[j - 1].entry.payloadSize) {
+      ++j;
+    }
+    const RoundFile& last = files_[j - 1];
+    const std::uint64_t size = last.inputAt + last.entry.payloadSize - files_[i].inputAt;
+    if (StatusCode status = ReadBytesAt(file, files_[i].payloadStart, input_ + files_[i].inputAt, size)) return status;
+    i = j;
+  }
+  win::HeldLock held(lock_);
+  round_ = files_.size();
+  claimed_ = finished_ = 0;
+  changed_.WakeAll();
+  while (finished_ != round_) changed_.Wait(held);
+  return Ok;
+}
+
+void TreeWorkers::Clear() {
+  {
+    win::HeldLock held(lock_);
+    round_ = claimed_ = finished_ = 0;
+  }
+  files_.clear();
+  inputUsed_ = contentUsed_ = 0;
+}

@@ -1,0 +1,92 @@
+// A strong tree's small files opened, inflated and checked on worker threads, many at a
+// time, their content handed back in tree order to the main thread.
+//
+// The main thread gathers the files of a round as the walk meets them (each one's
+// sealed payload read into the round's input, neighbouring payloads in one read), then
+// the workers take them a handful at a time: each opens the file's chunks under its own
+// subkey, inflates the stream with libdeflate into the round's content, and checks the
+// content's length and the stream's Adler-32 and end. The main thread waits for the
+// whole round and then goes through its files in order. A file the workers could not
+// make whole is only marked so: the main thread reads it again through the serial
+// pipeline, which says exactly what is wrong with it, so the workers never decide a
+// status. Workers touch nothing but the round's buffers and the key; every platform
+// call is the main thread's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/strong_key.h"
+#include "archive/tree_records.h"
+#include "common/status.h"
+#include "platform/kernel/threads.h"
+#include "platform/kernel/types.h"
+
+// One file of a round: where the walk found it, and what the workers made of it.
+struct RoundFile {
+  TreeEntry entry;
+  std::string name;
+  std::string extra;
+  std::uint64_t payloadStart = 0;
+  std::uint32_t index = 0;
+  std::uint64_t inputAt = 0;      // its payload's place in the round's input
+  std::uint64_t contentAt = 0;    // its content's room in the round's content
+  const std::uint8_t* content = nullptr;  // set with good: entry.contentSize bytes
+  bool good = false;
+};
+
+class TreeWorkers {
+ public:
+  TreeWorkers() = default;
+  TreeWorkers(const TreeWorkers&) = delete;
+  TreeWorkers& operator=(const TreeWorkers&) = delete;
+  ~TreeWorkers() { Stop(); }
+
+  // Starts the workers that win::WorkerThreadCount tells for files opened under key
+  // (copied): false, with nothing running, for a single thread, without libdeflate,
+  // memory or threads; the caller then reads every file serially.
+  bool Start(const StrongKey& key);
+  bool running() const { return count_ > 0; }
+
+  // Whether the workers take this file at all: a strong archive's file with no piece
+  // index and no holes, small enough for a round. Others are read serially.
+  static bool Takes(const TreeEntry& entry);
+  // Whether it fits in the round gathered so far; an empty round takes any it Takes.
+  bool Fits(const TreeEntry& entry) const;
+  // Adds it to the round; its payload is read with the round.
+  void Add(const TreeEntry& entry, std::string_view name, std::string_view extra, std::uint64_t payloadStart,
+           std::uint32_t index);
+  bool empty() const { return files_.empty(); }
+
+  // Reads the round's payloads and works it: 0, or the status of a read that failed (39,
+  // or 38 when the archive ends first). The files are then the round's, in tree order,
+  // until Clear.
+  StatusCode Work(win::HFILE file);
+  std::vector<RoundFile>& files() { return files_; }
+  void Clear();
+
+  void Stop();
+
+ private:
+  struct Worker;
+  static void Run(void* context);
+  void WorkOn(Worker& worker, RoundFile& file);
+
+  StrongKey key_;
+  Worker* workers_ = nullptr;
+  unsigned count_ = 0;      // workers started
+  unsigned allocated_ = 0;  // workers given their state
+  std::uint8_t* input_ = nullptr;
+  std::uint8_t* content_ = nullptr;
+  std::vector<RoundFile> files_;
+  std::uint64_t inputUsed_ = 0;
+  std::uint64_t contentUsed_ = 0;
+  // Under lock_: the round's files handed out and finished, and whether to end.
+  win::ThreadLock lock_;
+  win::ThreadSignal changed_;
+  std::size_t round_ = 0;  // files in the round being worked
+  std::size_t claimed_ = 0;
+  std::size_t finished_ = 0;
+  bool stopping_ = false;
+};

@@ -1,0 +1,141 @@
+// A strong tree's small files on the workers: the same check over any number of threads,
+// each damaged file named in tree order with the status the serial reading gives it.
+#include "archive/tree_extract_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archive/archive_actions.h"
+#include "archive/tree_extract.h"
+#include "platform/kernel/faults.h"
+#include "tests/support/fixture_archive.h"
+#include "tests/support/program_state.h"
+#include "tests/support/strong_archive.h"
+#include "tests/support/zlib_stream.h"
+
+namespace {
+
+// Many small files, compressed and stored, in a few directories, and one beyond what a
+// round takes, which is read serially between them.
+std::vector<StrongEntry> ManySmallFiles(std::vector<std::string>& files) {
+  std::vector<StrongEntry> entries;
+  for (int d = 0; d < 3; ++d) {
+    const std::string directory = "d" + std::to_string(d);
+    entries.push_back({directory, true, false, {}});
+    for (int f = 0; f < 40; ++f) {
+      const std::string name = directory + (f < 10 ? "/f0" : "/f") + std::to_string(f);
+      entries.push_back({name, false, f % 3 != 0, SampleContent(1 + (f * 37) % 3000, 100 * d + f)});
+      files.push_back(name);
+      if (d == 1 && f == 20) {
+        entries.push_back({directory + "/f20x", false, false, SampleContent((1 << 20) + 5, 7)});
+        files.push_back(directory + "/f20x");
+      }
+    }
+  }
+  return entries;
+}
+
+// A stream that inflates to its content but whose Adler-32 disagrees, or that has a byte
+// after its end: sealed as it stands, so only the stream itself tells.
+Bytes WithWrongAdler(const Bytes& content) {
+  Bytes stream = Deflated(content);
+  stream.back() ^= 1;
+  return stream;
+}
+Bytes WithByteAfterIt(const Bytes& content) {
+  Bytes stream = Deflated(content);
+  stream.push_back(0);
+  return stream;
+}
+
+class TreeWorkersTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    setenv("VARKSTONE_THREADS", GetParam(), 1);
+    ResetProgramState();
+  }
+  void TearDown() override {
+    unsetenv("VARKSTONE_THREADS");
+    win::faults::Reset();
+    EXPECT_EQ(win::faults::OpenFiles(), 0);
+    EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+    ResetProgramState();
+  }
+
+  StatusCode Check(const Bytes& archive) {
+    WriteFileBytes(scratch.File("a.run"), archive);
+    ModuleFileOverride module(scratch.File("a.run"));
+    return CheckArchive("pw", report);
+  }
+
+  ScratchDirectory scratch;
+  TreeRunReport report;
+};
+
+TEST_P(TreeWorkersTest, ASoundTreeIsCheckedWhole) {
+  std::vector<std::string> files;
+  const std::vector<StrongEntry> entries = ManySmallFiles(files);
+  std::uint64_t bytes = 0;
+  for (const StrongEntry& entry : entries) bytes += entry.content.size();
+  EXPECT_EQ(Check(MakeStrongArchive(entries, "pw", FixtureStub(64))), Ok) << report.problem;
+  EXPECT_EQ(report.filesDone, files.size());
+  EXPECT_EQ(report.bytesDone, bytes);
+  EXPECT_TRUE(report.damaged.empty());
+}
+
+// Every kind of damage a worker can meet, in files spread over the rounds' places (the
+// first, one after the large file, the last): each is named, in tree order, and the
+// status is the first one's, as the serial reading judges it.
+TEST_P(TreeWorkersTest, EveryDamagedFileIsNamedInTreeOrder) {
+  std::vector<std::string> files;
+  std::vector<StrongEntry> entries = ManySmallFiles(files);
+  const auto find = [&](const std::string& name) -> StrongEntry& {
+    for (StrongEntry& entry : entries) {
+      if (entry.name == name) return entry;
+    }
+    return entries.front();
+  };
+  find("d1/f22").stream = WithWrongAdler(find("d1/f22").content);
+  find("d1/f22").compress = true;
+  find("d2/f39").stream = WithByteAfterIt(find("d2/f39").content);
+  find("d2/f39").compress = true;
+  StrongLayout layout;
+  Bytes archive = MakeStrongArchive(entries, "pw", FixtureStub(64), &layout);
+  archive[layout.payloadStarts[0] + 3] ^= 0x40;  // d0/f00: its chunk no longer opens
+  EXPECT_NE(Check(archive), Ok);
+  EXPECT_EQ(report.damaged, (std::vector<std::string>{"d0/f00", "d1/f22", "d2/f39"}));
+  EXPECT_EQ(report.entry, "d0/f00");
+  EXPECT_EQ(report.filesDone, files.size() - 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, TreeWorkersTest, ::testing::Values("1", "2", "8"),
+                         [](const auto& info) { return std::string("threads_") + info.param; });
+
+// The status of a damaged file does not depend on who found the damage first.
+TEST(TreeWorkersStatusTest, TheFirstDamagedFilesStatusIsTheSerialReadings) {
+  std::vector<std::string> files;
+  std::vector<StrongEntry> entries = ManySmallFiles(files);
+  entries[1].stream = WithWrongAdler(entries[1].content);
+  entries[1].compress = true;
+  const Bytes archive = MakeStrongArchive(entries, "pw", FixtureStub(64));
+  std::vector<StatusCode> statuses;
+  for (const char* threads : {"1", "8"}) {
+    setenv("VARKSTONE_THREADS", threads, 1);
+    ResetProgramState();
+    ScratchDirectory scratch;
+    WriteFileBytes(scratch.File("a.run"), archive);
+    ModuleFileOverride module(scratch.File("a.run"));
+    TreeRunReport report;
+    statuses.push_back(CheckArchive("pw", report));
+    EXPECT_EQ(report.damaged, std::vector<std::string>{"d0/f00"});
+  }
+  unsetenv("VARKSTONE_THREADS");
+  ResetProgramState();
+  EXPECT_NE(statuses[0], Ok);
+  EXPECT_EQ(statuses[0], statuses[1]);
+}
+
+}  // namespace

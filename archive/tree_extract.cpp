@@ -307,11 +307,10 @@ StatusCode CreateTreeOutput(TreeRun& run, const TreeVisit& visit, ByteSource* to
   return KeptAsItWas(run, visit);
 }
 
-StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
-  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit, kept);
-  EntryKeys keys;
-  ByteSource* top = nullptr;
-  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
+// The file made from its open content (top, closed either way) as header describes it:
+// asked about, written, completed and held for its links.
+StatusCode WriteTreeFile(TreeRun& run, const TreeVisit& visit, const EntryHeader& header, const EntrySource& source,
+                         ByteSource* top, bool& kept) {
   const std::string name(visit.name);
   const std::string last(LastComponentOf(visit.name));
   const win::FileTimes modified = TimesOf(visit.entry);
@@ -319,12 +318,27 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bo
   output.modified = &modified;
   output.mode = visit.entry.mode;
   if (StatusCode status = CreateTreeOutput(run, visit, top, output, kept); status != Ok || kept) return status;
-  const StatusCode status =
-      WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
-                     name.c_str(), top, output);
+  const StatusCode status = WriteContentTo(header, source, last.c_str(), name.c_str(), top, output);
   run.report->reason = output.failure;
   if (status == Ok && !output.replacing) run.unflushed = true;
   return status == Ok ? FileMade(run, visit) : status;
+}
+
+StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
+  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit, kept);
+  EntryKeys keys;
+  ByteSource* top = nullptr;
+  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
+  return WriteTreeFile(run, visit, TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top,
+                       kept);
+}
+
+// A file the workers made whole, written from their content as a stored one would be.
+StatusCode ExtractWorkedFile(TreeRun& run, const TreeVisit& visit, const std::uint8_t* content, bool& kept) {
+  MemorySource memory;
+  ByteSource* top = OpenMemorySource(memory, content, visit.entry.contentSize);
+  const EntryHeader header = MakeEntryHeader(visit.header.keyBits, 0, static_cast<std::uint32_t>(visit.entry.contentSize), 0);
+  return WriteTreeFile(run, visit, header, EntrySource{}, top, kept);
 }
 
 // Counts bytes on the progress range at hand, in steps its calls take: 0, or 125 on Cancel.
@@ -501,14 +515,10 @@ StatusCode VisitForChoosing(win::HFILE, const TreeVisit& visit, void* context) {
   return Ok;
 }
 
-StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
-  auto& run = *static_cast<TreeRun*>(context);
-  if (!run.taken.empty() && (visit.index >= run.taken.size() || !run.taken[visit.index])) {
-    // A file left out may still be named again by a link that is taken: that link is
-    // then made as a copy of it, from the archive.
-    if (IsTreeFile(visit.entry)) NoteLinkTarget(run, visit);
-    return Ok;
-  }
+// Makes one entry the run takes, in tree order: a file from the workers' content when
+// they made it whole (content), else through the serial pipeline, which says what is
+// wrong with it.
+StatusCode MakeEntry(win::HFILE file, TreeRun& run, const TreeVisit& visit, const std::uint8_t* content) {
   run.report->entry.assign(visit.name);
   if (StatusCode status = LeaveUntilAbove(run, visit.name)) return status;
   // The check has seen to it already; a catalogue changed since is not followed.
@@ -518,9 +528,43 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   if (IsHardLink(visit.entry)) return ExtractHardLink(file, run, visit);
   NoteLinkTarget(run, visit);
   bool kept = false;
-  const StatusCode status = ExtractFile(file, run, visit, kept);
+  const StatusCode status =
+      content != nullptr ? ExtractWorkedFile(run, visit, content, kept) : ExtractFile(file, run, visit, kept);
   if (status == Ok && !kept) Counted(run, visit);
   return status;
+}
+
+// The round gathered so far, worked, then made entry by entry in tree order. A round
+// whose payloads cannot be read is made serially all through, as it would have been.
+StatusCode ExtractRound(win::HFILE file, TreeRun& run) {
+  if (run.workers.empty()) return Ok;
+  const bool worked = run.workers.Work(file) == Ok;
+  StatusCode status = Ok;
+  for (const RoundFile& done : run.workers.files()) {
+    const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
+    const bool whole = worked && done.worked && done.good;
+    if ((status = MakeEntry(file, run, visit, whole ? done.content : nullptr)) != Ok) break;
+  }
+  run.workers.Clear();
+  return status;
+}
+
+StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
+  auto& run = *static_cast<TreeRun*>(context);
+  if (!run.taken.empty() && (visit.index >= run.taken.size() || !run.taken[visit.index])) {
+    // A file left out may still be named again by a link that is taken: that link is
+    // then made as a copy of it, from the archive.
+    if (IsTreeFile(visit.entry)) NoteLinkTarget(run, visit);
+    return Ok;
+  }
+  if (!run.workers.running()) return MakeEntry(file, run, visit, nullptr);
+  // Every entry taken joins the round, so that all are made in tree order once the
+  // workers are done with its files.
+  if (!run.workers.Fits(visit.entry)) {
+    if (StatusCode status = ExtractRound(file, run)) return status;
+  }
+  run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
+  return Ok;
 }
 
 // One file read through the serial pipeline: damage is noted and the check goes on.
@@ -553,7 +597,7 @@ StatusCode CheckRound(win::HFILE file, TreeRun& run) {
   StatusCode status = Ok;
   for (const RoundFile& done : run.workers.files()) {
     const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
-    if (worked && done.good) {
+    if (worked && done.worked && done.good) {
       Counted(run, visit);
     } else if ((status = CheckFileSerially(file, run, visit)) != Ok) {
       break;
@@ -566,16 +610,14 @@ StatusCode CheckRound(win::HFILE file, TreeRun& run) {
 StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
   if (!IsTreeFile(visit.entry)) return Ok;
-  if (run.workers.running() && TreeWorkers::Takes(visit.entry)) {
-    if (!run.workers.Fits(visit.entry)) {
-      if (StatusCode status = CheckRound(file, run)) return status;
-    }
-    run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
-    return Ok;
+  if (!run.workers.running()) return CheckFileSerially(file, run, visit);
+  // Every file joins the round, those the workers do not take as well, so that all are
+  // judged in tree order.
+  if (!run.workers.Fits(visit.entry)) {
+    if (StatusCode status = CheckRound(file, run)) return status;
   }
-  // A file read serially comes after every one gathered before it.
-  if (StatusCode status = CheckRound(file, run)) return status;
-  return CheckFileSerially(file, run, visit);
+  run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
+  return Ok;
 }
 
 // The destination the run holds, or the current directory held for this run alone.
@@ -620,7 +662,9 @@ StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& rep
     if (run.taken.empty()) run.taken.push_back(false);
   }
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
+  if (status == Ok && run.strong) run.workers.Start(run.key);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
+  if (status == Ok) status = ExtractRound(file, run);
   return EndRun(run, status);
 }
 

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <new>
 
 #include "archive/memory.h"
@@ -27,6 +28,8 @@ constexpr std::uint64_t kRoundInput = 8u << 20;
 constexpr std::uint64_t kRoundContent = 16u << 20;
 // A file larger than this is read serially (in pieces where its index allows).
 constexpr std::uint64_t kLargestRoundFile = 1u << 20;
+// Entries of any kind in one round, so that their names stay a few hundred KiB.
+constexpr std::size_t kRoundEntries = 4096;
 // Files a worker claims at once: few enough (in number and in bytes) to share a round
 // out evenly, enough that the lock is not taken for every tiny file.
 constexpr std::size_t kClaim = 128;
@@ -97,6 +100,7 @@ void TreeWorkers::Stop() {
 }
 
 void TreeWorkers::WorkOn(Worker& worker, RoundFile& file) {
+  if (!file.worked) return;
   EntryKeys keys;
   ChunkLayout layout;
   std::uint8_t* stream = input_ + file.inputAt;
@@ -166,7 +170,9 @@ bool TreeWorkers::Takes(const TreeEntry& entry) {
 }
 
 bool TreeWorkers::Fits(const TreeEntry& entry) const {
-  return inputUsed_ + entry.payloadSize <= kRoundInput && contentUsed_ + ContentRoom(entry) <= kRoundContent;
+  if (files_.size() == kRoundEntries) return false;
+  return !Takes(entry) ||
+         (inputUsed_ + entry.payloadSize <= kRoundInput && contentUsed_ + ContentRoom(entry) <= kRoundContent);
 }
 
 void TreeWorkers::Add(const TreeEntry& entry, std::string_view name, std::string_view extra,
@@ -177,6 +183,8 @@ void TreeWorkers::Add(const TreeEntry& entry, std::string_view name, std::string
   file.extra.assign(extra);
   file.payloadStart = payloadStart;
   file.index = index;
+  file.worked = Takes(entry);
+  if (!file.worked) return;
   file.inputAt = inputUsed_;
   file.contentAt = contentUsed_;
   inputUsed_ += entry.payloadSize;
@@ -184,17 +192,28 @@ void TreeWorkers::Add(const TreeEntry& entry, std::string_view name, std::string
 }
 
 StatusCode TreeWorkers::Work(win::HFILE file) {
-  // Payloads that follow one another in the archive are read together.
-  for (std::size_t i = 0; i < files_.size();) {
-    std::size_t j = i + 1;
-    while (j < files_.size() && files_[j].payloadStart == files_[j - 1].payloadStart + files_[j - 1].entry.payloadSize &&
-           files_[j].inputAt == files_[j - 1].inputAt + files_[j - 1].entry.payloadSize) {
-      ++j;
+  // Payloads that follow one another in the archive are read together; the entries
+  // between them that are not worked (directories, links) have none.
+  bool pending = false;   // a read is gathered, from the worked file first on
+  std::size_t first = 0;
+  std::uint64_t end = 0;  // where that read ends, in the round's input
+  for (std::size_t i = 0; i <= files_.size(); ++i) {
+    const bool more = i < files_.size();
+    if (more && !files_[i].worked) continue;
+    const bool follows = more && pending && files_[i].inputAt == end &&
+                         files_[i].payloadStart == files_[first].payloadStart + (end - files_[first].inputAt);
+    if (pending && !follows) {
+      const std::uint64_t size = end - files_[first].inputAt;
+      if (StatusCode status = ReadBytesAt(file, files_[first].payloadStart, input_ + files_[first].inputAt, size)) {
+        return status;
+      }
     }
-    const RoundFile& last = files_[j - 1];
-    const std::uint64_t size = last.inputAt + last.entry.payloadSize - files_[i].inputAt;
-    if (StatusCode status = ReadBytesAt(file, files_[i].payloadStart, input_ + files_[i].inputAt, size)) return status;
-    i = j;
+    if (!more) break;
+    if (!follows) {
+      first = i;
+      pending = true;
+    }
+    end = files_[i].inputAt + files_[i].entry.payloadSize;
   }
   win::HeldLock held(lock_);
   round_ = files_.size();
@@ -211,4 +230,28 @@ void TreeWorkers::Clear() {
   }
   files_.clear();
   inputUsed_ = contentUsed_ = 0;
+}
+
+namespace {
+
+StatusCode ReadMemory(ByteSource* self, std::uint8_t* destination, std::uint16_t& count) {
+  auto& source = *static_cast<MemorySource*>(self);
+  if (count > source.remaining) count = static_cast<std::uint16_t>(source.remaining);
+  std::memcpy(destination, source.bytes, count);
+  source.bytes += count;
+  source.remaining -= count;
+  return Ok;
+}
+
+StatusCode CloseMemory(ByteSource*) { return Ok; }
+
+}  // namespace
+
+ByteSource* OpenMemorySource(MemorySource& source, const std::uint8_t* bytes, std::uint64_t size) {
+  source.lower = nullptr;
+  source.Read = ReadMemory;
+  source.Close = CloseMemory;
+  source.bytes = bytes;
+  source.remaining = size;
+  return &source;
 }

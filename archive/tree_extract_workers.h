@@ -17,13 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "archive/byte_source.h"
 #include "archive/strong_key.h"
 #include "archive/tree_records.h"
 #include "common/status.h"
 #include "platform/kernel/threads.h"
 #include "platform/kernel/types.h"
 
-// One file of a round: where the walk found it, and what the workers made of it.
+// A file's content in memory as the bottom of a pipeline of its own: it delivers the
+// bytes it was given, then ends. Closing it does nothing; the bytes stay the owner's.
+struct MemorySource : ByteSource {
+  const std::uint8_t* bytes = nullptr;
+  std::uint64_t remaining = 0;
+};
+ByteSource* OpenMemorySource(MemorySource& source, const std::uint8_t* bytes, std::uint64_t size);
+
+// One entry of a round: where the walk found it, and what the workers made of it when
+// it is a file they take (worked).
 struct RoundFile {
   TreeEntry entry;
   std::string name;
@@ -32,6 +42,7 @@ struct RoundFile {
   std::uint32_t index = 0;
   std::uint64_t inputAt = 0;      // its payload's place in the round's input
   std::uint64_t contentAt = 0;    // its content's room in the round's content
+  bool worked = false;
   const std::uint8_t* content = nullptr;  // set with good: entry.contentSize bytes
   bool good = false;
 };
@@ -52,16 +63,17 @@ class TreeWorkers {
   // Whether the workers take this file at all: a strong archive's file with no piece
   // index and no holes, small enough for a round. Others are read serially.
   static bool Takes(const TreeEntry& entry);
-  // Whether it fits in the round gathered so far; an empty round takes any it Takes.
+  // Whether the entry fits in the round gathered so far; an empty round takes any.
   bool Fits(const TreeEntry& entry) const;
-  // Adds it to the round; its payload is read with the round.
+  // Adds the entry to the round, in tree order, to be worked when the workers take it;
+  // its payload is then read with the round.
   void Add(const TreeEntry& entry, std::string_view name, std::string_view extra, std::uint64_t payloadStart,
            std::uint32_t index);
   bool empty() const { return files_.empty(); }
 
-  // Reads the round's payloads and works it: 0, or the status of a read that failed (39,
-  // or 38 when the archive ends first). The files are then the round's, in tree order,
-  // until Clear.
+  // Reads the payloads of the round's worked files and works them: 0, or the status of a
+  // read that failed (39, or 38 when the archive ends first). The entries are then the
+  // round's, in tree order, until Clear.
   StatusCode Work(win::HFILE file);
   std::vector<RoundFile>& files() { return files_; }
   void Clear();

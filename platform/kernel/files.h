@@ -89,9 +89,10 @@ HFILE CreateNewFile(const char* path);
 HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT size);
 
 // Creates a new, empty file under name itself in the held directory, as CreateNewFile
-// does: for a directory that only this run writes in (made by it, open to its owner
-// alone), where no one else's file can stand and a temporary name would only cost a
-// rename. It counts as unfinished until FinishFileIn, or DeleteIn removes it.
+// does: for a directory that only this run writes in (made by MakeDirectoryIn, open to
+// its owner alone, its group this process's), where no one else's file can stand and a
+// temporary name would only cost a rename. It counts as unfinished until FinishFileIn,
+// or DeleteIn removes it.
 HFILE CreateNewFileIn(HDIR directory, const char* name);
 
 // The file that CreateNewFileIn made under name is complete: an ending signal leaves it.

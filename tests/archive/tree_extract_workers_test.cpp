@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/archive_actions.h"
+#include "archive/extraction_client.h"
 #include "archive/tree_extract.h"
 #include "platform/kernel/faults.h"
 #include "tests/support/fixture_archive.h"
 #include "tests/support/program_state.h"
 #include "tests/support/strong_archive.h"
 #include "tests/support/zlib_stream.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -136,6 +141,102 @@ TEST(TreeWorkersStatusTest, TheFirstDamagedFilesStatusIsTheSerialReadings) {
   ResetProgramState();
   EXPECT_NE(statuses[0], Ok);
   EXPECT_EQ(statuses[0], statuses[1]);
+}
+
+// --- Extraction -------------------------------------------------------------------------
+
+// What one extraction left and said.
+struct Outcome {
+  StatusCode status = Ok;
+  std::string entry;
+  std::uint32_t filesDone = 0;
+  std::vector<std::string> left;  // every name below the destination, files with their content's size
+
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << "status " << o.status << " at '" << o.entry << "', " << o.filesDone << " files, " << o.left.size()
+       << " names left";
+}
+
+unsigned theProgressCalls = 0;
+unsigned theCancelAt = 0;  // the progress call from which on the answer is Cancel; 0 for none
+
+StatusCode CountProgress(std::uint32_t) {
+  return ++theProgressCalls >= theCancelAt && theCancelAt != 0 ? Cancelled : Ok;
+}
+
+// Extracts the archive into a new directory with that many threads, a Cancel at the
+// cancelAt-th progress call.
+Outcome ExtractWith(const char* threads, const Bytes& archive, unsigned cancelAt = 0) {
+  setenv("VARKSTONE_THREADS", threads, 1);
+  ResetProgramState();
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.File("a.run"), archive);
+  const fs::path saved = fs::current_path();
+  fs::create_directory(scratch.File("dest"));
+  fs::current_path(scratch.File("dest"));
+  ResetExtractionState();
+  ExtractionClient counting = TheExtractionClient();
+  counting.AdvanceProgress = CountProgress;
+  SetExtractionClient(&counting);
+  theProgressCalls = 0;
+  theCancelAt = cancelAt;
+  Outcome outcome;
+  {
+    ModuleFileOverride module(scratch.File("a.run"));
+    TreeRunReport report;
+    outcome.status = ExtractArchive("pw", report);
+    outcome.entry = report.entry;
+    outcome.filesDone = report.filesDone;
+  }
+  for (const auto& item : fs::recursive_directory_iterator(".")) {
+    const std::string name = fs::relative(item.path(), ".").string();
+    outcome.left.push_back(item.is_directory() ? name + "/" : name + " " + std::to_string(fs::file_size(item.path())));
+  }
+  std::sort(outcome.left.begin(), outcome.left.end());
+  fs::current_path(saved);
+  EXPECT_EQ(win::faults::OpenFiles(), 0);
+  EXPECT_EQ(win::faults::LiveGlobalBlocks(), 0);
+  unsetenv("VARKSTONE_THREADS");
+  ResetProgramState();
+  return outcome;
+}
+
+// The same tree, stopped at the same file with the same status and the same files left,
+// whether the files were made whole on the workers or read serially: a sound tree, one
+// whose file in the middle is damaged (the files before it stay, it goes, nothing after
+// it is made), and a Cancel in the middle (the file being written goes).
+TEST(TreeWorkersExtractTest, AnyNumberOfThreadsMakesTheSameTree) {
+  std::vector<std::string> files;
+  std::vector<StrongEntry> entries = ManySmallFiles(files);
+  const Bytes sound = MakeStrongArchive(entries, "pw", FixtureStub(64));
+  for (StrongEntry& entry : entries) {
+    if (entry.name == "d1/f22") {
+      entry.stream = WithWrongAdler(entry.content);
+      entry.compress = true;
+    }
+  }
+  const Bytes damaged = MakeStrongArchive(entries, "pw", FixtureStub(64));
+
+  const Outcome whole = ExtractWith("1", sound);
+  EXPECT_EQ(whole.status, Ok);
+  EXPECT_EQ(whole.filesDone, files.size());
+  EXPECT_EQ(whole.left.size(), files.size() + 3);
+  const Outcome stopped = ExtractWith("1", damaged);
+  EXPECT_NE(stopped.status, Ok);
+  EXPECT_EQ(stopped.entry, "d1/f22");
+  EXPECT_EQ(std::count(stopped.left.begin(), stopped.left.end(), "d1/"), 1);
+  const Outcome cancelled = ExtractWith("1", sound, 30);
+  EXPECT_EQ(cancelled.status, Cancelled);
+  EXPECT_FALSE(cancelled.entry.empty());
+  EXPECT_LT(cancelled.filesDone, files.size());
+  for (const char* threads : {"2", "8"}) {
+    EXPECT_EQ(ExtractWith(threads, sound), whole) << threads;
+    EXPECT_EQ(ExtractWith(threads, damaged), stopped) << threads;
+    EXPECT_EQ(ExtractWith(threads, sound, 30), cancelled) << threads;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 // back those that are still empty, newest first, each from a directory held at that
 // moment: the innermost ones as they are let go, those left before from the nearest
 // directory still held, so that nothing needs a path from the destination down.
+//
+// A run on more than one thread gathers its entries in rounds
+// (tree_extract_workers.h): the workers make the small files' content whole, and then
+// the round's entries are made one by one in tree order exactly as a serial run makes
+// them, so the directories, the questions, progress and Cancel see the same sequence.
 #include "archive/tree_extract.h"
 
 #include <map>
@@ -80,7 +85,7 @@ struct TreeRun {
   OverwriteMemory overwrites;        // an answer given for all the files still to come
   StatusCode firstDamage = Ok;       // the check's first damaged file's status, the run's own
   std::vector<bool> taken;           // by entry index, when only some are: those and the directories above them
-  TreeWorkers workers;               // a strong archive's small files, a round at a time, when more than one thread runs
+  TreeWorkers workers;               // the small files, a round at a time, when more than one thread runs
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -629,6 +634,15 @@ bool HoldDestination(TreeRun& run) {
   return run.destination != win::HDIR_ERROR;
 }
 
+// The workers for the run's small files, under the key or password that opened the first.
+void StartWorkers(TreeRun& run) {
+  if (run.strong) {
+    run.workers.Start(run.key);
+  } else {
+    run.workers.Start(run.summary.header, run.password);
+  }
+}
+
 StatusCode EndRun(TreeRun& run, StatusCode status) {
   run.workers.Stop();
   ReleaseLinkTargets(run);
@@ -662,7 +676,7 @@ StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& rep
     if (run.taken.empty()) run.taken.push_back(false);
   }
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
-  if (status == Ok && run.strong) run.workers.Start(run.key);
+  if (status == Ok) StartWorkers(run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
   if (status == Ok) status = ExtractRound(file, run);
   return EndRun(run, status);
@@ -673,7 +687,7 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
-  if (status == Ok && run.strong) run.workers.Start(run.key);
+  if (status == Ok) StartWorkers(run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
   if (status == Ok) status = CheckRound(file, run);
   // Read to the end: the run's status and entry are the first damaged file's.

@@ -16,7 +16,9 @@
 // below it is written. A file that replaces one reaches the disk before its rename, as
 // a single entry does; new files are flushed together, with one flush of the file
 // system once the run ends, since a flush each would cost more than the extraction
-// itself. Success is said only after that flush.
+// itself. Success is said only after that flush. With more than one thread, the small
+// files are opened, inflated and checked on workers a round at a time
+// (tree_extract_workers.h), and everything is still made, or judged, in tree order.
 #pragma once
 
 #include <cstdint>

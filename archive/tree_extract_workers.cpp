@@ -12,9 +12,13 @@
 #include <cstring>
 #include <new>
 
+#include "archive/key_check.h"
 #include "archive/memory.h"
 #include "archive/piece_workers.h"
+#include "cipher/des.h"
+#include "cipher/digest.h"
 #include "cipher/sealed_chunks.h"
+#include "platform/kernel/secrets.h"
 
 #ifdef VARKSTONE_WHOLE_BUFFER_INFLATER
 #include <libdeflate.h>
@@ -53,13 +57,39 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
 struct TreeWorkers::Worker {
   TreeWorkers* owner = nullptr;
   libdeflate_decompressor* inflater = nullptr;
+  BulkKey key;
   win::WorkerThread thread;
 };
 
 bool TreeWorkers::Start(const StrongKey& key) {
-  const unsigned wanted = win::WorkerThreadCount();
-  if (wanted < 2) return false;
+  if (win::WorkerThreadCount() < 2) return false;
+  kind_ = Kind::Strong;
   key_ = key;
+  return StartWorkers();
+}
+
+bool TreeWorkers::Start(const CatalogueHeader& header, const std::string& password) {
+  if (win::WorkerThreadCount() < 2) return false;
+  kind_ = CipherKindOf(header) == 0 ? Kind::Plain : Kind::Legacy;
+  keyBits_ = header.keyBits;
+  if (kind_ == Kind::Legacy) {
+    // The key the decrypting layer installs for this password, off the engine's slots:
+    // every kind is read under the digest's first eight bytes alone.
+    std::uint8_t digest[kDigestSize];
+    PasswordDigest(reinterpret_cast<const std::uint8_t*>(password.data()),
+                   static_cast<std::uint16_t>(password.size() < 0xFFFF ? password.size() : 0xFFFF), digest);
+    KeySlot schedule;
+    BuildKeySchedule(digest, DecryptionSchedule, schedule);
+    PrepareBulkKey(schedule, legacyKey_);
+    std::memcpy(checkValue_, digest, sizeof checkValue_);
+    win::WipeSecret(digest);
+    win::WipeSecret(&schedule, sizeof schedule);
+  }
+  return StartWorkers();
+}
+
+bool TreeWorkers::StartWorkers() {
+  const unsigned wanted = win::WorkerThreadCount();
   input_ = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundInput)));
   content_ = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundContent)));
   workers_ = new (std::nothrow) Worker[wanted];
@@ -67,6 +97,7 @@ bool TreeWorkers::Start(const StrongKey& key) {
   bool ready = input_ != nullptr && content_ != nullptr && workers_ != nullptr;
   for (unsigned i = 0; ready && i < wanted; ++i) {
     workers_[i].owner = this;
+    workers_[i].key = legacyKey_;
     workers_[i].inflater = libdeflate_alloc_decompressor();
     ready = workers_[i].inflater != nullptr;
   }
@@ -87,6 +118,7 @@ void TreeWorkers::Stop() {
   // Every worker new[] gave may hold an inflater, started or not.
   for (unsigned i = 0; i < allocated_; ++i) {
     if (workers_[i].inflater != nullptr) libdeflate_free_decompressor(workers_[i].inflater);
+    win::WipeSecret(&workers_[i].key, sizeof workers_[i].key);
   }
   delete[] workers_;
   workers_ = nullptr;
@@ -97,13 +129,54 @@ void TreeWorkers::Stop() {
   files_.clear();
   stopping_ = false;
   WipeStrongKey(key_);
+  win::WipeSecret(&legacyKey_, sizeof legacyKey_);
+  win::WipeSecret(checkValue_);
 }
+
+namespace {
+
+// A legacy payload decrypted in place, its key-check block passed: where the stream
+// starts in it, or false when the block is not this key's.
+bool PassKeyCheck(const BulkKey& key, const std::uint8_t checkValue[4], std::uint16_t keyBits, std::uint8_t* payload,
+                  std::uint64_t size, std::uint64_t& streamStart) {
+  std::uint8_t chain[8] = {};
+  CbcDecryptBlocksUnder(key, payload, static_cast<std::size_t>(size / 8), chain);
+  win::WipeSecret(chain);
+  if (size < ShortestKeyCheckBlock(keyBits)) return false;
+  streamStart = KeyCheckBlockSize(payload[0], keyBits);
+  return streamStart <= size && std::memcmp(payload + streamStart - kKeyCheckValueSize, checkValue, 4) == 0;
+}
+
+// A legacy file's stream, which may be followed by the padding of its last block.
+void Inflate(libdeflate_decompressor* inflater, RoundFile& file, const std::uint8_t* stream, std::uint64_t size, std::uint8_t* content) {
+  if (size < kZlibHeaderSize + kZlibTrailerSize || !ZlibHeaderReadable(stream)) return;
+  std::size_t used = 0;
+  std::size_t made = 0;
+  const std::size_t deflated = static_cast<std::size_t>(size - kZlibHeaderSize);
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      inflater, stream + kZlibHeaderSize, deflated, content, static_cast<std::size_t>(file.entry.contentSize), &used,
+      &made);
+  file.good = result == LIBDEFLATE_SUCCESS && made == file.entry.contentSize && deflated - used >= kZlibTrailerSize &&
+              adler32(1, content, static_cast<uInt>(made)) == BigEndian32(stream + kZlibHeaderSize + used);
+  file.content = content;
+}
+
+}  // namespace
 
 void TreeWorkers::WorkOn(Worker& worker, RoundFile& file) {
   if (!file.worked) return;
+  std::uint8_t* stream = input_ + file.inputAt;
+  if (kind_ != Kind::Strong) {
+    std::uint64_t start = 0;
+    if (kind_ == Kind::Legacy &&
+        !PassKeyCheck(worker.key, checkValue_, keyBits_, stream, file.entry.payloadSize, start)) {
+      return;
+    }
+    Inflate(worker.inflater, file, stream + start, file.entry.payloadSize - start, content_ + file.contentAt);
+    return;
+  }
   EntryKeys keys;
   ChunkLayout layout;
-  std::uint8_t* stream = input_ + file.inputAt;
   if (!MakeEntryKeys(key_, file.index, keys) || !LayoutOfSealedStream(file.entry.payloadSize, layout) ||
       !OpenChunkRun(keys.payload, layout, 0, layout.chunkCount, stream)) {
     return;
@@ -158,13 +231,18 @@ void TreeWorkers::Run(void* context) {
 // Without libdeflate (the Windows stub) every file is read serially.
 struct TreeWorkers::Worker {};
 bool TreeWorkers::Start(const StrongKey&) { return false; }
+bool TreeWorkers::Start(const CatalogueHeader&, const std::string&) { return false; }
+bool TreeWorkers::StartWorkers() { return false; }
 void TreeWorkers::Stop() {}
 void TreeWorkers::WorkOn(Worker&, RoundFile&) {}
 void TreeWorkers::Run(void*) {}
 
 #endif
 
-bool TreeWorkers::Takes(const TreeEntry& entry) {
+bool TreeWorkers::Takes(const TreeEntry& entry) const {
+  // A legacy file stored has its own rules for the padding after its content; the serial
+  // reading keeps them.
+  if (kind_ != Kind::Strong && (!IsCompressed(entry) || entry.payloadSize % 8 != 0)) return false;
   return IsTreeFile(entry) && !IsSparse(entry) && entry.pieceIndexSize == 0 &&
          entry.payloadSize <= kLargestRoundFile && ContentRoom(entry) <= kRoundContent;
 }

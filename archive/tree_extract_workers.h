@@ -1,11 +1,12 @@
-// A strong tree's small files opened, inflated and checked on worker threads, many at a
-// time, their content handed back in tree order to the main thread.
+// A tree's small files opened, inflated and checked on worker threads, many at a time,
+// their content handed back in tree order to the main thread.
 //
 // The main thread gathers the files of a round as the walk meets them (each one's
-// sealed payload read into the round's input, neighbouring payloads in one read), then
-// the workers take them a handful at a time: each opens the file's chunks under its own
-// subkey, inflates the stream with libdeflate into the round's content, and checks the
-// content's length and the stream's Adler-32 and end. The main thread waits for the
+// payload read into the round's input, neighbouring payloads in one read), then the
+// workers take them a handful at a time: each opens a strong file's chunks under its
+// own subkey, or decrypts a legacy file under the run's key and checks its key-check
+// block, inflates the stream with libdeflate into the round's content, and checks the
+// content's length and the stream's Adler-32 (and a strong stream's end). The main thread waits for the
 // whole round and then goes through its files in order. A file the workers could not
 // make whole is only marked so: the main thread reads it again through the serial
 // pipeline, which says exactly what is wrong with it, so the workers never decide a
@@ -19,6 +20,7 @@
 
 #include "archive/byte_source.h"
 #include "archive/strong_key.h"
+#include "cipher/cbc_bulk.h"
 #include "archive/tree_records.h"
 #include "common/status.h"
 #include "platform/kernel/threads.h"
@@ -54,15 +56,18 @@ class TreeWorkers {
   TreeWorkers& operator=(const TreeWorkers&) = delete;
   ~TreeWorkers() { Stop(); }
 
-  // Starts the workers that win::WorkerThreadCount tells for files opened under key
-  // (copied): false, with nothing running, for a single thread, without libdeflate,
-  // memory or threads; the caller then reads every file serially.
+  // Starts the workers that win::WorkerThreadCount tells for a strong archive's files,
+  // opened under key (copied), or for a legacy archive's of that header, decrypted under
+  // the password's key: false, with nothing running, for a single thread, without
+  // libdeflate, memory or threads; the caller then reads every file serially.
   bool Start(const StrongKey& key);
+  bool Start(const CatalogueHeader& header, const std::string& password);
   bool running() const { return count_ > 0; }
 
-  // Whether the workers take this file at all: a strong archive's file with no piece
-  // index and no holes, small enough for a round. Others are read serially.
-  static bool Takes(const TreeEntry& entry);
+  // Whether the workers take this file at all: one with no piece index and no holes,
+  // small enough for a round; of a legacy archive, a compressed one of whole blocks.
+  // Others are read serially.
+  bool Takes(const TreeEntry& entry) const;
   // Whether the entry fits in the round gathered so far; an empty round takes any.
   bool Fits(const TreeEntry& entry) const;
   // Adds the entry to the round, in tree order, to be worked when the workers take it;
@@ -85,7 +90,14 @@ class TreeWorkers {
   static void Run(void* context);
   void WorkOn(Worker& worker, RoundFile& file);
 
+  bool StartWorkers();
+
+  enum class Kind { Strong, Legacy, Plain };
+  Kind kind_ = Kind::Strong;
   StrongKey key_;
+  BulkKey legacyKey_;  // copied by each worker
+  std::uint8_t checkValue_[4] = {};  // a legacy payload's key-check value
+  std::uint16_t keyBits_ = 0;
   Worker* workers_ = nullptr;
   unsigned count_ = 0;      // workers started
   unsigned allocated_ = 0;  // workers given their state

@@ -13,8 +13,11 @@
 #include "archive/archive_actions.h"
 #include "archive/extraction_client.h"
 #include "archive/tree_extract.h"
+#include "archive/tree_walk.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/faults.h"
 #include "tests/support/fixture_archive.h"
+#include "tests/support/fixture_tree.h"
 #include "tests/support/program_state.h"
 #include "tests/support/strong_archive.h"
 #include "tests/support/zlib_stream.h"
@@ -169,7 +172,7 @@ StatusCode CountProgress(std::uint32_t) {
 
 // Extracts the archive into a new directory with that many threads, a Cancel at the
 // cancelAt-th progress call.
-Outcome ExtractWith(const char* threads, const Bytes& archive, unsigned cancelAt = 0) {
+Outcome ExtractWith(const char* threads, const Bytes& archive, unsigned cancelAt = 0, const char* password = "pw") {
   setenv("VARKSTONE_THREADS", threads, 1);
   ResetProgramState();
   ScratchDirectory scratch;
@@ -187,7 +190,7 @@ Outcome ExtractWith(const char* threads, const Bytes& archive, unsigned cancelAt
   {
     ModuleFileOverride module(scratch.File("a.run"));
     TreeRunReport report;
-    outcome.status = ExtractArchive("pw", report);
+    outcome.status = ExtractArchive(password, report);
     outcome.entry = report.entry;
     outcome.filesDone = report.filesDone;
   }
@@ -236,6 +239,57 @@ TEST(TreeWorkersExtractTest, AnyNumberOfThreadsMakesTheSameTree) {
     EXPECT_EQ(ExtractWith(threads, sound), whole) << threads;
     EXPECT_EQ(ExtractWith(threads, damaged), stopped) << threads;
     EXPECT_EQ(ExtractWith(threads, sound, 30), cancelled) << threads;
+  }
+}
+
+// Where each file's payload lies in a tree archive, and how long it is, by name.
+std::vector<std::pair<std::string, std::pair<std::uint64_t, std::uint64_t>>> PayloadsOf(const Bytes& archive) {
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.File("a.run"), archive);
+  const win::HFILE file = win::_lopen(scratch.File("a.run").c_str(), win::OF_READ);
+  TreeSummary summary;
+  std::string problem;
+  std::vector<std::pair<std::string, std::pair<std::uint64_t, std::uint64_t>>> payloads;
+  EXPECT_EQ(CheckTree(file, summary, problem), Ok) << problem;
+  const auto note = [](win::HFILE, const TreeVisit& visit, void* context) -> StatusCode {
+    auto& found = *static_cast<std::vector<std::pair<std::string, std::pair<std::uint64_t, std::uint64_t>>>*>(context);
+    if (IsTreeFile(visit.entry)) found.push_back({std::string(visit.name), {visit.payloadStart, visit.entry.payloadSize}});
+    return Ok;
+  };
+  EXPECT_EQ(VisitTree(file, summary, note, &payloads), Ok);
+  win::_lclose(file);
+  return payloads;
+}
+
+// A legacy tree, encrypted and not, the same way: its compressed files decrypted and
+// inflated on the workers, its stored ones read serially between them.
+TEST(TreeWorkersExtractTest, ALegacyTreeIsTheSameForAnyNumberOfThreads) {
+  std::vector<FixtureTreeEntry> tree;
+  for (int d = 0; d < 3; ++d) {
+    tree.push_back({"d" + std::to_string(d), true, {}, 0755});
+    for (int f = 10; f < 50; ++f) {
+      tree.push_back({"d" + std::to_string(d) + "/f" + std::to_string(f), false,
+                      SampleContent(1 + (f * 53) % 4000, 10 * d + f), 0644});
+    }
+  }
+  for (const std::uint8_t cipherKind : {std::uint8_t{2}, std::uint8_t{0}}) {
+    EntryOptions options = FixtureOptions("", "pw");
+    options.cipherKind = cipherKind;
+    const Bytes sound = MakeTreeArchive(tree, options);
+    Bytes damaged = sound;
+    for (const auto& [name, payload] : PayloadsOf(sound)) {
+      if (name == "d1/f33") damaged[payload.first + payload.second * 3 / 4] ^= 0x08;
+    }
+    const Outcome whole = ExtractWith("1", sound);
+    EXPECT_EQ(whole.status, Ok);
+    EXPECT_EQ(whole.filesDone, 120u);
+    const Outcome stopped = ExtractWith("1", damaged);
+    EXPECT_NE(stopped.status, Ok);
+    EXPECT_EQ(stopped.entry, "d1/f33");
+    for (const char* threads : {"2", "8"}) {
+      EXPECT_EQ(ExtractWith(threads, sound), whole) << threads;
+      EXPECT_EQ(ExtractWith(threads, damaged), stopped) << threads;
+    }
   }
 }
 

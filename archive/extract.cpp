@@ -140,6 +140,7 @@ StatusCode WritePiece(void* context, const std::uint8_t* content, std::uint32_t 
 StatusCode CopyContent(const EntryHeader& header, const EntrySource& entry, ByteSource* top, OutputFile& output) {
   StatusCode status = Ok;
   PieceOutput pieces{output.file};
+  if (output.content != nullptr) return WritePiece(&pieces, output.content, header.fileSize, 0);
   const PieceOutcome outcome = ReadEntryInPieces(entry, header, WritePiece, &pieces, status);
   if (outcome == PieceOutcome::Read) return Ok;
   if (outcome == PieceOutcome::Failed) return status;

@@ -50,6 +50,9 @@ struct OutputFile {
   // read-only file there is replaced once the answer is yes, since the archive gives the
   // new one its own mode; a single entry's (null) is refused after the question.
   OverwriteMemory* many = nullptr;
+  // The whole content in memory already (a tree's file its workers made whole): written
+  // from there, as pieces are, with nothing read from the pipeline but its end.
+  const std::uint8_t* content = nullptr;
   // The system's reason when the temporary file could not be made, given its mode or
   // renamed: taken at once, before the cleanup's calls can change it.
   std::string failure;

@@ -315,13 +315,14 @@ StatusCode CreateTreeOutput(TreeRun& run, const TreeVisit& visit, ByteSource* to
 // The file made from its open content (top, closed either way) as header describes it:
 // asked about, written, completed and held for its links.
 StatusCode WriteTreeFile(TreeRun& run, const TreeVisit& visit, const EntryHeader& header, const EntrySource& source,
-                         ByteSource* top, bool& kept) {
+                         ByteSource* top, bool& kept, const std::uint8_t* content = nullptr) {
   const std::string name(visit.name);
   const std::string last(LastComponentOf(visit.name));
   const win::FileTimes modified = TimesOf(visit.entry);
   OutputFile output;
   output.modified = &modified;
   output.mode = visit.entry.mode;
+  output.content = content;
   if (StatusCode status = CreateTreeOutput(run, visit, top, output, kept); status != Ok || kept) return status;
   const StatusCode status = WriteContentTo(header, source, last.c_str(), name.c_str(), top, output);
   run.report->reason = output.failure;
@@ -338,12 +339,13 @@ StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bo
                        kept);
 }
 
-// A file the workers made whole, written from their content as a stored one would be.
+// A file the workers made whole, written from their content as a stored one would be;
+// its pipeline is an empty one that only ends.
 StatusCode ExtractWorkedFile(TreeRun& run, const TreeVisit& visit, const std::uint8_t* content, bool& kept) {
   MemorySource memory;
-  ByteSource* top = OpenMemorySource(memory, content, visit.entry.contentSize);
+  ByteSource* top = OpenMemorySource(memory, content, 0);
   const EntryHeader header = MakeEntryHeader(visit.header.keyBits, 0, static_cast<std::uint32_t>(visit.entry.contentSize), 0);
-  return WriteTreeFile(run, visit, header, EntrySource{}, top, kept);
+  return WriteTreeFile(run, visit, header, EntrySource{}, top, kept, content);
 }
 
 // Counts bytes on the progress range at hand, in steps its calls take: 0, or 125 on Cancel.
@@ -541,7 +543,8 @@ StatusCode MakeEntry(win::HFILE file, TreeRun& run, const TreeVisit& visit, cons
 
 // The round gathered so far, worked, then made entry by entry in tree order. A round
 // whose payloads cannot be read is made serially all through, as it would have been.
-StatusCode ExtractRound(win::HFILE file, TreeRun& run) {
+// More rounds come after it unless it is the last.
+StatusCode ExtractRound(win::HFILE file, TreeRun& run, bool last) {
   if (run.workers.empty()) return Ok;
   const bool worked = run.workers.Work(file) == Ok;
   StatusCode status = Ok;
@@ -551,6 +554,9 @@ StatusCode ExtractRound(win::HFILE file, TreeRun& run) {
     if ((status = MakeEntry(file, run, visit, whole ? done.content : nullptr)) != Ok) break;
   }
   run.workers.Clear();
+  // A run of many rounds has the disk write its new files back meanwhile, so that the
+  // one flush at its end does not wait for all of them.
+  if (status == Ok && !last && run.unflushed) win::StartFlushingFileSystemOf(run.destination);
   return status;
 }
 
@@ -566,7 +572,7 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   // Every entry taken joins the round, so that all are made in tree order once the
   // workers are done with its files.
   if (!run.workers.Fits(visit.entry)) {
-    if (StatusCode status = ExtractRound(file, run)) return status;
+    if (StatusCode status = ExtractRound(file, run, false)) return status;
   }
   run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
   return Ok;
@@ -678,7 +684,7 @@ StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& rep
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
   if (status == Ok) StartWorkers(run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
-  if (status == Ok) status = ExtractRound(file, run);
+  if (status == Ok) status = ExtractRound(file, run, true);
   return EndRun(run, status);
 }
 

@@ -293,4 +293,22 @@ TEST(TreeWorkersExtractTest, ALegacyTreeIsTheSameForAnyNumberOfThreads) {
   }
 }
 
+// More entries than one round holds: the rounds follow one another in tree order, the
+// disk writing back the first while the next are made, for any number of threads.
+TEST(TreeWorkersExtractTest, ARunOfManyRoundsIsTheSame) {
+  std::vector<StrongEntry> entries;
+  for (int d = 0; d < 9; ++d) {
+    const std::string directory = "d" + std::to_string(d);
+    entries.push_back({directory, true, false, {}});
+    for (int f = 1000; f < 1500; ++f) {
+      entries.push_back({directory + "/f" + std::to_string(f), false, f % 2 == 0, SampleContent(1 + f % 7, f)});
+    }
+  }
+  const Bytes archive = MakeStrongArchive(entries, "pw", FixtureStub(64));
+  const Outcome whole = ExtractWith("1", archive);
+  EXPECT_EQ(whole.status, Ok);
+  EXPECT_EQ(whole.filesDone, 4500u);
+  EXPECT_EQ(ExtractWith("8", archive), whole);
+}
+
 }  // namespace

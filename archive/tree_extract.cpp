@@ -546,11 +546,11 @@ StatusCode MakeEntry(win::HFILE file, TreeRun& run, const TreeVisit& visit, cons
 // More rounds come after it unless it is the last.
 StatusCode ExtractRound(win::HFILE file, TreeRun& run, bool last) {
   if (run.workers.empty()) return Ok;
-  const bool worked = run.workers.Work(file) == Ok;
+  run.workers.Work(file);
   StatusCode status = Ok;
   for (const RoundFile& done : run.workers.files()) {
     const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
-    const bool whole = worked && done.worked && done.good;
+    const bool whole = done.worked && done.good;
     if ((status = MakeEntry(file, run, visit, whole ? done.content : nullptr)) != Ok) break;
   }
   run.workers.Clear();
@@ -599,22 +599,33 @@ StatusCode CheckFileSerially(win::HFILE file, TreeRun& run, const TreeVisit& vis
   return Ok;
 }
 
-// The round gathered so far, worked, then taken in tree order: a file the workers made
-// whole is counted, any other read again serially, which says what is wrong with it. A
-// round whose payloads cannot be read is read serially all through, as it would have been.
-StatusCode CheckRound(win::HFILE file, TreeRun& run) {
-  if (run.workers.empty()) return Ok;
-  const bool worked = run.workers.Work(file) == Ok;
+// The round handed to the workers, taken back in tree order once they are done: a file
+// they made whole is counted, any other read again serially, which says what is wrong
+// with it. A round whose payloads could not be read is read serially all through.
+StatusCode CheckHandedRound(win::HFILE file, TreeRun& run) {
+  if (!run.workers.handed()) return Ok;
+  run.workers.Await();
   StatusCode status = Ok;
   for (const RoundFile& done : run.workers.files()) {
     const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
-    if (worked && done.worked && done.good) {
+    if (done.worked && done.good) {
       Counted(run, visit);
     } else if ((status = CheckFileSerially(file, run, visit)) != Ok) {
       break;
     }
   }
   run.workers.Clear();
+  return status;
+}
+
+// The round gathered so far is read while the workers still work the one before, which
+// is then taken back, and handed to them in its place; the last is taken back as well.
+StatusCode CheckRound(win::HFILE file, TreeRun& run, bool last) {
+  const bool gathered = !run.workers.empty();
+  if (gathered) run.workers.ReadGathered(file);
+  StatusCode status = CheckHandedRound(file, run);
+  if (status == Ok && gathered) run.workers.HandGathered();
+  if (status == Ok && last) status = CheckHandedRound(file, run);
   return status;
 }
 
@@ -625,7 +636,7 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   // Every file joins the round, those the workers do not take as well, so that all are
   // judged in tree order.
   if (!run.workers.Fits(visit.entry)) {
-    if (StatusCode status = CheckRound(file, run)) return status;
+    if (StatusCode status = CheckRound(file, run, false)) return status;
   }
   run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
   return Ok;
@@ -695,7 +706,7 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   StatusCode status = BeginRun(file, password, run);
   if (status == Ok) StartWorkers(run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
-  if (status == Ok) status = CheckRound(file, run);
+  if (status == Ok) status = CheckRound(file, run, true);
   // Read to the end: the run's status and entry are the first damaged file's.
   if (status == Ok && run.firstDamage != Ok) {
     status = run.firstDamage;

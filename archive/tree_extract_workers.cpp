@@ -90,11 +90,15 @@ bool TreeWorkers::Start(const CatalogueHeader& header, const std::string& passwo
 
 bool TreeWorkers::StartWorkers() {
   const unsigned wanted = win::WorkerThreadCount();
-  input_ = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundInput)));
-  content_ = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundContent)));
+  bool ready = true;
+  for (Round& round : rounds_) {
+    round.input = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundInput)));
+    round.content = static_cast<std::uint8_t*>(AllocBlock(static_cast<std::uint32_t>(kRoundContent)));
+    ready = ready && round.input != nullptr && round.content != nullptr;
+  }
   workers_ = new (std::nothrow) Worker[wanted];
   if (workers_ != nullptr) allocated_ = wanted;
-  bool ready = input_ != nullptr && content_ != nullptr && workers_ != nullptr;
+  ready = ready && workers_ != nullptr;
   for (unsigned i = 0; ready && i < wanted; ++i) {
     workers_[i].owner = this;
     workers_[i].key = legacyKey_;
@@ -123,10 +127,16 @@ void TreeWorkers::Stop() {
   delete[] workers_;
   workers_ = nullptr;
   count_ = allocated_ = 0;
-  FreeBlock(input_);
-  FreeBlock(content_);
-  input_ = content_ = nullptr;
-  files_.clear();
+  for (Round& round : rounds_) {
+    FreeBlock(round.input);
+    FreeBlock(round.content);
+    round = Round{};
+  }
+  gathering_ = 0;
+  handed_ = 1;
+  handedOut_ = false;
+  working_ = nullptr;
+  round_ = claimed_ = finished_ = 0;
   stopping_ = false;
   WipeStrongKey(key_);
   win::WipeSecret(&legacyKey_, sizeof legacyKey_);
@@ -163,16 +173,16 @@ void Inflate(libdeflate_decompressor* inflater, RoundFile& file, const std::uint
 
 }  // namespace
 
-void TreeWorkers::WorkOn(Worker& worker, RoundFile& file) {
+void TreeWorkers::WorkOn(Worker& worker, Round& round, RoundFile& file) {
   if (!file.worked) return;
-  std::uint8_t* stream = input_ + file.inputAt;
+  std::uint8_t* stream = round.input + file.inputAt;
   if (kind_ != Kind::Strong) {
     std::uint64_t start = 0;
     if (kind_ == Kind::Legacy &&
         !PassKeyCheck(worker.key, checkValue_, keyBits_, stream, file.entry.payloadSize, start)) {
       return;
     }
-    Inflate(worker.inflater, file, stream + start, file.entry.payloadSize - start, content_ + file.contentAt);
+    Inflate(worker.inflater, file, stream + start, file.entry.payloadSize - start, round.content + file.contentAt);
     return;
   }
   EntryKeys keys;
@@ -189,7 +199,7 @@ void TreeWorkers::WorkOn(Worker& worker, RoundFile& file) {
     return;
   }
   if (size < kZlibHeaderSize + kZlibTrailerSize || !ZlibHeaderReadable(stream)) return;
-  std::uint8_t* content = content_ + file.contentAt;
+  std::uint8_t* content = round.content + file.contentAt;
   const std::size_t deflated = static_cast<std::size_t>(size - kZlibHeaderSize - kZlibTrailerSize);
   std::size_t used = 0;
   std::size_t made = 0;
@@ -208,18 +218,20 @@ void TreeWorkers::Run(void* context) {
   for (;;) {
     std::size_t first = 0;
     std::size_t end = 0;
+    Round* round = nullptr;
     {
       win::HeldLock held(owner.lock_);
       while (!owner.stopping_ && owner.claimed_ == owner.round_) owner.changed_.Wait(held);
       if (owner.stopping_) break;
+      round = owner.working_;
       first = owner.claimed_;
       std::uint64_t bytes = 0;
       for (end = first; end < owner.round_ && end - first < kClaim && bytes < kClaimBytes; ++end) {
-        bytes += owner.files_[end].entry.payloadSize;
+        bytes += round->files[end].entry.payloadSize;
       }
       owner.claimed_ = end;
     }
-    for (std::size_t i = first; i < end; ++i) owner.WorkOn(worker, owner.files_[i]);
+    for (std::size_t i = first; i < end; ++i) owner.WorkOn(worker, *round, round->files[i]);
     win::HeldLock held(owner.lock_);
     owner.finished_ += end - first;
     if (owner.finished_ == owner.round_) owner.changed_.WakeAll();
@@ -234,7 +246,7 @@ bool TreeWorkers::Start(const StrongKey&) { return false; }
 bool TreeWorkers::Start(const CatalogueHeader&, const std::string&) { return false; }
 bool TreeWorkers::StartWorkers() { return false; }
 void TreeWorkers::Stop() {}
-void TreeWorkers::WorkOn(Worker&, RoundFile&) {}
+void TreeWorkers::WorkOn(Worker&, Round&, RoundFile&) {}
 void TreeWorkers::Run(void*) {}
 
 #endif
@@ -248,14 +260,16 @@ bool TreeWorkers::Takes(const TreeEntry& entry) const {
 }
 
 bool TreeWorkers::Fits(const TreeEntry& entry) const {
-  if (files_.size() == kRoundEntries) return false;
-  return !Takes(entry) ||
-         (inputUsed_ + entry.payloadSize <= kRoundInput && contentUsed_ + ContentRoom(entry) <= kRoundContent);
+  const Round& round = rounds_[gathering_];
+  if (round.files.size() == kRoundEntries) return false;
+  return !Takes(entry) || (round.inputUsed + entry.payloadSize <= kRoundInput &&
+                           round.contentUsed + ContentRoom(entry) <= kRoundContent);
 }
 
 void TreeWorkers::Add(const TreeEntry& entry, std::string_view name, std::string_view extra,
                       std::uint64_t payloadStart, std::uint32_t index) {
-  RoundFile& file = files_.emplace_back();
+  Round& round = rounds_[gathering_];
+  RoundFile& file = round.files.emplace_back();
   file.entry = entry;
   file.name.assign(name);
   file.extra.assign(extra);
@@ -263,26 +277,27 @@ void TreeWorkers::Add(const TreeEntry& entry, std::string_view name, std::string
   file.index = index;
   file.worked = Takes(entry);
   if (!file.worked) return;
-  file.inputAt = inputUsed_;
-  file.contentAt = contentUsed_;
-  inputUsed_ += entry.payloadSize;
-  contentUsed_ += ContentRoom(entry);
+  file.inputAt = round.inputUsed;
+  file.contentAt = round.contentUsed;
+  round.inputUsed += entry.payloadSize;
+  round.contentUsed += ContentRoom(entry);
 }
 
-StatusCode TreeWorkers::Work(win::HFILE file) {
+StatusCode TreeWorkers::Read(win::HFILE file, Round& round) {
+  const std::vector<RoundFile>& files = round.files;
   // Payloads that follow one another in the archive are read together; the entries
   // between them that are not worked (directories, links) have none.
   bool pending = false;   // a read is gathered, from the worked file first on
   std::size_t first = 0;
   std::uint64_t end = 0;  // where that read ends, in the round's input
-  for (std::size_t i = 0; i <= files_.size(); ++i) {
-    const bool more = i < files_.size();
-    if (more && !files_[i].worked) continue;
-    const bool follows = more && pending && files_[i].inputAt == end &&
-                         files_[i].payloadStart == files_[first].payloadStart + (end - files_[first].inputAt);
+  for (std::size_t i = 0; i <= files.size(); ++i) {
+    const bool more = i < files.size();
+    if (more && !files[i].worked) continue;
+    const bool follows = more && pending && files[i].inputAt == end &&
+                         files[i].payloadStart == files[first].payloadStart + (end - files[first].inputAt);
     if (pending && !follows) {
-      const std::uint64_t size = end - files_[first].inputAt;
-      if (StatusCode status = ReadBytesAt(file, files_[first].payloadStart, input_ + files_[first].inputAt, size)) {
+      const std::uint64_t size = end - files[first].inputAt;
+      if (StatusCode status = ReadBytesAt(file, files[first].payloadStart, round.input + files[first].inputAt, size)) {
         return status;
       }
     }
@@ -291,23 +306,53 @@ StatusCode TreeWorkers::Work(win::HFILE file) {
       first = i;
       pending = true;
     }
-    end = files_[i].inputAt + files_[i].entry.payloadSize;
+    end = files[i].inputAt + files[i].entry.payloadSize;
   }
-  win::HeldLock held(lock_);
-  round_ = files_.size();
-  claimed_ = finished_ = 0;
-  changed_.WakeAll();
-  while (finished_ != round_) changed_.Wait(held);
   return Ok;
+}
+
+void TreeWorkers::ReadGathered(win::HFILE file) {
+  Round& round = rounds_[gathering_];
+  round.readable = Read(file, round) == Ok;
+}
+
+void TreeWorkers::HandGathered() {
+  Round& round = rounds_[gathering_];
+  {
+    win::HeldLock held(lock_);
+    working_ = &round;
+    // A round that could not be read goes back unworked: its files are read serially.
+    round_ = round.readable ? round.files.size() : 0;
+    claimed_ = finished_ = 0;
+    changed_.WakeAll();
+  }
+  handed_ = gathering_;
+  gathering_ ^= 1;
+  handedOut_ = true;
+}
+
+void TreeWorkers::Await() {
+  win::HeldLock held(lock_);
+  while (finished_ != round_) changed_.Wait(held);
+}
+
+void TreeWorkers::Work(win::HFILE file) {
+  ReadGathered(file);
+  HandGathered();
+  Await();
 }
 
 void TreeWorkers::Clear() {
   {
     win::HeldLock held(lock_);
     round_ = claimed_ = finished_ = 0;
+    working_ = nullptr;
   }
-  files_.clear();
-  inputUsed_ = contentUsed_ = 0;
+  Round& round = rounds_[handed_];
+  round.files.clear();
+  round.inputUsed = round.contentUsed = 0;
+  round.readable = false;
+  handedOut_ = false;
 }
 
 namespace {

@@ -74,21 +74,40 @@ class TreeWorkers {
   // its payload is then read with the round.
   void Add(const TreeEntry& entry, std::string_view name, std::string_view extra, std::uint64_t payloadStart,
            std::uint32_t index);
-  bool empty() const { return files_.empty(); }
+  bool empty() const { return rounds_[gathering_].files.empty(); }
 
-  // Reads the payloads of the round's worked files and works them: 0, or the status of a
-  // read that failed (39, or 38 when the archive ends first). The entries are then the
-  // round's, in tree order, until Clear.
-  StatusCode Work(win::HFILE file);
-  std::vector<RoundFile>& files() { return files_; }
+  // Reads the payloads of the gathered round's worked files and works them; a round
+  // whose payloads cannot be read is left unworked (its files not good). The entries are
+  // then the round's, in tree order, until Clear.
+  void Work(win::HFILE file);
+  std::vector<RoundFile>& files() { return rounds_[handed_].files; }
   void Clear();
+
+  // The same in steps, so that one round is gathered and read while the workers work the
+  // one before: ReadGathered reads the gathered round's payloads; HandGathered (once the
+  // round handed before is cleared) gives it to the workers, and gathering starts again
+  // in the other buffers; Await waits for the handed round, whose entries are then
+  // files() until Clear.
+  void ReadGathered(win::HFILE file);
+  void HandGathered();
+  void Await();
+  bool handed() const { return handedOut_; }
 
   void Stop();
 
  private:
   struct Worker;
   static void Run(void* context);
-  void WorkOn(Worker& worker, RoundFile& file);
+  struct Round {
+    std::uint8_t* input = nullptr;
+    std::uint8_t* content = nullptr;
+    std::vector<RoundFile> files;
+    std::uint64_t inputUsed = 0;
+    std::uint64_t contentUsed = 0;
+    bool readable = false;  // its payloads are in input
+  };
+  void WorkOn(Worker& worker, Round& round, RoundFile& file);
+  StatusCode Read(win::HFILE file, Round& round);
 
   bool StartWorkers();
 
@@ -101,14 +120,16 @@ class TreeWorkers {
   Worker* workers_ = nullptr;
   unsigned count_ = 0;      // workers started
   unsigned allocated_ = 0;  // workers given their state
-  std::uint8_t* input_ = nullptr;
-  std::uint8_t* content_ = nullptr;
-  std::vector<RoundFile> files_;
-  std::uint64_t inputUsed_ = 0;
-  std::uint64_t contentUsed_ = 0;
-  // Under lock_: the round's files handed out and finished, and whether to end.
+  // Two rounds' buffers: one gathered while the other is worked. The main thread alone
+  // changes which is which.
+  Round rounds_[2];
+  unsigned gathering_ = 0;
+  unsigned handed_ = 1;
+  bool handedOut_ = false;  // rounds_[handed_] is the workers' until Await, the caller's until Clear
+  // Under lock_: the round being worked, its files handed out and finished, and whether to end.
   win::ThreadLock lock_;
   win::ThreadSignal changed_;
+  Round* working_ = nullptr;
   std::size_t round_ = 0;  // files in the round being worked
   std::size_t claimed_ = 0;
   std::size_t finished_ = 0;

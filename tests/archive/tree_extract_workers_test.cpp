@@ -304,11 +304,30 @@ TEST(TreeWorkersExtractTest, ARunOfManyRoundsIsTheSame) {
       entries.push_back({directory + "/f" + std::to_string(f), false, f % 2 == 0, SampleContent(1 + f % 7, f)});
     }
   }
-  const Bytes archive = MakeStrongArchive(entries, "pw", FixtureStub(64));
+  StrongLayout layout;
+  const Bytes archive = MakeStrongArchive(entries, "pw", FixtureStub(64), &layout);
   const Outcome whole = ExtractWith("1", archive);
   EXPECT_EQ(whole.status, Ok);
   EXPECT_EQ(whole.filesDone, 4500u);
   EXPECT_EQ(ExtractWith("8", archive), whole);
+
+  // The check names a damaged file of the first round and one of the second, in order.
+  Bytes damaged = archive;
+  damaged[layout.payloadStarts[1]] ^= 1;     // d0/f1001
+  damaged[layout.payloadStarts[4200]] ^= 1;  // d8/f1200, beyond the first round's 4,096 entries
+  for (const char* threads : {"1", "8"}) {
+    setenv("VARKSTONE_THREADS", threads, 1);
+    ResetProgramState();
+    ScratchDirectory scratch;
+    WriteFileBytes(scratch.File("a.run"), damaged);
+    ModuleFileOverride module(scratch.File("a.run"));
+    TreeRunReport report;
+    EXPECT_NE(CheckArchive("pw", report), Ok);
+    EXPECT_EQ(report.damaged, (std::vector<std::string>{"d0/f1001", "d8/f1200"})) << threads;
+    EXPECT_EQ(report.filesDone, 4498u) << threads;
+  }
+  unsetenv("VARKSTONE_THREADS");
+  ResetProgramState();
 }
 
 }  // namespace

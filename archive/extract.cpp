@@ -108,10 +108,7 @@ StatusCode CompleteOutput(const char* name, OutputFile& output, bool& closed) {
   if (status == Ok && flushNow && win::FlushFile(output.file) != 0) status = DiskFull;
   closed = true;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
-  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, name) != 0) {
-    output.failure = host::LastSystemReason();
-    status = CreateFailed;
-  }
+  if (status == Ok && PutOutputInPlace(name, output) != 0) status = CreateFailed;
   return status;
 }
 
@@ -145,6 +142,7 @@ StatusCode WritePiece(void* context, const std::uint8_t* content, std::uint32_t 
 StatusCode CopyContent(const EntryHeader& header, const EntrySource& entry, ByteSource* top, OutputFile& output) {
   StatusCode status = Ok;
   PieceOutput pieces{output.file};
+  if (output.content != nullptr) return WritePiece(&pieces, output.content, header.fileSize, 0);
   const PieceOutcome outcome = ReadEntryInPieces(entry, header, WritePiece, &pieces, status);
   if (outcome == PieceOutcome::Read) return Ok;
   if (outcome == PieceOutcome::Failed) return status;
@@ -205,8 +203,42 @@ StatusCode CopyToFile(ByteSource* source, win::HFILE file, std::uint64_t size) {
   return status;
 }
 
+namespace {
+
+// A new file under its own name in a directory private to the run: Ok with it made,
+// Ok and nothing made when something stands there (the usual way then looks at it), or
+// 127 when nothing does and the file cannot be made.
+StatusCode CreateInPlace(const char* name, OutputFile& output) {
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof output.temporaryName) return Ok;
+  output.file = win::CreateNewFileIn(output.directory, name);
+  if (output.file != win::HFILE_ERROR) {
+    std::memcpy(output.temporaryName, name, length + 1);
+    output.inPlace = true;
+    return Ok;
+  }
+  output.failure = host::LastSystemReason();
+  return win::KindOfEntryIn(output.directory, name) == win::EntryKind::Missing ? CreateFailed : Ok;
+}
+
+}  // namespace
+
+int PutOutputInPlace(const char* name, OutputFile& output) {
+  if (output.inPlace) {
+    win::FinishFileIn(output.directory, name);
+    return 0;
+  }
+  if (win::RenameIn(output.directory, output.temporaryName, name) == 0) return 0;
+  output.failure = host::LastSystemReason();
+  return win::HFILE_ERROR;
+}
+
 StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char* shownName, OutputFile& output) {
   output.directory = directory;
+  if (output.privateDirectory) {
+    if (StatusCode status = CreateInPlace(name, output); status != Ok || output.inPlace) return status;
+    output.failure.clear();
+  }
   // What stands at the name is seen as it is, a link as a link: whoever could plant one
   // there must not choose the mode or owner of what is extracted. What a link leads to
   // only decides what the person is asked and what is refused, as for a file.

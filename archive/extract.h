@@ -20,7 +20,8 @@
 
 inline constexpr std::size_t kOutputPathSize = win::kPathSize + 256;
 
-inline constexpr std::size_t kTemporaryNameSize = 32;
+// Room for a temporary name, or for a file's own name where it is written in place.
+inline constexpr std::size_t kTemporaryNameSize = 256;
 
 struct OutputFile {
   win::HFILE file = win::HFILE_ERROR;        // the temporary file, open for writing
@@ -28,7 +29,13 @@ struct OutputFile {
   bool ownsDirectory = false;                // held for this entry alone, when no run holds one
   bool replacing = false;                    // something of the entry's name is being replaced
   bool keepsMode = false;                    // a regular file: its permission bits kept, not a link's
-  char temporaryName[kTemporaryNameSize] = {};
+  // In a directory private to the run (privateDirectory) a new file is written under its
+  // own name from the start (inPlace): no one else's file can stand there, so there is
+  // nothing to keep until the content is whole, and putting it in place costs no rename.
+  // A name taken there after all, or too long to keep here, goes the usual way.
+  bool privateDirectory = false;
+  bool inPlace = false;
+  char temporaryName[kTemporaryNameSize] = {};  // the name the content is written under
   // Given once the content is in, when the archive records them (an entry of a tree, a
   // single entry whose header keeps them); the mode wins over a replaced file's.
   // Otherwise a new program is made runnable, and a replaced file keeps its old mode.
@@ -43,6 +50,9 @@ struct OutputFile {
   // read-only file there is replaced once the answer is yes, since the archive gives the
   // new one its own mode; a single entry's (null) is refused after the question.
   OverwriteMemory* many = nullptr;
+  // The whole content in memory already (a tree's file its workers made whole): written
+  // from there, as pieces are, with nothing read from the pipeline but its end.
+  const std::uint8_t* content = nullptr;
   // The system's reason when the temporary file could not be made, given its mode or
   // renamed: taken at once, before the cleanup's calls can change it.
   std::string failure;
@@ -83,6 +93,10 @@ StatusCode CreateOutputFileIn(win::HDIR directory, const char* name, const char*
 // the temporary file is deleted. top is closed.
 StatusCode WriteContentTo(const EntryHeader& header, const EntrySource& entry, const char* name,
                           const char* shownName, ByteSource* top, OutputFile& output);
+
+// Gives the completed, closed output its name (written in place, it has it already, and
+// is only no longer unfinished): 0, or HFILE_ERROR with the system's reason in failure.
+int PutOutputInPlace(const char* name, OutputFile& output);
 
 // Copies size bytes (none for an empty entry) from source to file in blocks of 32768,
 // reporting each block to the progress pump. 8 without memory for the buffer, 38 when

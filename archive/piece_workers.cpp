@@ -166,15 +166,6 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-// A zlib header that the serial reader takes: deflate, a window it allows, no preset
-// dictionary, its check bits right.
-bool ZlibHeaderReadable(const std::uint8_t header[2]) {
-  const unsigned method = header[0] & 0x0F;
-  const unsigned windowBits = (header[0] >> 4) + 8;
-  return method == Z_DEFLATED && windowBits <= 15 && (header[1] & 0x20) == 0 &&
-         (std::uint32_t{header[0]} << 8 | header[1]) % 31 == 0;
-}
-
 void DecryptInput(const Worker& worker, const PieceInput& input, std::uint8_t* bytes) {
   std::uint8_t chain[kBlockSize] = {};
   std::uint64_t size = input.readEnd - input.readStart;
@@ -192,12 +183,7 @@ void DecryptInput(const Worker& worker, const PieceInput& input, std::uint8_t* b
 bool ZstdPieceGood(Worker& worker, const std::uint8_t* data, std::uint64_t size, Slot& slot,
                    std::uint64_t contentSize) {
 #ifdef VARKSTONE_ZSTD
-  ZSTD_frameHeader frame;
-  if (ZSTD_getFrameHeader(&frame, data, size) != 0 || frame.frameType != ZSTD_frame) return false;
-  if (frame.windowSize > (std::uint64_t{1} << kZstdWindowLogMax)) return false;
-  if (ZSTD_findFrameCompressedSize(data, size) != size) return false;
-  const std::size_t made = ZSTD_decompressDCtx(worker.zstd, slot.content, contentSize, data, size);
-  return !ZSTD_isError(made) && made == contentSize;
+  return ZstdFrameMakesExactly(worker.zstd, data, size, slot.content, contentSize);
 #else
   (void)worker, (void)data, (void)size, (void)slot, (void)contentSize;
   return false;
@@ -400,6 +386,13 @@ PieceOutcome ConsumeInOrder(Shared& shared, PieceContentConsumer consumer, void*
 }
 
 }  // namespace
+
+bool ZlibHeaderReadable(const std::uint8_t header[2]) {
+  const unsigned method = header[0] & 0x0F;
+  const unsigned windowBits = (header[0] >> 4) + 8;
+  return method == Z_DEFLATED && windowBits <= 15 && (header[1] & 0x20) == 0 &&
+         (std::uint32_t{header[0]} << 8 | header[1]) % 31 == 0;
+}
 
 StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* bytes, std::uint64_t count) {
   while (count > 0) {

@@ -26,6 +26,10 @@ struct PiecePlan {
   bool zstd = false;                   // each piece is one zstd frame, the stream no zlib stream
 };
 
+// A zlib header that the serial reader takes: deflate, a window it allows, no preset
+// dictionary, its check bits right.
+bool ZlibHeaderReadable(const std::uint8_t header[2]);
+
 // Reads exactly count bytes of the file at position: 0, 39 when a read fails, 38 when
 // the file ends first.
 StatusCode ReadBytesAt(win::HFILE file, std::uint64_t position, std::uint8_t* bytes, std::uint64_t count);

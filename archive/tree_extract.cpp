@@ -11,6 +11,11 @@
 // back those that are still empty, newest first, each from a directory held at that
 // moment: the innermost ones as they are let go, those left before from the nearest
 // directory still held, so that nothing needs a path from the destination down.
+//
+// A run on more than one thread gathers its entries in rounds
+// (tree_extract_workers.h): the workers make the small files' content whole, and then
+// the round's entries are made one by one in tree order exactly as a serial run makes
+// them, so the directories, the questions, progress and Cancel see the same sequence.
 #include "archive/tree_extract.h"
 
 #include <map>
@@ -26,6 +31,7 @@
 #include "archive/catalogue_tag.h"
 #include "archive/strong_config.h"
 #include "archive/strong_key.h"
+#include "archive/tree_extract_workers.h"
 #include "archive/tree_names.h"
 #include "archive/tree_walk.h"
 #include "platform/host/regular_file.h"
@@ -79,6 +85,7 @@ struct TreeRun {
   OverwriteMemory overwrites;        // an answer given for all the files still to come
   StatusCode firstDamage = Ok;       // the check's first damaged file's status, the run's own
   std::vector<bool> taken;           // by entry index, when only some are: those and the directories above them
+  TreeWorkers workers;               // the small files, a round at a time, when more than one thread runs
 };
 
 win::FileTimes TimesOf(const TreeEntry& entry) { return {entry.modifiedSeconds, entry.modifiedNanoseconds}; }
@@ -286,7 +293,7 @@ StatusCode KeptAsItWas(TreeRun& run, const TreeVisit& visit) {
   return AdvanceProgressBy(visit.entry.fileSize);
 }
 
-// A tree's file's temporary output, flushed with the others at the end and asked about
+// A tree's file's output (in place in a directory this run made), flushed with the others at the end and asked about
 // with the run's memory of the overwrite question. Creating refuses with 125 only for a
 // file the person keeps: it is then passed over (kept) and the run goes on. The content
 // is closed on any refusal.
@@ -295,6 +302,7 @@ StatusCode CreateTreeOutput(TreeRun& run, const TreeVisit& visit, ByteSource* to
   const std::string last(LastComponentOf(visit.name));
   output.flushLater = true;
   output.many = &run.overwrites;
+  output.privateDirectory = !run.above.empty() && run.above.back().made;
   const StatusCode status = CreateOutputFileIn(InnermostDirectory(run), last.c_str(), name.c_str(), output);
   if (status == Ok) return Ok;
   run.report->reason = output.failure;
@@ -304,24 +312,41 @@ StatusCode CreateTreeOutput(TreeRun& run, const TreeVisit& visit, ByteSource* to
   return KeptAsItWas(run, visit);
 }
 
-StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
-  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit, kept);
-  EntryKeys keys;
-  ByteSource* top = nullptr;
-  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
+// The file made from its open content (top, closed either way) as header describes it:
+// asked about, written, completed and held for its links.
+StatusCode WriteTreeFile(TreeRun& run, const TreeVisit& visit, const EntryHeader& header, const EntrySource& source,
+                         ByteSource* top, bool& kept, const std::uint8_t* content = nullptr) {
   const std::string name(visit.name);
   const std::string last(LastComponentOf(visit.name));
   const win::FileTimes modified = TimesOf(visit.entry);
   OutputFile output;
   output.modified = &modified;
   output.mode = visit.entry.mode;
+  output.content = content;
   if (StatusCode status = CreateTreeOutput(run, visit, top, output, kept); status != Ok || kept) return status;
-  const StatusCode status =
-      WriteContentTo(TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), last.c_str(),
-                     name.c_str(), top, output);
+  const StatusCode status = WriteContentTo(header, source, last.c_str(), name.c_str(), top, output);
   run.report->reason = output.failure;
   if (status == Ok && !output.replacing) run.unflushed = true;
   return status == Ok ? FileMade(run, visit) : status;
+}
+
+StatusCode ExtractFile(win::HFILE file, TreeRun& run, const TreeVisit& visit, bool& kept) {
+  if (IsSparse(visit.entry)) return ExtractSparseFile(file, run, visit, kept);
+  EntryKeys keys;
+  ByteSource* top = nullptr;
+  if (StatusCode status = OpenFileContent(file, visit, run, keys, top)) return status;
+  return WriteTreeFile(run, visit, TreeFileAsEntry(visit.header, visit.entry), SourceOf(file, visit, run, keys), top,
+                       kept);
+}
+
+// A file the workers made whole, written from their content as a stored one would be;
+// its pipeline is an empty one that only ends.
+StatusCode ExtractWorkedFile(TreeRun& run, const TreeVisit& visit, const std::uint8_t* content, bool& kept) {
+  MemorySource memory;
+  ByteSource* top = OpenMemorySource(memory, content, 0);
+  EntryHeader header = MakeEntryHeader(visit.header.keyBits, 0, 0, 0);
+  header.fileSize = visit.entry.contentSize;
+  return WriteTreeFile(run, visit, header, EntrySource{}, top, kept, content);
 }
 
 // Writes each data range where it lies and leaves the holes between unwritten, the
@@ -368,8 +393,8 @@ StatusCode ExtractSparseFile(win::HFILE file, TreeRun& run, const TreeVisit& vis
   }
   if (status == Ok && output.replacing && win::FlushFile(output.file) != 0) status = DiskFull;
   if (win::_lclose(output.file) == win::HFILE_ERROR && status == Ok) status = DiskFull;
-  if (status == Ok && win::RenameIn(output.directory, output.temporaryName, last.c_str()) != 0) {
-    run.report->reason = host::LastSystemReason();
+  if (status == Ok && PutOutputInPlace(last.c_str(), output) != 0) {
+    run.report->reason = output.failure;
     status = CreateFailed;
   }
   if (status != Ok) {
@@ -486,14 +511,10 @@ StatusCode VisitForChoosing(win::HFILE, const TreeVisit& visit, void* context) {
   return Ok;
 }
 
-StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
-  auto& run = *static_cast<TreeRun*>(context);
-  if (!run.taken.empty() && (visit.index >= run.taken.size() || !run.taken[visit.index])) {
-    // A file left out may still be named again by a link that is taken: that link is
-    // then made as a copy of it, from the archive.
-    if (IsTreeFile(visit.entry)) NoteLinkTarget(run, visit);
-    return Ok;
-  }
+// Makes one entry the run takes, in tree order: a file from the workers' content when
+// they made it whole (content), else through the serial pipeline, which says what is
+// wrong with it.
+StatusCode MakeEntry(win::HFILE file, TreeRun& run, const TreeVisit& visit, const std::uint8_t* content) {
   run.report->entry.assign(visit.name);
   if (StatusCode status = LeaveUntilAbove(run, visit.name)) return status;
   // The check has seen to it already; a catalogue changed since is not followed.
@@ -503,14 +524,51 @@ StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* con
   if (IsHardLink(visit.entry)) return ExtractHardLink(file, run, visit);
   NoteLinkTarget(run, visit);
   bool kept = false;
-  const StatusCode status = ExtractFile(file, run, visit, kept);
+  const StatusCode status =
+      content != nullptr ? ExtractWorkedFile(run, visit, content, kept) : ExtractFile(file, run, visit, kept);
   if (status == Ok && !kept) Counted(run, visit);
   return status;
 }
 
-StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
+// The round gathered so far, worked, then made entry by entry in tree order. A round
+// whose payloads cannot be read is made serially all through, as it would have been.
+// More rounds come after it unless it is the last.
+StatusCode ExtractRound(win::HFILE file, TreeRun& run, bool last) {
+  if (run.workers.empty()) return Ok;
+  run.workers.Work(file);
+  StatusCode status = Ok;
+  for (const RoundFile& done : run.workers.files()) {
+    const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
+    const bool whole = done.worked && done.good;
+    if ((status = MakeEntry(file, run, visit, whole ? done.content : nullptr)) != Ok) break;
+  }
+  run.workers.Clear();
+  // A run of many rounds has the disk write its new files back meanwhile, so that the
+  // one flush at its end does not wait for all of them.
+  if (status == Ok && !last && run.unflushed) win::StartFlushingFileSystemOf(run.destination);
+  return status;
+}
+
+StatusCode VisitForExtraction(win::HFILE file, const TreeVisit& visit, void* context) {
   auto& run = *static_cast<TreeRun*>(context);
-  if (!IsTreeFile(visit.entry)) return Ok;
+  if (!run.taken.empty() && (visit.index >= run.taken.size() || !run.taken[visit.index])) {
+    // A file left out may still be named again by a link that is taken: that link is
+    // then made as a copy of it, from the archive.
+    if (IsTreeFile(visit.entry)) NoteLinkTarget(run, visit);
+    return Ok;
+  }
+  if (!run.workers.running()) return MakeEntry(file, run, visit, nullptr);
+  // Every entry taken joins the round, so that all are made in tree order once the
+  // workers are done with its files.
+  if (!run.workers.Fits(visit.entry)) {
+    if (StatusCode status = ExtractRound(file, run, false)) return status;
+  }
+  run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
+  return Ok;
+}
+
+// One file read through the serial pipeline: damage is noted and the check goes on.
+StatusCode CheckFileSerially(win::HFILE file, TreeRun& run, const TreeVisit& visit) {
   run.report->entry.assign(visit.name);
   EntryKeys keys;
   ByteSource* top = nullptr;
@@ -530,6 +588,49 @@ StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context)
   return Ok;
 }
 
+// The round handed to the workers, taken back in tree order once they are done: a file
+// they made whole is counted, any other read again serially, which says what is wrong
+// with it. A round whose payloads could not be read is read serially all through.
+StatusCode CheckHandedRound(win::HFILE file, TreeRun& run) {
+  if (!run.workers.handed()) return Ok;
+  run.workers.Await();
+  StatusCode status = Ok;
+  for (const RoundFile& done : run.workers.files()) {
+    const TreeVisit visit{run.summary.header, done.entry, done.name, done.payloadStart, done.index, done.extra};
+    if (done.worked && done.good) {
+      Counted(run, visit);
+    } else if ((status = CheckFileSerially(file, run, visit)) != Ok) {
+      break;
+    }
+  }
+  run.workers.Clear();
+  return status;
+}
+
+// The round gathered so far is read while the workers still work the one before, which
+// is then taken back, and handed to them in its place; the last is taken back as well.
+StatusCode CheckRound(win::HFILE file, TreeRun& run, bool last) {
+  const bool gathered = !run.workers.empty();
+  if (gathered) run.workers.ReadGathered(file);
+  StatusCode status = CheckHandedRound(file, run);
+  if (status == Ok && gathered) run.workers.HandGathered();
+  if (status == Ok && last) status = CheckHandedRound(file, run);
+  return status;
+}
+
+StatusCode VisitForCheck(win::HFILE file, const TreeVisit& visit, void* context) {
+  auto& run = *static_cast<TreeRun*>(context);
+  if (!IsTreeFile(visit.entry)) return Ok;
+  if (!run.workers.running()) return CheckFileSerially(file, run, visit);
+  // Every file joins the round, those the workers do not take as well, so that all are
+  // judged in tree order.
+  if (!run.workers.Fits(visit.entry)) {
+    if (StatusCode status = CheckRound(file, run, false)) return status;
+  }
+  run.workers.Add(visit.entry, visit.name, visit.extra, visit.payloadStart, visit.index);
+  return Ok;
+}
+
 // The destination the run holds, or the current directory held for this run alone.
 bool HoldDestination(TreeRun& run) {
   const ExtractionClient& client = TheExtractionClient();
@@ -539,7 +640,17 @@ bool HoldDestination(TreeRun& run) {
   return run.destination != win::HDIR_ERROR;
 }
 
+// The workers for the run's small files, under the key or password that opened the first.
+void StartWorkers(TreeRun& run) {
+  if (run.strong) {
+    run.workers.Start(run.key);
+  } else {
+    run.workers.Start(run.summary.header, run.password);
+  }
+}
+
 StatusCode EndRun(TreeRun& run, StatusCode status) {
+  run.workers.Stop();
   ReleaseLinkTargets(run);
   while (!run.above.empty()) {
     const StatusCode left = LeaveDirectory(run, status != Ok);
@@ -571,7 +682,9 @@ StatusCode ExtractTree(win::HFILE file, const char* password, TreeRunReport& rep
     if (run.taken.empty()) run.taken.push_back(false);
   }
   if (status == Ok && !HoldDestination(run)) status = CreateFailed;
+  if (status == Ok) StartWorkers(run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForExtraction, &run);
+  if (status == Ok) status = ExtractRound(file, run, true);
   return EndRun(run, status);
 }
 
@@ -580,7 +693,9 @@ StatusCode CheckTreeContents(win::HFILE file, const char* password, TreeRunRepor
   TreeRun run;
   run.report = &report;
   StatusCode status = BeginRun(file, password, run);
+  if (status == Ok) StartWorkers(run);
   if (status == Ok) status = VisitTree(file, run.summary, VisitForCheck, &run);
+  if (status == Ok) status = CheckRound(file, run, true);
   // Read to the end: the run's status and entry are the first damaged file's.
   if (status == Ok && run.firstDamage != Ok) {
     status = run.firstDamage;

@@ -7,13 +7,18 @@
 // (Argon2id, paid once here), and the key then authenticates the catalogue before
 // anything is made; each file opens under its own subkey, and a chunk that fails is
 // damage (38). The extraction makes the tree below the run's destination one component
-// at a time through held directories (tree_creation.h), never through a link; each
-// file goes through its own temporary file, as a single entry does, and gets its mode
+// at a time through held directories (tree_creation.h), never through a link; a file
+// goes through its own temporary file, as a single entry does, wherever a name may
+// already stand, and straight under its own name in a directory this run made (open to
+// its owner alone until it is given its mode, so nobody else's file can be there); it
+// gets its mode
 // and time once its content is in; a directory it made gets them when everything
 // below it is written. A file that replaces one reaches the disk before its rename, as
 // a single entry does; new files are flushed together, with one flush of the file
 // system once the run ends, since a flush each would cost more than the extraction
-// itself. Success is said only after that flush.
+// itself. Success is said only after that flush. With more than one thread, the small
+// files are opened, inflated and checked on workers a round at a time
+// (tree_extract_workers.h), and everything is still made, or judged, in tree order.
 #pragma once
 
 #include <cstdint>

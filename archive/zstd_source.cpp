@@ -164,6 +164,31 @@ VARKSTONE_REFUSE_LEGACY_ZSTD(v07)
 
 bool ZstdReadable() { return true; }
 
+bool ZstdFrameMakesExactly(ZSTD_DCtx* context, const std::uint8_t* data, std::uint64_t size, std::uint8_t* content,
+                           std::uint64_t contentSize) {
+  ZSTD_frameHeader frame;
+  if (ZSTD_getFrameHeader(&frame, data, size) != 0 || frame.frameType != ZSTD_frame) return false;
+  if (frame.windowSize > (std::uint64_t{1} << kZstdWindowLogMax)) return false;
+  if (ZSTD_findFrameCompressedSize(data, size) != size) return false;
+  const std::size_t made = ZSTD_decompressDCtx(context, content, contentSize, data, size);
+  return !ZSTD_isError(made) && made == contentSize;
+}
+
+bool ZstdFramesMakeExactly(ZSTD_DCtx* context, const std::uint8_t* data, std::uint64_t size, std::uint8_t* content,
+                           std::uint64_t contentSize) {
+  std::uint64_t made = 0;
+  while (size > 0) {
+    const std::size_t frameSize = ZSTD_findFrameCompressedSize(data, size);
+    const unsigned long long frameContent = ZSTD_getFrameContentSize(data, size);
+    if (ZSTD_isError(frameSize) || frameContent > contentSize - made) return false;  // an unknown size too
+    if (!ZstdFrameMakesExactly(context, data, frameSize, content + made, frameContent)) return false;
+    made += frameContent;
+    data += frameSize;
+    size -= frameSize;
+  }
+  return made == contentSize && made != 0;
+}
+
 StatusCode CreateZstdSource(PipelineParams& params) {
   params.flags &= static_cast<std::uint16_t>(~kCompressedFlag);
   ZstdSource& self = theZstdSource;

@@ -1,6 +1,8 @@
 // The zstd layer: the top of a zstd-compressed file's pipeline, reading zstd frames from below.
 #pragma once
 
+#include <cstdint>
+
 #include "archive/byte_source.h"
 
 // Whether this build reads zstd at all: the Windows stub, which has no libzstd, does not.
@@ -30,3 +32,18 @@ StatusCode CreateZstdSource(PipelineParams& params);
 // Whether source is a zstd layer whose frames have ended, contentSize bytes made and
 // (where the stream must end the payload) nothing after them; false for any other layer.
 bool ZstdStreamEnded(const ByteSource* source);
+
+#ifdef VARKSTONE_ZSTD
+typedef struct ZSTD_DCtx_s ZSTD_DCtx;
+
+// Whether data is exactly one ordinary frame (no skippable one, no window above
+// kZstdWindowLogMax) that makes exactly contentSize bytes into content: the workers' test
+// of a piece. Never looser than the serial reading, which decides whatever this refuses.
+bool ZstdFrameMakesExactly(ZSTD_DCtx* context, const std::uint8_t* data, std::uint64_t size, std::uint8_t* content,
+                           std::uint64_t contentSize);
+
+// The same for whole frames back to back, each recording its content size, together
+// making exactly contentSize bytes: the workers' test of a small file.
+bool ZstdFramesMakeExactly(ZSTD_DCtx* context, const std::uint8_t* data, std::uint64_t size, std::uint8_t* content,
+                           std::uint64_t contentSize);
+#endif

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Many small files, side by side: varkstone-build against tar -czf on the same tree, and
-# the archive's --target against tar -xzf, for two trees and both encryptions.
+# Many small files, side by side: varkstone-build against tar -czf on the same tree, the
+# archive's --target against tar -xzf and tar -I pigz -xf, its --check against reading the
+# whole content out of the tarball (tar -xzOf) and its --list against tar -tzf, for two
+# trees and both encryptions.
 #
 #   tiny   50,000 files of 2 to 6 bytes in 1,000 directories (the cost per file alone)
 #   mixed  10,000 files of 1 KiB to 64 KiB, half of each text-like, half random, so that
@@ -77,17 +79,24 @@ for tree in "${trees[@]}"; do
                                        "tar -czf $tree.tar.gz $tree")
     row "  $kind: make (every core)" "$made" "$tarc"
     # Extraction: sync before each step, a new directory for each run.
-    mkdir -p "x-$kind" "x-tar"
-    ta=() tb=()
+    mkdir -p "x-$kind" "x-tar" "x-pigz"
+    ta=() tb=() tc=()
     for ((i = 0; i < runs; i++)); do
-      mkdir "x-$kind/$i" "x-tar/$i"
+      mkdir "x-$kind/$i" "x-tar/$i" "x-pigz/$i"
       ta+=("$(seconds "./$tree-$kind.run" --target "x-$kind/$i" --quiet)")
       tb+=("$(seconds tar -xzf "$tree.tar.gz" -C "x-tar/$i")")
+      tc+=("$(seconds tar -I pigz -xf "$tree.tar.gz" -C "x-pigz/$i")")
     done
     diff -r "$tree" "x-$kind/0/$tree" >/dev/null || { echo "the extracted tree differs" >&2; exit 1; }
-    row "  $kind: extract (--target, -xzf)" "$(printf '%s\n' "${ta[@]}" | median)" "$(printf '%s\n' "${tb[@]}" | median)"
+    extracted=$(printf '%s\n' "${ta[@]}" | median)
+    row "  $kind: extract (--target, -xzf)" "$extracted" "$(printf '%s\n' "${tb[@]}" | median)"
+    row "  $kind: extract (-I pigz -xf)" "$extracted" "$(printf '%s\n' "${tc[@]}" | median)"
+    read -r checked tarred < <(side_by_side "./$tree-$kind.run --check --quiet" "tar -xzOf $tree.tar.gz >/dev/null")
+    row "  $kind: --check (-xzOf)" "$checked" "$tarred"
+    read -r listed tarred < <(side_by_side "./$tree-$kind.run --list >/dev/null" "tar -tzf $tree.tar.gz >/dev/null")
+    row "  $kind: --list (-tzf)" "$listed" "$tarred"
     printf '  %-32s %9d %9d\n' "$kind: archive bytes" "$(stat -c %s "$tree-$kind.run")" "$(stat -c %s "$tree.tar.gz")"
-    rm -rf "x-$kind" "x-tar"
+    rm -rf "x-$kind" "x-tar" "x-pigz"
   done
   rm -rf "$tree"
 done

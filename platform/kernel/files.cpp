@@ -48,12 +48,13 @@ int KeepGroupOwn(int descriptor) {
   return ::fchown(descriptor, static_cast<uid_t>(-1), ::getegid());
 }
 
-// A new file of that name in the directory, remembered as unfinished.
-HFILE CreateNew(HDIR directory, const char* name) {
+// A new file of that name in the directory, remembered as unfinished; its group is
+// looked at unless the directory's own is known to be this process's.
+HFILE CreateNew(HDIR directory, const char* name, bool groupKnown = false) {
   if (faults::ShouldFail(faults::Call::CreateNew)) return HFILE_ERROR;
   const unfinished::SignalsHeld held;
   const int descriptor = ::openat(directory, name, kNewFileFlags, 0666);
-  if (descriptor >= 0 && KeepGroupOwn(descriptor) != 0) {
+  if (descriptor >= 0 && !groupKnown && KeepGroupOwn(descriptor) != 0) {
     const int reason = errno;
     ::close(descriptor);
     ::unlinkat(directory, name, 0);
@@ -197,6 +198,12 @@ HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT
     if (file != HFILE_ERROR || errno != EEXIST) return file;
   }
 }
+
+// The directory MakeDirectoryIn made has a group of this process, so what is made in
+// it has one too (its own, or the directory's through its set-group bit).
+HFILE CreateNewFileIn(HDIR directory, const char* name) { return CreateNew(directory, name, true); }
+
+void FinishFileIn(HDIR directory, const char* name) { unfinished::Forget(directory, name); }
 
 int FlushFile(HFILE file) { return !faults::ShouldFail(faults::Call::Flush) && ::fsync(file) == 0 ? 0 : HFILE_ERROR; }
 

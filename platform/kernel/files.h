@@ -92,6 +92,16 @@ HFILE CreateNewFile(const char* path);
 // its name would not fit.
 HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT size);
 
+// Creates a new, empty file under name itself in the held directory, as CreateNewFile
+// does: for a directory that only this run writes in (made by MakeDirectoryIn, open to
+// its owner alone, its group this process's), where no one else's file can stand and a
+// temporary name would only cost a rename. It counts as unfinished until FinishFileIn,
+// or DeleteIn removes it.
+HFILE CreateNewFileIn(HDIR directory, const char* name);
+
+// The file that CreateNewFileIn made under name is complete: an ending signal leaves it.
+void FinishFileIn(HDIR directory, const char* name);
+
 // Writes what the file holds through to the disk; 0, or HFILE_ERROR.
 int FlushFile(HFILE file);
 

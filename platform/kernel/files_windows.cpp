@@ -297,6 +297,11 @@ HFILE CreateTemporaryFileIn(HDIR directory, const char* prefix, char* name, UINT
   }
 }
 
+HFILE CreateNewFileIn(HDIR directory, const char* name) { return CreateNew(directory, name); }
+
+void FinishFileIn(HDIR directory, const char* name) { unfinished::Forget(directory, name); }
+
+
 int FlushFile(HFILE file) {
   return !faults::ShouldFail(faults::Call::Flush) && ::FlushFileBuffers(HandleOf(file)) ? 0 : HFILE_ERROR;
 }

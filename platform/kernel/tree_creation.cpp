@@ -19,6 +19,7 @@
 #include "platform/kernel/directories.h"
 #include "platform/kernel/faults.h"
 #include "platform/kernel/group_membership.h"
+#include "platform/kernel/threads.h"
 
 namespace win {
 namespace {
@@ -238,14 +239,58 @@ int SetFileLength(HFILE file, std::uint64_t length) {
   return ::ftruncate(file, static_cast<off_t>(length)) == 0 ? 0 : HFILE_ERROR;
 }
 
+namespace {
+
+// The writing back under way on its own thread: the descriptor it flushes (its own, so
+// that the file system's error is seen through it and told here, not lost to a later
+// descriptor that the kernel deems to have seen it), and whether it failed.
+struct BackgroundFlush {
+  WorkerThread thread;
+  bool started = false;
+  int descriptor = -1;
+  std::atomic<bool> running{false};
+  std::atomic<bool> failed{false};
+};
+BackgroundFlush theFlush;
+
+void FlushInBackground(void*) {
+  if (::syncfs(theFlush.descriptor) != 0) theFlush.failed = true;
+  theFlush.running = false;
+}
+
+void AwaitBackgroundFlush() {
+  if (!theFlush.started) return;
+  theFlush.thread.Join();
+  theFlush.started = false;
+  ::close(theFlush.descriptor);
+  theFlush.descriptor = -1;
+}
+
+}  // namespace
+
 int FlushFileSystemOf(HDIR directory) {
+  AwaitBackgroundFlush();
+  const bool failedBefore = theFlush.failed.exchange(false);
   if (faults::ShouldFail(faults::Call::Flush)) return HFILE_ERROR;
   // A held directory is only a place (O_PATH), which syncfs does not take.
   const int opened = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (opened < 0) return HFILE_ERROR;
-  const int result = ::syncfs(opened) == 0 ? 0 : HFILE_ERROR;
+  const int result = ::syncfs(opened) == 0 && !failedBefore ? 0 : HFILE_ERROR;
   ::close(opened);
   return result;
+}
+
+void StartFlushingFileSystemOf(HDIR directory) {
+  if (theFlush.running) return;
+  AwaitBackgroundFlush();
+  theFlush.descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (theFlush.descriptor < 0) return;
+  theFlush.running = true;
+  theFlush.started = theFlush.thread.Start(FlushInBackground, nullptr);
+  if (theFlush.started) return;
+  theFlush.running = false;
+  ::close(theFlush.descriptor);
+  theFlush.descriptor = -1;
 }
 
 }  // namespace win

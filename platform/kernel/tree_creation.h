@@ -106,4 +106,10 @@ int SetFileLength(HFILE file, std::uint64_t length);
 // included: its file is then not whole on the disk).
 int FlushFileSystemOf(HDIR directory);
 
+// Starts the same writing back on a thread of its own and returns at once, so that the
+// disk is busy while a long run goes on and its last FlushFileSystemOf has less to wait
+// for; one already under way is left to finish instead. What it finds wrong is told by
+// the next FlushFileSystemOf, which waits for it first.
+void StartFlushingFileSystemOf(HDIR directory);
+
 }  // namespace win

@@ -166,6 +166,8 @@ int FlushFileSystemOf(HDIR) {
   return faults::ShouldFail(faults::Call::Flush) ? HFILE_ERROR : 0;
 }
 
+void StartFlushingFileSystemOf(HDIR) {}
+
 // Links are not made here: a symbolic link needs a privilege most Windows users lack,
 // and one made would point by a Linux text that may mean nothing on Windows. The run
 // says which it left out.

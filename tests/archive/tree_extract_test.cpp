@@ -117,6 +117,32 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"d/", "d/a.txt", "d/e/", "d/e/b.txt", "d/e/f/", "d/e/f/c.txt"}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
+// A file in a directory the run made is written under its own name and needs no rename;
+// one in a directory that was there goes through a temporary file, and a rename that
+// fails stops the run there.
+struct RenameCase {
+  const char* what;
+  std::vector<FixtureTreeEntry> tree;
+  StatusCode status;
+  std::vector<std::string> left;
+};
+
+void PrintTo(const RenameCase& c, std::ostream* out) { *out << c.what; }
+
+class RenameTest : public TreeExtractTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameTest, OnlyAFileBesideOthersIsRenamedIntoPlace) {
+  EXPECT_EQ(Extract(GetParam().tree, Call::Rename, 1), GetParam().status);
+  EXPECT_EQ(Left(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tree, RenameTest,
+    ::testing::Values(RenameCase{"in a directory made", {{"d", true, {}, 0755}, {"d/a.txt", false, kFive}}, Ok,
+                                 {"d/", "d/a.txt"}},
+                      RenameCase{"in the destination", {{"a.txt", false, kFive}}, CreateFailed, {}}),
+    [](const auto& info) { return CaseName(info.param.what); });
+
 // Someone puts a file in a directory the run made while the run writes below it; the
 // run then fails (Cancel): that directory is no one's to remove, what was made below it is.
 std::string thePlantedFile;

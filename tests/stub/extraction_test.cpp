@@ -424,10 +424,17 @@ bool BuildTree(const StubSession& session) {
 }
 
 // The archive extracted into dest/out, which Start makes, with at most files descriptors
-// open (a shell's ulimit, then the stub in its place).
+// open (a shell's ulimit, then the stub in its place). Under the sanitizers the stub reads
+// on one thread: their runtime needs a descriptor of its own to check a thread's first
+// virtual call, and reports a fault of ours where it finds none.
 ProgramRun ExtractIntoNewDirectory(const StubSession& session, int files) {
-  return RunProgram("/bin/sh", {"-c", "ulimit -n " + std::to_string(files) + "; exec \"$0\" \"$@\"", session.Archive(),
-                                "--target", session.Dest() + "/out"});
+#ifdef VARKSTONE_SANITIZER_EXIT_CODE
+  const std::string stub = "exec env VARKSTONE_THREADS=1 \"$0\" \"$@\"";
+#else
+  const std::string stub = "exec \"$0\" \"$@\"";
+#endif
+  return RunProgram("/bin/sh", {"-c", "ulimit -n " + std::to_string(files) + "; " + stub, session.Archive(), "--target",
+                                session.Dest() + "/out"});
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ echo "\$ welcome.exe --check"
 "$archive" --check --password-file "$root/sample/password.txt"
 
 # The person's part: a destination that does not exist yet (created on request),
-# Start, the password, and OK on the final message, which is also the exit code (1).
+# Start, the password, and OK on the final message; a completed extraction exits 0.
 rm -rf "${out:?}"
 script="$sample/extract.script"
 cat >"$script" <<EOF
@@ -47,7 +47,7 @@ EOF
 echo "\$ VARKSTONE_SCRIPT=$script welcome.exe"
 status=0
 VARKSTONE_SCRIPT="$script" "$archive" || status=$?
-if [[ $status -ne 1 ]]; then
+if [[ $status -ne 0 ]]; then
   echo "The extraction did not end with the success message (exit code $status)." >&2
   exit 1
 fi
@@ -56,8 +56,8 @@ echo "Extracted $out/welcome.txt:"
 cat "$out/welcome.txt"
 
 # Then the archive opens for a person to use: in a window on the desktop when a display
-# is there, else in this terminal if we run in one (its exit code is the dialog's
-# result: 1 after the final message, 0 when cancelled).
+# is there, else in this terminal if we run in one (its exit code: 0 once the file is
+# extracted, 125 when cancelled).
 if [[ -n "${DISPLAY:-}" ]]; then
   echo
   echo "Opening $archive in a window; the password is $password."

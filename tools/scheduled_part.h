@@ -7,7 +7,7 @@
 #include <string>
 
 // The variable that gives an indexed Kubernetes Job's number of parts: Kubernetes sets
-// the index (JOB_COMPLETION_INDEX) but not the count, which the Job's spec repeats here.
+// the index (JOB_COMPLETION_INDEX) but not the count, which the Job's manifest repeats here.
 inline constexpr const char* kPartsVariable = "VARKSTONE_RECOVER_PARTS";
 
 struct ScheduledPart {

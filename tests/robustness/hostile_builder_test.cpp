@@ -117,20 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--stub", "@stub", "-o", "@stub", "@content.txt"}, "would replace"}),
     [](const auto& info) { return CaseName(info.param.what); });
 
-struct SpecialOutput {
+struct NonRegularOutput {
   const char* what;
   std::function<void(const std::string& path)> make;
   fs::file_type type;
 };
 
-void PrintTo(const SpecialOutput& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const NonRegularOutput& c, std::ostream* out) { *out << c.what; }
 
-class SpecialOutputTest : public HostileBuilderTest, public ::testing::WithParamInterface<SpecialOutput> {};
+class NonRegularOutputTest : public HostileBuilderTest, public ::testing::WithParamInterface<NonRegularOutput> {};
 
 // Only a regular file is replaced by the archive: a FIFO, a device (as root, -o
 // /dev/null would replace the system's) or a directory stays what it is. The device
 // is reached through a link, so that nothing outside the scratch directory is at risk.
-TEST_P(SpecialOutputTest, IsRefusedAndLeftAsItWas) {
+TEST_P(NonRegularOutputTest, IsRefusedAndLeftAsItWas) {
   const std::string output = scratch.File("out");
   GetParam().make(output);
   const std::vector<std::string> entries = scratch.Entries();
@@ -144,12 +144,12 @@ TEST_P(SpecialOutputTest, IsRefusedAndLeftAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Robustness, SpecialOutputTest,
+    Robustness, NonRegularOutputTest,
     ::testing::Values(
-        SpecialOutput{"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, fs::file_type::fifo},
-        SpecialOutput{"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+        NonRegularOutput{"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, fs::file_type::fifo},
+        NonRegularOutput{"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
                       fs::file_type::character},
-        SpecialOutput{"a directory", [](const std::string& p) { fs::create_directory(p); }, fs::file_type::directory}),
+        NonRegularOutput{"a directory", [](const std::string& p) { fs::create_directory(p); }, fs::file_type::directory}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 // Names that would act on a terminal: ESC sequences, line breaks, DEL and the C1

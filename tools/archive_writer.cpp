@@ -183,35 +183,34 @@ struct PiecedStream {
   }
 };
 
-// zstd frames back to back, one a piece: each carries its content size and checksum.
-std::string PutZstdFrames(Sink& sink, const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
-                          const ContentProgress& progress, PiecedStream& stream) {
-  stream.size = 0;
-  stream.zstd = true;
-  PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors(), kZstdPieceSize};
-  how.zstd = true;
-  std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
+// The pieces of the content, as how makes them, handed to sink in order as they come.
+std::string PutPieces(Sink& sink, const PieceDeflation& how, std::uint64_t fileSize, const ContentReader& read,
+                      const ContentProgress& progress, PiecedStream& stream) {
+  return DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
     stream.Take(piece);
     if (progress) progress(stream.content);
     return sink.Put(piece.data, piece.size);
   });
-  if (!problem.empty()) return problem;
-  return sink.Finish() ? "" : "cannot write the output";
 }
 
 std::string PutCompressed(Sink& sink, const EntryOptions& options, std::uint64_t fileSize, const ContentReader& read,
                           const ContentProgress& progress, PiecedStream& stream) {
-  if (options.zstd) return PutZstdFrames(sink, options, fileSize, read, progress, stream);
+  const unsigned threads = options.threads != 0 ? options.threads : win::UsableProcessors();
+  if (options.zstd) {
+    // zstd frames back to back, one a piece: each carries its content size and checksum.
+    stream.size = 0;
+    stream.zstd = true;
+    PieceDeflation how{options.level, threads, kZstdPieceSize};
+    how.zstd = true;
+    const std::string problem = PutPieces(sink, how, fileSize, read, progress, stream);
+    if (!problem.empty()) return problem;
+    return sink.Finish() ? "" : "cannot write the output";
+  }
   std::uint8_t header[kZlibHeaderSize];
   ZlibHeader(options.level, header);
   if (!sink.Put(header, sizeof header)) return "cannot write the output";
-  const PieceDeflation how{options.level, options.threads != 0 ? options.threads : win::UsableProcessors(),
-                           options.pieceSize};
-  std::string problem = DeflateInPieces(how, fileSize, read, [&](const DeflatedPiece& piece) {
-    stream.Take(piece);
-    if (progress) progress(stream.content);
-    return sink.Put(piece.data, piece.size);
-  });
+  const std::string problem =
+      PutPieces(sink, PieceDeflation{options.level, threads, options.pieceSize}, fileSize, read, progress, stream);
   if (!problem.empty()) return problem;
   const std::uint8_t adler[kZlibTrailerSize] = {static_cast<std::uint8_t>(stream.adler >> 24),
                                                 static_cast<std::uint8_t>(stream.adler >> 16),

@@ -227,16 +227,6 @@ void ClearAlternateScreen(Session& session) {
   std::fflush(session.output);
 }
 
-void CloseScreen() {
-  Session& session = TheSession();
-  if (session.screen == nullptr) return;
-  mousemask(0, nullptr);
-  ClearAlternateScreen(session);
-  endwin();
-  std::fflush(session.output);
-  session.screen = nullptr;  // curses' memory is left for the process's end
-}
-
 void SuspendScreen() {
   Session& session = TheSession();
   if (session.screen == nullptr) return;
@@ -244,6 +234,11 @@ void SuspendScreen() {
   ClearAlternateScreen(session);
   endwin();
   std::fflush(session.output);
+}
+
+void CloseScreen() {
+  SuspendScreen();
+  TheSession().screen = nullptr;  // curses' memory is left for the process's end
 }
 
 void ResumeScreen() {
